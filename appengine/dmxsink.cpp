@@ -1,0 +1,55 @@
+#include "dmxsink.h"
+
+#include "logging.h"
+#include "recordingstore.h"
+#include "sessionevents.h"
+
+DmxSink::DmxSink(RecordingStore* store, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_lastTriggerReport(steadyNowNs())
+    , m_activity(kUniverseCount)
+{
+}
+
+void DmxSink::recordingStarted(qint64 frameTimeNs)
+{
+    m_activity.clear();
+    m_recordStart = frameTimeNs;
+    m_lastActivityReport = frameTimeNs;
+    if (!m_store || !m_store->open(true)) {
+        qCWarning(lcStore) << "cannot open the recording store for writing";
+        postSessionEvent(new FailedToOpenFileEvent());
+        return;
+    }
+    postSessionEvent(new StartedRecordingEvent(QDateTime::currentDateTime()));
+}
+
+void DmxSink::recordFrame(UniverseIndex universe, const quint8* values, quint32 count, qint64 frameTimeNs)
+{
+    m_activity.set(universe);
+    if (m_store)
+        m_store->writeFrame(universe, values, count, frameTimeNs - m_recordStart);
+    if (frameTimeNs - m_lastActivityReport >= kReportIntervalNs) {
+        postSessionEvent(new ReceivedUniverseDataEvent(m_activity));
+        m_activity.clear();
+        m_lastActivityReport = frameTimeNs;
+    }
+}
+
+void DmxSink::recordingStopped(bool maxLengthReached)
+{
+    if (m_store)
+        m_store->flush();
+    m_activity.clear();
+    postSessionEvent(new StoppedRecordingEvent(maxLengthReached ? 1 : 0));
+}
+
+void DmxSink::reportTriggerValue(UniverseIndex universe, quint8 value)
+{
+    const qint64 now = steadyNowNs();
+    if (now - m_lastTriggerReport < kReportIntervalNs)
+        return;
+    m_lastTriggerReport = now;
+    postSessionEvent(new ReceivedTriggerChannelDataEvent(universe, value));
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "dmxtypes.h"
+
+#include <QObject>
+
+class RecordingStore;
+
+// Takes the frames of a running capture into the store and reports to the GUI
+// thread through posted session events, throttled to one of each kind per 250 ms.
+// Every operation runs on the capture's consumer thread only.
+class DmxSink : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 kReportIntervalNs = 250000000;
+
+    explicit DmxSink(RecordingStore* store, QObject* parent = nullptr);
+
+    void recordingStarted(qint64 frameTimeNs);
+    void recordFrame(UniverseIndex universe, const quint8* values, quint32 count, qint64 frameTimeNs);
+    void recordingStopped(bool maxLengthReached);
+    void reportTriggerValue(UniverseIndex universe, quint8 value);
+
+    RecordingStore* store() const { return m_store; }
+
+private:
+    RecordingStore* m_store;
+    qint64 m_recordStart = 0;
+    qint64 m_lastActivityReport = 0;
+    qint64 m_lastTriggerReport;
+    bitvector m_activity;
+};

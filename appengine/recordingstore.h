@@ -1,0 +1,82 @@
+#pragma once
+
+#include "dmxtypes.h"
+#include "streamformat.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <limits>
+#include <map>
+#include <memory>
+
+// One universe's change-only text stream with its time index and frame-rate estimate.
+class UniverseStream
+{
+public:
+    explicit UniverseStream(const QString& filePath);
+
+    QFile file;
+    StreamFormat::Index index;
+    QByteArray lastLine;
+
+    // Frame-rate estimator: the last four intervals of at least 5 ms.
+    qint64 ring[4] = {0, 0, 0, 0};
+    int ringPos = 0;
+    qint64 ringSum = 0;
+    bool ringFilled = false;
+    qint64 minimumMean = std::numeric_limits<qint64>::max();
+    qint64 previousTime = 0;
+    bool havePrevious = false;
+
+    qint64 writePos = 0; // file position of the next record while writing
+};
+
+// The recording as one change-only stream file per universe (named by the decimal
+// universe index) in one folder. Written by the capture's consumer thread only;
+// read (readFrame, duration, frameRate) on the GUI thread after the capture ended.
+class RecordingStore
+{
+public:
+    RecordingStore(const QString& folderPath, const bitvector& universes, qint64 initialDurationMs);
+    ~RecordingStore();
+    RecordingStore(const RecordingStore&) = delete;
+    RecordingStore& operator=(const RecordingStore&) = delete;
+
+    // Opens every stream file; for writing they are truncated. A read-only open
+    // rebuilds the indexes. On a failure every file is closed and false returned.
+    bool open(bool forWriting);
+    void close();
+    bool isOpen() const { return m_open; }
+    bool isWriting() const { return m_open && m_writing; }
+
+    // Consumer thread. t is nanoseconds since the recording started.
+    void writeFrame(UniverseIndex universe, const quint8* values, quint32 count, qint64 t);
+    void flush();
+
+    // Fills out (512 values; channels beyond the stored frame read 0). False when the
+    // time lies after the duration or the universe has no stored frame.
+    bool readFrame(UniverseIndex universe, qint64 timeMs, quint8* out);
+
+    double frameRate(UniverseIndex universe) const;
+    qint64 duration() const { return m_durationMs; }
+
+    QString folderPath() const { return m_folder; }
+    QString filePath(UniverseIndex universe) const;
+    bitvector universes() const;
+    bool contains(UniverseIndex universe) const { return m_streams.count(universe) != 0; }
+    // Number of stored records of a universe (0 when absent).
+    int recordCount(UniverseIndex universe) const;
+    const UniverseStream* stream(UniverseIndex universe) const;
+    // Memory held by the time indexes, in bytes.
+    qint64 indexMemory() const;
+
+private:
+    QString m_folder;
+    std::map<UniverseIndex, std::unique_ptr<UniverseStream>> m_streams;
+    qint64 m_durationMs = 0;
+    bool m_open = false;
+    bool m_writing = false;
+    QByteArray m_record; // reused record buffer
+};

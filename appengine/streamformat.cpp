@@ -1,0 +1,125 @@
+#include "streamformat.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace StreamFormat {
+
+namespace {
+struct HexTable
+{
+    char pairs[256][2];
+    signed char nibble[256];
+    HexTable()
+    {
+        static const char digits[] = "0123456789abcdef";
+        for (int i = 0; i < 256; ++i) {
+            pairs[i][0] = digits[i >> 4];
+            pairs[i][1] = digits[i & 15];
+            nibble[i] = 0;
+        }
+        for (int c = '0'; c <= '9'; ++c)
+            nibble[c] = static_cast<signed char>(c - '0');
+        for (int c = 'a'; c <= 'f'; ++c)
+            nibble[c] = static_cast<signed char>(c - 'a' + 10);
+        for (int c = 'A'; c <= 'F'; ++c)
+            nibble[c] = static_cast<signed char>(c - 'A' + 10);
+    }
+};
+const HexTable& table()
+{
+    static const HexTable t;
+    return t;
+}
+} // namespace
+
+void formatHex(const quint8* values, int count, char* out)
+{
+    const HexTable& t = table();
+    for (int i = 0; i < count; ++i) {
+        out[2 * i] = t.pairs[values[i]][0];
+        out[2 * i + 1] = t.pairs[values[i]][1];
+    }
+}
+
+int decodeHex(const char* line, qint64 len, quint8* out, int maxValues)
+{
+    const HexTable& t = table();
+    const char* nl = len > 0 ? static_cast<const char*>(std::memchr(line, '\n', static_cast<size_t>(len))) : nullptr;
+    if (nl)
+        len = nl - line;
+    qint64 pairs = std::min<qint64>(len / 2, maxValues);
+    for (qint64 i = 0; i < pairs; ++i) {
+        const auto hi = static_cast<unsigned char>(line[2 * i]);
+        const auto lo = static_cast<unsigned char>(line[2 * i + 1]);
+        out[i] = static_cast<quint8>((t.nibble[hi] << 4) | t.nibble[lo]);
+    }
+    return static_cast<int>(pairs);
+}
+
+bool parseTime(const char* text, qint64 len, qint64* value)
+{
+    if (len <= 0 || len > 19)
+        return false;
+    quint64 v = 0;
+    for (qint64 i = 0; i < len; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + static_cast<quint64>(c - '0');
+    }
+    if (v > static_cast<quint64>(std::numeric_limits<qint64>::max()))
+        return false;
+    *value = static_cast<qint64>(v);
+    return true;
+}
+
+void indexInsert(Index& index, qint64 t, qint64 pos)
+{
+    if (index.empty() || index.back().first < t) {
+        index.emplace_back(t, pos);
+        return;
+    }
+    auto it = std::lower_bound(index.begin(), index.end(), t,
+                               [](const IndexEntry& e, qint64 key) { return e.first < key; });
+    if (it != index.end() && it->first == t)
+        return;
+    index.insert(it, IndexEntry(t, pos));
+}
+
+const IndexEntry* indexLookup(const Index& index, qint64 t)
+{
+    if (index.empty())
+        return nullptr;
+    auto it = std::upper_bound(index.begin(), index.end(), t,
+                               [](qint64 key, const IndexEntry& e) { return key < e.first; });
+    if (it == index.begin())
+        return &*it;
+    return &*(it - 1);
+}
+
+Index rebuildIndex(const char* data, qint64 size)
+{
+    Index index;
+    qint64 p = 0;
+    while (p < size) {
+        const char* nl = static_cast<const char*>(std::memchr(data + p, '\n', static_cast<size_t>(size - p)));
+        const qint64 lineEnd = nl ? nl - data : size;
+        qint64 t = 0;
+        if (!parseTime(data + p, lineEnd - p, &t))
+            break;
+        const qint64 valuePos = nl ? lineEnd + 1 : size;
+        indexInsert(index, t, valuePos);
+        if (valuePos >= size)
+            break;
+        const char* nl2 =
+            static_cast<const char*>(std::memchr(data + valuePos, '\n', static_cast<size_t>(size - valuePos)));
+        if (!nl2)
+            break;
+        p = (nl2 - data) + 1;
+    }
+    return index;
+}
+
+} // namespace StreamFormat

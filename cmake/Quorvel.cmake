@@ -1,0 +1,23 @@
+# quorvel_add_test(<name> LABEL <unit|net|gui> SOURCES ... LIBS ...)
+# Builds a Qt Test executable and registers it with CTest under its label.
+function(quorvel_add_test name)
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_LABEL)
+    set(T_LABEL unit)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE quorvel_warnings quorvel_testcommon Qt5::Test ${T_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT}
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=quorvel.*.debug=false")
+endfunction()
+
+# quorvel_add_bench(<name> SOURCES ... LIBS ...)
+function(quorvel_add_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE quorvel_warnings ${B_LIBS})
+endfunction()

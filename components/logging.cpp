@@ -1,0 +1,15 @@
+#include "logging.h"
+
+Q_LOGGING_CATEGORY(lcArtNet, "quorvel.artnet")
+Q_LOGGING_CATEGORY(lcSacn, "quorvel.sacn")
+Q_LOGGING_CATEGORY(lcNet, "quorvel.net")
+Q_LOGGING_CATEGORY(lcStore, "quorvel.store")
+Q_LOGGING_CATEGORY(lcCapture, "quorvel.capture")
+Q_LOGGING_CATEGORY(lcProject, "quorvel.project")
+Q_LOGGING_CATEGORY(lcArchive, "quorvel.archive")
+Q_LOGGING_CATEGORY(lcFiles, "quorvel.files")
+Q_LOGGING_CATEGORY(lcSettings, "quorvel.settings")
+Q_LOGGING_CATEGORY(lcVersion, "quorvel.version")
+Q_LOGGING_CATEGORY(lcCrash, "quorvel.crash")
+Q_LOGGING_CATEGORY(lcApp, "quorvel.app")
+Q_LOGGING_CATEGORY(lcCli, "quorvel.cli")

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// Diagnostic categories, one per subsystem. Receivers and capture threads report
+// through these and never throw.
+Q_DECLARE_LOGGING_CATEGORY(lcArtNet)
+Q_DECLARE_LOGGING_CATEGORY(lcSacn)
+Q_DECLARE_LOGGING_CATEGORY(lcNet)
+Q_DECLARE_LOGGING_CATEGORY(lcStore)
+Q_DECLARE_LOGGING_CATEGORY(lcCapture)
+Q_DECLARE_LOGGING_CATEGORY(lcProject)
+Q_DECLARE_LOGGING_CATEGORY(lcArchive)
+Q_DECLARE_LOGGING_CATEGORY(lcFiles)
+Q_DECLARE_LOGGING_CATEGORY(lcSettings)
+Q_DECLARE_LOGGING_CATEGORY(lcVersion)
+Q_DECLARE_LOGGING_CATEGORY(lcCrash)
+Q_DECLARE_LOGGING_CATEGORY(lcApp)
+Q_DECLARE_LOGGING_CATEGORY(lcCli)

@@ -1,0 +1,8 @@
+#include "quorvelmainwindow.h"
+
+QuorvelGui::QuorvelGui(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setWindowTitle(tr("Quorvel"));
+    resize(1024, 680);
+}
