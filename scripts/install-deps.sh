@@ -8,6 +8,7 @@ PACKAGES=(
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
   libarchive-dev zlib1g-dev
   iproute2 procps tar gzip
+  lldb llvm
 )
 
 missing=()
