@@ -1,0 +1,6 @@
+quorvel_add_test(tst_recordingstore LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_recordingstore.cpp
+                 LIBS quorvel_appengine)
+quorvel_add_test(tst_recordconditions LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_recordconditions.cpp
+                 LIBS quorvel_appengine)
+quorvel_add_test(tst_sessionevents LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_sessionevents.cpp
+                 LIBS quorvel_appengine)

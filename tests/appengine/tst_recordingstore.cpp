@@ -1,0 +1,276 @@
+#include "recordingstore.h"
+#include "streamformat.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <array>
+#include <memory>
+
+namespace {
+using Values = std::array<quint8, 512>;
+
+Values filled(quint8 v)
+{
+    Values a;
+    a.fill(v);
+    return a;
+}
+
+bitvector setOf(std::initializer_list<int> bits)
+{
+    bitvector b(kUniverseCount);
+    for (int u : bits)
+        b.set(u);
+    return b;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QByteArray writeFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(content);
+    return content;
+}
+} // namespace
+
+class TestRecordingStore : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void bitvectorIteration();
+    void changeOnlyWriting();
+    void shortFrameLine();
+    void writingTruncates();
+    void writesAfterFailedOpenAreSkipped();
+    void readFrameBoundaries();
+    void readOnlyRebuildsIndex_data();
+    void readOnlyRebuildsIndex();
+    void decodeHex_data();
+    void decodeHex();
+    void rateEstimator_data();
+    void rateEstimator();
+    void openFailureReported();
+};
+
+void TestRecordingStore::bitvectorIteration()
+{
+    bitvector b = setOf({0, 63, 64, 65534});
+    QList<int> seen;
+    for (int u = b.findFirst(); u != bitvector::npos; u = b.findNext(u))
+        seen << u;
+    QCOMPARE(seen, (QList<int>{0, 63, 64, 65534}));
+    QCOMPARE(b.count(), 4);
+    b.set(65535); // out of range: ignored
+    QCOMPARE(b.count(), 4);
+    b.clear();
+    QVERIFY(!b.any());
+    QCOMPARE(b.findFirst(), bitvector::npos);
+}
+
+void TestRecordingStore::changeOnlyWriting()
+{
+    QTemporaryDir dir;
+    RecordingStore store(dir.path(), setOf({0, 7}), 0);
+    QVERIFY(store.open(true));
+    const Values a = filled(0x10), b = filled(0x20);
+    store.writeFrame(7, a.data(), 512, 1000);
+    store.writeFrame(7, a.data(), 512, 2000);    // identical: no record
+    store.writeFrame(7, b.data(), 512, 3000000); // differs: second record
+    store.writeFrame(9, b.data(), 512, 4000000); // not in the store: dropped
+    store.flush();
+
+    const QByteArray expected = "1000\n" + QByteArray(1024, '1').replace("11", "10") + "\n3000000\n" +
+                                QByteArray(1024, '2').replace("22", "20") + "\n";
+    QCOMPARE(readAll(dir.filePath("7")), expected);
+    QCOMPARE(readAll(dir.filePath("0")), QByteArray());
+    QVERIFY(!QFile::exists(dir.filePath("9")));
+    QCOMPARE(store.recordCount(7), 2);
+    QCOMPARE(store.duration(), qint64(3));
+}
+
+void TestRecordingStore::shortFrameLine()
+{
+    QTemporaryDir dir;
+    RecordingStore store(dir.path(), setOf({1}), 0);
+    QVERIFY(store.open(true));
+    Values v{};
+    for (int i = 0; i < 24; ++i)
+        v[i] = static_cast<quint8>(i * 11);
+    store.writeFrame(1, v.data(), 24, 0);
+    // The same first 24 values with a different count is a change.
+    store.writeFrame(1, v.data(), 25, 10);
+    store.flush();
+    const QList<QByteArray> lines = readAll(dir.filePath("1")).split('\n');
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[1].size(), 48);
+    QCOMPARE(lines[1].left(8), QByteArray("000b1621"));
+    QCOMPARE(lines[3].size(), 50);
+
+    Values out = filled(0xEE);
+    QVERIFY(store.readFrame(1, 0, out.data()));
+    QCOMPARE(int(out[23]), 23 * 11);
+    QCOMPARE(int(out[24]), 0); // beyond the stored frame
+    QCOMPARE(int(out[511]), 0);
+}
+
+void TestRecordingStore::writingTruncates()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("3"), QByteArray(5000, 'x'));
+    RecordingStore store(dir.path(), setOf({3}), 0);
+    QVERIFY(store.open(true));
+    const Values a = filled(1);
+    store.writeFrame(3, a.data(), 2, 0);
+    store.flush();
+    QCOMPARE(readAll(dir.filePath("3")), QByteArray("0\n0101\n"));
+}
+
+void TestRecordingStore::writesAfterFailedOpenAreSkipped()
+{
+    QTemporaryDir dir;
+    // A folder where a stream file must go makes the open fail.
+    QVERIFY(QDir(dir.path()).mkdir("5"));
+    RecordingStore store(dir.path(), setOf({4, 5}), 0);
+    QVERIFY(!store.open(true));
+    const Values a = filled(1);
+    store.writeFrame(4, a.data(), 512, 1000000000);
+    store.flush();
+    QCOMPARE(readAll(dir.filePath("4")), QByteArray());
+    QCOMPARE(store.duration(), qint64(0));
+}
+
+void TestRecordingStore::readFrameBoundaries()
+{
+    QTemporaryDir dir;
+    RecordingStore store(dir.path(), setOf({0, 1}), 0);
+    QVERIFY(store.open(true));
+    for (int i = 0; i < 10; ++i) {
+        const Values v = filled(static_cast<quint8>(i));
+        store.writeFrame(0, v.data(), 512, 100000000 + qint64(i) * 100000000); // 100 ms .. 1000 ms
+    }
+    store.flush();
+    QCOMPARE(store.duration(), qint64(1000));
+
+    Values out{};
+    QVERIFY(store.readFrame(0, 0, out.data())); // before the first record: the first
+    QCOMPARE(int(out[0]), 0);
+    QVERIFY(store.readFrame(0, 549, out.data()));
+    QCOMPARE(int(out[511]), 4);
+    QVERIFY(store.readFrame(0, 1000, out.data())); // exactly the duration
+    QCOMPARE(int(out[0]), 9);
+    QVERIFY(!store.readFrame(0, 1001, out.data()));
+    QVERIFY(!store.readFrame(1, 500, out.data())); // nothing stored
+    QVERIFY(!store.readFrame(2, 500, out.data())); // not in the store
+}
+
+void TestRecordingStore::readOnlyRebuildsIndex_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qint64>("atMs");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("records");
+
+    const QByteArray two = "0\n0102\n2000000\n0304\n";
+    QTest::newRow("two records, before second") << two << qint64(1) << true << 1 << 2;
+    QTest::newRow("two records, at second") << two << qint64(2) << true << 3 << 2;
+    QTest::newRow("no final newline") << QByteArray("0\n0102\n2000000\n0304") << qint64(5) << true << 3 << 2;
+    QTest::newRow("bad time line ends rebuild") << QByteArray("0\n0102\nx\n0304\n3000000\nff\n") << qint64(5)
+                                                << true << 1 << 1;
+    QTest::newRow("equal times keep first") << QByteArray("5\n0a\n5\n0b\n") << qint64(0) << true << 10 << 1;
+    QTest::newRow("empty file") << QByteArray() << qint64(0) << false << 0 << 0;
+    QTest::newRow("odd and non-hex") << QByteArray("0\n1g2\n") << qint64(0) << true << 0x10 << 1;
+    QTest::newRow("signed time") << QByteArray("-5\n01\n") << qint64(0) << false << 0 << 0;
+    QTest::newRow("overlong line decodes 512 values")
+        << QByteArray("0\n" + QByteArray(4000, 'f') + "\n") << qint64(0) << true << 255 << 1;
+}
+
+void TestRecordingStore::readOnlyRebuildsIndex()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(qint64, atMs);
+    QFETCH(bool, found);
+    QFETCH(int, first);
+    QFETCH(int, records);
+
+    QTemporaryDir dir;
+    writeFile(dir.filePath("12"), content);
+    RecordingStore store(dir.path(), setOf({12}), 10);
+    QVERIFY(store.open(false));
+    QCOMPARE(store.recordCount(12), records);
+    Values out = filled(0xAA);
+    QCOMPARE(store.readFrame(12, atMs, out.data()), found);
+    if (found)
+        QCOMPARE(int(out[0]), first);
+}
+
+void TestRecordingStore::decodeHex_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QList<int>>("values");
+    QTest::newRow("pairs") << QByteArray("00ff7A") << QList<int>{0, 255, 122};
+    QTest::newRow("odd length drops the half pair") << QByteArray("abc") << QList<int>{0xab};
+    QTest::newRow("non-hex as 0") << QByteArray("zz1z") << QList<int>{0, 0x10};
+    QTest::newRow("stops at newline") << QByteArray("0102\n0304") << QList<int>{1, 2};
+}
+
+void TestRecordingStore::decodeHex()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QList<int>, values);
+    quint8 out[512];
+    const int n = StreamFormat::decodeHex(line.constData(), line.size(), out);
+    QList<int> got;
+    for (int i = 0; i < n; ++i)
+        got << out[i];
+    QCOMPARE(got, values);
+}
+
+void TestRecordingStore::rateEstimator_data()
+{
+    QTest::addColumn<qint64>("intervalNs");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<double>("rate");
+    QTest::newRow("25 ms after four intervals") << qint64(25000000) << 5 << 40.0;
+    QTest::newRow("25 ms, three intervals: not yet") << qint64(25000000) << 4 << 0.0;
+    QTest::newRow("4 ms ignored") << qint64(4000000) << 50 << 0.0;
+    QTest::newRow("5 ms counted") << qint64(5000000) << 5 << 200.0;
+}
+
+void TestRecordingStore::rateEstimator()
+{
+    QFETCH(qint64, intervalNs);
+    QFETCH(int, frames);
+    QFETCH(double, rate);
+    QTemporaryDir dir;
+    RecordingStore store(dir.path(), setOf({2, 3}), 0);
+    QVERIFY(store.open(true));
+    const Values v = filled(9);
+    for (int i = 0; i < frames; ++i)
+        store.writeFrame(2, v.data(), 512, i * intervalNs);
+    if (rate == 0.0)
+        QVERIFY(store.frameRate(2) < 1e-9);
+    else
+        QCOMPARE(store.frameRate(2), rate);
+    QVERIFY(store.frameRate(3) < 1e-9 && store.frameRate(3) > 0); // no frames: near zero
+    QCOMPARE(store.frameRate(4), 0.0);                            // not in the store
+}
+
+void TestRecordingStore::openFailureReported()
+{
+    RecordingStore store(QStringLiteral("/nonexistent/folder"), setOf({0}), 0);
+    QVERIFY(!store.open(false));
+    QVERIFY(!store.isOpen());
+}
+
+QTEST_GUILESS_MAIN(TestRecordingStore)
+#include "tst_recordingstore.moc"
