@@ -1,0 +1,1 @@
+quorvel_add_bench(bench_recordingstore SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_recordingstore.cpp LIBS quorvel_appengine)
