@@ -1,0 +1,575 @@
+#include "filearchive.h"
+
+#include "archiveclient.h"
+#include "fileutilities.h"
+#include "logging.h"
+#include "progressreporter.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+
+#include <archive_entry.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Source files move into the archive in pieces of this size.
+constexpr qint64 copyChunkSize = 8192;
+// The library's number for errors that have no errno.
+constexpr int errorMisc = -1;
+
+int errnoOr(int fallback)
+{
+    return errno != 0 ? errno : fallback;
+}
+
+ArchiveClient* clientOf(void* client)
+{
+    return static_cast<ArchiveClient*>(client);
+}
+
+// Begins a progress step and ends it on every way out.
+class ProgressStep
+{
+public:
+    explicit ProgressStep(ProgressReporter* progress) : m_progress(progress)
+    {
+        if (m_progress)
+            m_progress->stepBegun();
+    }
+    ~ProgressStep()
+    {
+        if (m_progress)
+            m_progress->stepEnded();
+    }
+    ProgressStep(const ProgressStep&) = delete;
+    ProgressStep& operator=(const ProgressStep&) = delete;
+
+    void advance(int units)
+    {
+        if (m_progress)
+            m_progress->stepAdvanced(units);
+    }
+
+private:
+    ProgressReporter* m_progress;
+};
+
+class FdGuard
+{
+public:
+    explicit FdGuard(int fd) : m_fd(fd) {}
+    ~FdGuard()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FdGuard(const FdGuard&) = delete;
+    FdGuard& operator=(const FdGuard&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The steps of an entry name below the target folder, with "." and empty steps dropped and
+// ".." applied. False when the name is absolute or climbs out of the target.
+bool entrySteps(const QString& name, QStringList* steps)
+{
+    if (name.startsWith(QLatin1Char('/')))
+        return false;
+    QStringList result;
+    const QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (result.isEmpty())
+                return false;
+            result.removeLast();
+            continue;
+        }
+        result.append(part);
+    }
+    *steps = result;
+    return true;
+}
+
+// Opens the folder made of the first count steps below rootFd, creating missing ones. No
+// step may be a symbolic link, so nothing below the target can lead out of it.
+int openFolderBeneath(int rootFd, const QStringList& steps, int count)
+{
+    int fd = ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
+    for (int i = 0; i < count && fd >= 0; ++i) {
+        const QByteArray step = QFile::encodeName(steps.at(i));
+        const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int next = ::openat(fd, step.constData(), flags);
+        if (next < 0 && errno == ENOENT) {
+            if (::mkdirat(fd, step.constData(), 0755) == 0 || errno == EEXIST)
+                next = ::openat(fd, step.constData(), flags);
+        }
+        ::close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+mode_t permissionBits(const archive_entry* entry)
+{
+    // Only the read, write and execute bits of user, group and others carry over.
+    return archive_entry_perm(const_cast<archive_entry*>(entry)) & 0777;
+}
+
+} // namespace
+
+namespace ArchiveCallbacks {
+
+// All callbacks run on the thread that called the FileArchive operation.
+
+int open(struct archive* a, void* client)
+{
+    const ArchiveClient* c = clientOf(client);
+    if (c->device && c->device->isOpen())
+        return ARCHIVE_OK;
+    archive_set_error(a, EBADF, "IO device isn't open");
+    return ARCHIVE_FATAL;
+}
+
+la_ssize_t read(struct archive* a, void* client, const void** buffer)
+{
+    ArchiveClient* c = clientOf(client);
+    *buffer = c->readBuffer;
+    errno = 0;
+    const qint64 n = c->device->read(c->readBuffer, ArchiveClient::readBufferSize);
+    if (n < 0)
+        archive_set_error(a, errnoOr(EIO), "IO device read error");
+    return la_ssize_t(n);
+}
+
+la_int64_t seek(struct archive* a, void* client, la_int64_t offset, int whence)
+{
+    ArchiveClient* c = clientOf(client);
+    QIODevice* device = c->device;
+    qint64 origin = 0;
+    switch (whence) {
+    case SEEK_SET:
+        origin = c->baseOffset;
+        break;
+    case SEEK_CUR:
+        origin = device->pos();
+        break;
+    case SEEK_END:
+        origin = device->size();
+        if (origin <= 0) {
+            archive_set_error(a, errorMisc, "File device reported zero or negative size");
+            return ARCHIVE_FATAL;
+        }
+        break;
+    default:
+        return ARCHIVE_FATAL;
+    }
+    qint64 target = 0;
+    if (__builtin_add_overflow(origin, qint64(offset), &target) || target < c->baseOffset) {
+        archive_set_error(a, errorMisc, "Tried to seek off start of file");
+        return ARCHIVE_FATAL;
+    }
+    if (target > device->size()) {
+        archive_set_error(a, errorMisc, "Tried to seek off end of file");
+        return ARCHIVE_FATAL;
+    }
+    errno = 0;
+    if (!device->seek(target)) {
+        archive_set_error(a, errnoOr(EIO), "File seek failed");
+        return ARCHIVE_FATAL;
+    }
+    // The library counts from the start of the archive, not of the device.
+    return target - c->baseOffset;
+}
+
+la_ssize_t write(struct archive* a, void* client, const void* buffer, size_t length)
+{
+    ArchiveClient* c = clientOf(client);
+    errno = 0;
+    const qint64 n = c->device->write(static_cast<const char*>(buffer), qint64(length));
+    if (n < 0)
+        archive_set_error(a, errnoOr(EIO), "IO device write error");
+    return la_ssize_t(n);
+}
+
+int close(struct archive*, void*)
+{
+    // The device belongs to the caller, who closes it.
+    return ARCHIVE_OK;
+}
+
+} // namespace ArchiveCallbacks
+
+bool formatSupportsCompressionMode(ArchiveFormat format, CompressionMode compression)
+{
+    return compression == CompressionMode::Default ||
+           (compression == CompressionMode::Uncompressed && format == ArchiveFormat::TarGz);
+}
+
+FileArchive::FileArchive(ProgressReporter* progress) : m_client(std::make_unique<ArchiveClient>())
+{
+    m_client->progress = progress;
+}
+
+FileArchive::~FileArchive()
+{
+    close();
+}
+
+void FileArchive::setProgressReporter(ProgressReporter* progress)
+{
+    m_client->progress = progress;
+}
+
+quint64 FileArchive::bytesWritten() const
+{
+    return m_client->bytesWritten;
+}
+
+quint64 FileArchive::blockBytes() const
+{
+    return m_client->blockBytes;
+}
+
+bool FileArchive::open(int mode, QIODevice* device, ArchiveFormat format, CompressionMode compression)
+{
+    if (m_archive || (mode != Read && mode != Write) || !device)
+        return false;
+    if (mode == Write)
+        QUORVEL_ASSERT(formatSupportsCompressionMode(format, compression));
+
+    m_error.clear();
+    m_addFailed = false;
+    m_client->device = device;
+    m_client->baseOffset = device->pos();
+    m_client->bytesWritten = 0;
+    m_client->blockBytes = 0;
+
+    if (mode == Read) {
+        archive* a = archive_read_new();
+        switch (format) {
+        case ArchiveFormat::TarGz:
+            archive_read_support_filter_gzip(a);
+            archive_read_support_format_tar(a);
+            break;
+        case ArchiveFormat::Tar:
+            archive_read_support_format_tar(a);
+            break;
+        case ArchiveFormat::Zip:
+            archive_read_support_format_zip(a);
+            break;
+        case ArchiveFormat::SevenZip:
+            archive_read_support_format_7zip(a);
+            break;
+        default:
+            archive_read_free(a);
+            return false;
+        }
+        // Names are UTF-8 whatever the process locale says.
+        if (format == ArchiveFormat::TarGz || format == ArchiveFormat::Tar)
+            archive_read_set_format_option(a, "tar", "hdrcharset", "UTF-8");
+        else if (format == ArchiveFormat::Zip)
+            archive_read_set_format_option(a, "zip", "hdrcharset", "UTF-8");
+        archive_read_set_seek_callback(a, ArchiveCallbacks::seek);
+        if (archive_read_open(a, m_client.get(), ArchiveCallbacks::open, ArchiveCallbacks::read,
+                              ArchiveCallbacks::close) != ARCHIVE_OK) {
+            m_error = QString::fromUtf8(archive_error_string(a));
+            qCDebug(lcArchive) << "Opening the archive for reading failed:" << m_error;
+            archive_read_free(a);
+            return false;
+        }
+        m_archive = a;
+    } else {
+        archive* a = archive_write_new();
+        switch (format) {
+        case ArchiveFormat::TarGz:
+            archive_write_add_filter_gzip(a);
+            archive_write_set_format_gnutar(a);
+            if (compression == CompressionMode::Uncompressed)
+                archive_write_set_filter_option(a, "gzip", "compression-level", "0");
+            archive_write_set_format_option(a, "gnutar", "hdrcharset", "UTF-8");
+            break;
+        case ArchiveFormat::Tar:
+            archive_write_add_filter_none(a);
+            archive_write_set_format_gnutar(a);
+            archive_write_set_format_option(a, "gnutar", "hdrcharset", "UTF-8");
+            break;
+        case ArchiveFormat::Zip:
+            archive_write_set_format_zip(a);
+            archive_write_set_format_option(a, "zip", "hdrcharset", "UTF-8");
+            break;
+        case ArchiveFormat::SevenZip:
+            archive_write_set_format_7zip(a);
+            break;
+        default:
+            archive_write_free(a);
+            return false;
+        }
+        archive_write_set_bytes_in_last_block(a, 1);
+        if (archive_write_open(a, m_client.get(), ArchiveCallbacks::open, ArchiveCallbacks::write,
+                               ArchiveCallbacks::close) != ARCHIVE_OK) {
+            m_error = QString::fromUtf8(archive_error_string(a));
+            qCDebug(lcArchive) << "Opening the archive for writing failed:" << m_error;
+            archive_write_free(a);
+            return false;
+        }
+        m_archive = a;
+    }
+    m_mode = mode;
+    return true;
+}
+
+bool FileArchive::close()
+{
+    if (!m_archive)
+        return true;
+    bool ok = false;
+    if (m_mode == Write) {
+        const int closed = archive_write_close(m_archive);
+        if (closed != ARCHIVE_OK)
+            takeLibraryError();
+        const int freed = archive_write_free(m_archive);
+        ok = closed == ARCHIVE_OK && freed == ARCHIVE_OK && !m_addFailed;
+    } else {
+        ok = archive_read_free(m_archive) == ARCHIVE_OK;
+    }
+    m_archive = nullptr;
+    m_addFailed = false;
+    return ok;
+}
+
+bool FileArchive::addPath(const QString& sourcePath, const QString& archiveName)
+{
+    if (!m_archive || m_mode != Write)
+        return false;
+    const QFileInfo info(sourcePath);
+    bool ok = false;
+    if (info.isFile())
+        ok = addFile(sourcePath, QString(), archiveName);
+    else if (info.isDir())
+        ok = addFolder(sourcePath, QString(), archiveName);
+    else
+        return fail(QStringLiteral("Neither a file nor a folder: %1").arg(sourcePath));
+    if (!ok)
+        m_addFailed = true;
+    return ok;
+}
+
+bool FileArchive::addData(const QByteArray& bytes, const QString& archiveName)
+{
+    if (!m_archive || m_mode != Write)
+        return false;
+    bool ok = writeHeader(archiveName, bytes.size(), false, true);
+    if (ok) {
+        const la_ssize_t written = archive_write_data(m_archive, bytes.constData(), size_t(bytes.size()));
+        ok = written == la_ssize_t(bytes.size());
+        if (!ok)
+            takeLibraryError();
+    }
+    if (ok)
+        countData(quint64(bytes.size()));
+    else
+        m_addFailed = true;
+    return ok;
+}
+
+static QString entryNameFor(const QString& source, const QString& prefix, const QString& name)
+{
+    const QString own = name.isEmpty() ? QFileInfo(source).fileName() : name;
+    return prefix.isEmpty() ? own : prefix + QLatin1Char('/') + own;
+}
+
+bool FileArchive::addFolder(const QString& source, const QString& prefix, const QString& name)
+{
+    const QString entryName = entryNameFor(source, prefix, name);
+    if (!writeHeader(entryName, 0, true, false))
+        return false;
+    // Links are left out: they could lead out of the folder or round in a loop.
+    const QFileInfoList children = QDir(source).entryInfoList(
+        QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+    for (const QFileInfo& child : children) {
+        if (child.isSymLink())
+            continue;
+        if (child.isDir()) {
+            if (!addFolder(child.filePath(), entryName, QString()))
+                return false;
+        } else if (child.isFile()) {
+            if (!addFile(child.filePath(), entryName, QString()))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool FileArchive::addFile(const QString& source, const QString& prefix, const QString& name)
+{
+    QFile file(source);
+    if (!file.exists())
+        return fail(QStringLiteral("No such file: %1").arg(source));
+    const QString entryName = entryNameFor(source, prefix, name);
+    ProgressStep step(m_client->progress);
+    // Opened before the header goes out, so an unreadable file leaves no empty entry behind.
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Cannot open %1: %2").arg(source, file.errorString()));
+    const qint64 size = file.size();
+    if (!writeHeader(entryName, size, false, false))
+        return false;
+
+    char buffer[copyChunkSize];
+    qint64 copied = 0;
+    for (;;) {
+        const qint64 n = file.read(buffer, copyChunkSize);
+        if (n < 0)
+            return fail(QStringLiteral("Reading %1 failed: %2").arg(source, file.errorString()));
+        if (n == 0)
+            break;
+        const la_ssize_t written = archive_write_data(m_archive, buffer, size_t(n));
+        if (written < 0) {
+            takeLibraryError();
+            return false;
+        }
+        copied += n;
+        // The library takes no more than the header announced: the file grew meanwhile.
+        if (written != n)
+            return fail(QStringLiteral("%1 changed while it was added").arg(source));
+        step.advance(1);
+    }
+    // A file that shrank would leave the entry padded with zeros.
+    if (copied != size)
+        return fail(QStringLiteral("%1 changed while it was added").arg(source));
+    countData(quint64(copied));
+    return true;
+}
+
+bool FileArchive::writeHeader(const QString& entryName, qint64 size, bool folder, bool withTimes)
+{
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname_utf8(entry, entryName.toUtf8().constData());
+    archive_entry_set_size(entry, folder ? 0 : size);
+    archive_entry_set_filetype(entry, folder ? AE_IFDIR : AE_IFREG);
+    archive_entry_set_perm(entry, folder ? 0755 : 0644);
+    if (withTimes) {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        archive_entry_set_birthtime(entry, time_t(now), 0);
+        archive_entry_set_mtime(entry, time_t(now), 0);
+    }
+    const int result = archive_write_header(m_archive, entry);
+    archive_entry_free(entry);
+    if (result != ARCHIVE_OK) {
+        takeLibraryError();
+        return false;
+    }
+    return true;
+}
+
+void FileArchive::countData(quint64 bytes)
+{
+    m_client->bytesWritten += bytes;
+    const quint64 block = m_client->blockSize;
+    m_client->blockBytes += (bytes + block - 1) / block * block;
+}
+
+bool FileArchive::extractAll(const QString& targetFolder, const EntryFilter& accept)
+{
+    if (!m_archive || m_mode != Read)
+        return false;
+    ProgressStep step(m_client->progress);
+
+    if (!QDir().mkpath(targetFolder))
+        return fail(QStringLiteral("Cannot create %1").arg(targetFolder));
+    const FdGuard root(
+        ::open(QFile::encodeName(targetFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (root.get() < 0)
+        return fail(QStringLiteral("Cannot open %1").arg(targetFolder));
+
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int result = archive_read_next_header(m_archive, &entry);
+        if (result == ARCHIVE_EOF)
+            return true;
+        if (result != ARCHIVE_OK) {
+            takeLibraryError();
+            return false;
+        }
+        step.advance(1);
+
+        const char* rawName = archive_entry_pathname_utf8(entry);
+        if (!rawName)
+            return fail(QStringLiteral("An entry name is not valid UTF-8"));
+        const QString name = QString::fromUtf8(rawName);
+        QStringList steps;
+        if (!entrySteps(name, &steps))
+            return fail(QStringLiteral("Entry %1 lies outside the target folder").arg(name));
+
+        const mode_t type = archive_entry_filetype(entry);
+        const bool isFolder = type == AE_IFDIR;
+        const bool isFile = type == AE_IFREG && archive_entry_hardlink(entry) == nullptr;
+        if (!isFolder && !isFile) {
+            qCDebug(lcArchive) << "Skipping entry" << name << "of type" << type;
+            continue;
+        }
+        if (accept && !accept(steps.join(QLatin1Char('/'))))
+            continue;
+
+        if (isFolder) {
+            const FdGuard folder(openFolderBeneath(root.get(), steps, steps.size()));
+            if (folder.get() < 0)
+                return fail(QStringLiteral("Cannot create folder %1: %2")
+                                .arg(name, QString::fromLocal8Bit(strerror(errno))));
+            continue;
+        }
+        if (steps.isEmpty())
+            return fail(QStringLiteral("File entry %1 names the target folder").arg(name));
+
+        const FdGuard parent(openFolderBeneath(root.get(), steps, steps.size() - 1));
+        if (parent.get() < 0)
+            return fail(QStringLiteral("Cannot create the folder of %1: %2")
+                            .arg(name, QString::fromLocal8Bit(strerror(errno))));
+        // Whatever stands at the name (an older file, a link) is replaced, never written through.
+        const QByteArray leaf = QFile::encodeName(steps.last());
+        struct stat existing;
+        if (::fstatat(parent.get(), leaf.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (S_ISDIR(existing.st_mode) || ::unlinkat(parent.get(), leaf.constData(), 0) != 0))
+            return fail(QStringLiteral("Cannot replace %1").arg(name));
+        const FdGuard file(::openat(parent.get(), leaf.constData(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (file.get() < 0)
+            return fail(
+                QStringLiteral("Cannot create %1: %2").arg(name, QString::fromLocal8Bit(strerror(errno))));
+        const int copied = archive_read_data_into_fd(m_archive, file.get());
+        if (::fchmod(file.get(), permissionBits(entry)) != 0)
+            qCDebug(lcArchive) << "Cannot set the permissions of" << name;
+        if (copied != ARCHIVE_OK) {
+            takeLibraryError();
+            return false;
+        }
+    }
+}
+
+bool FileArchive::fail(const QString& message)
+{
+    if (!message.isEmpty()) {
+        m_error = message;
+        qCDebug(lcArchive) << message;
+    }
+    return false;
+}
+
+void FileArchive::takeLibraryError()
+{
+    const char* text = m_archive ? archive_error_string(m_archive) : nullptr;
+    m_error = text ? QString::fromUtf8(text) : QStringLiteral("Archive error");
+    qCDebug(lcArchive) << m_error;
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class ProgressReporter;
+class QIODevice;
+struct ArchiveClient;
+struct archive;
+
+enum class ArchiveFormat
+{
+    TarGz = 0,
+    Tar = 1,
+    Zip = 2,
+    SevenZip = 3
+};
+
+enum class CompressionMode
+{
+    Default = 0,      // the library's defaults
+    Uncompressed = 1, // TarGz only: gzip at level 0
+};
+
+// Any format with Default, and TarGz with Uncompressed.
+bool formatSupportsCompressionMode(ArchiveFormat format, CompressionMode compression);
+
+// Reads and writes tar, tar.gz, zip and 7-Zip archives through a QIODevice that the caller
+// opens and closes. The archive starts wherever the device stands when the archive is
+// opened, so a file may carry a header in front of it. Operations return false on failure
+// and show nothing; errorString() holds the library's last message. Used on one thread at
+// a time, the caller's.
+class FileArchive
+{
+public:
+    enum Mode
+    {
+        Read = 0,
+        Write = 1
+    };
+
+    // Decides from an entry's cleaned relative path ("a/b") whether extraction writes it.
+    using EntryFilter = std::function<bool(const QString& entryPath)>;
+
+    explicit FileArchive(ProgressReporter* progress = nullptr);
+    ~FileArchive();
+    FileArchive(const FileArchive&) = delete;
+    FileArchive& operator=(const FileArchive&) = delete;
+
+    // Fails when already open or the mode is unknown. An unsupported format/compression
+    // combination for writing is a programming error and stops the program.
+    bool open(int mode, QIODevice* device, ArchiveFormat format,
+              CompressionMode compression = CompressionMode::Default);
+    // Finishes the archive. After writing it is false when the library failed or when any
+    // add failed, so an incomplete archive is never taken for a good one. True when closed.
+    bool close();
+    bool isOpen() const { return m_archive != nullptr; }
+
+    // Adds a file as a regular entry, or a folder as a folder entry with everything below it
+    // (symbolic links inside are skipped). An empty archiveName uses the source's own name.
+    bool addPath(const QString& sourcePath, const QString& archiveName = QString());
+    bool addData(const QByteArray& bytes, const QString& archiveName);
+
+    // Writes every folder and regular-file entry that the filter accepts below targetFolder;
+    // other entry kinds are skipped. An absolute entry name or one whose ".." steps lead
+    // out of the target fails the extraction, and nothing is written through a symbolic link
+    // below the target. What was extracted before a failure stays.
+    bool extractAll(const QString& targetFolder, const EntryFilter& accept = EntryFilter());
+
+    void setProgressReporter(ProgressReporter* progress);
+    QString errorString() const { return m_error; }
+    quint64 bytesWritten() const;
+    quint64 blockBytes() const;
+
+private:
+    bool addFile(const QString& source, const QString& prefix, const QString& name);
+    bool addFolder(const QString& source, const QString& prefix, const QString& name);
+    bool writeHeader(const QString& entryName, qint64 size, bool folder, bool withTimes);
+    void countData(quint64 bytes);
+    bool fail(const QString& message = QString());
+    void takeLibraryError();
+
+    std::unique_ptr<ArchiveClient> m_client;
+    archive* m_archive = nullptr;
+    int m_mode = Read;
+    bool m_addFailed = false;
+    QString m_error;
+};

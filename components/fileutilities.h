@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+// File helpers shared by both programs: the recursive delete, the texts of file-device
+// error codes, file-name cleaning and the assertion reporter. All run on the caller's
+// thread and keep no state of their own.
+
+// Deletes path and, for a folder, everything below it; with keepTop a folder itself stays.
+// A symbolic link is removed itself and never followed. A relative path is reported and
+// refused. Returns false when the path does not exist or anything could not be removed.
+bool deleteRecursively(const QString& path, bool keepTop = false);
+
+// The text for a QFileDevice::FileError code, translated in the context "FileUtils".
+QString fileErrorText(int code);
+
+// Replaces the characters that a file name cannot hold on either platform by "_" and
+// drops one leading "." so the file does not come out hidden.
+QString sanitiseFileName(const QString& name);
+
+namespace Assertion {
+
+// Writes "Error <message> at line <line> in file <source>" to standard error, where source
+// is sourceFile's path inside the source tree without its extension (__FILE__ will do).
+void report(const char* message, int line, const char* sourceFile);
+// As report, then ends the program.
+[[noreturn]] void reportFatal(const char* message, int line, const char* sourceFile);
+
+} // namespace Assertion
+
+// Guards programming errors only. The check reports and goes on; the assertion stops.
+#define QUORVEL_CHECK(cond)                                                                                  \
+    do {                                                                                                     \
+        if (!(cond))                                                                                         \
+            Assertion::report("Assert: '" #cond "' is FALSE", __LINE__, __FILE__);                           \
+    } while (false)
+#define QUORVEL_ASSERT(cond)                                                                                 \
+    do {                                                                                                     \
+        if (!(cond))                                                                                         \
+            Assertion::reportFatal("Assert: '" #cond "' is FALSE", __LINE__, __FILE__);                      \
+    } while (false)
