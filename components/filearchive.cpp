@@ -361,7 +361,7 @@ bool FileArchive::addPath(const QString& sourcePath, const QString& archiveName)
     else if (info.isDir())
         ok = addFolder(sourcePath, QString(), archiveName);
     else
-        return fail(QStringLiteral("Neither a file nor a folder: %1").arg(sourcePath));
+        fail(QStringLiteral("Neither a file nor a folder: %1").arg(sourcePath));
     if (!ok)
         m_addFailed = true;
     return ok;

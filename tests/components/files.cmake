@@ -1,0 +1,3 @@
+quorvel_add_test(tst_filearchive LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_filearchive.cpp LIBS quorvel_components)
+quorvel_add_test(tst_workingfolder LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_workingfolder.cpp LIBS quorvel_components)
+quorvel_add_test(tst_fileutilities LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_fileutilities.cpp LIBS quorvel_components)
