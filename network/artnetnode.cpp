@@ -1,0 +1,187 @@
+#include "artnetnode.h"
+
+#include "logging.h"
+#include "networkinterfaces.h"
+#include "udpsocket.h"
+
+namespace {
+
+constexpr quint32 kDataIndicatorStart = 50;
+constexpr int kSendTimeoutMs = 20;
+// A flood must not keep the protocol thread in one poll; what is left waits in the
+// socket's buffer for the next call.
+constexpr int kMaxDatagramsPerPoll = 4096;
+
+} // namespace
+
+ArtNetNode& ArtNetNode::instance()
+{
+    static ArtNetNode node;
+    return node;
+}
+
+ArtNetNode::ArtNetNode() : ArtNetNode(std::make_unique<UdpSocket>(), &NetworkInterfaceTable::instance()) {}
+
+ArtNetNode::ArtNetNode(std::unique_ptr<DatagramSocket> socket, NetworkInterfaceTable* interfaces)
+    : m_socket(std::move(socket)), m_interfaces(interfaces)
+{
+}
+
+ArtNetNode::~ArtNetNode()
+{
+    stop();
+}
+
+void ArtNetNode::setUniverseHandler(quint16 portAddress, ArtNetUniverseHandler handler)
+{
+    QMutexLocker lock(&m_mutex);
+    auto entry = m_universes.find(portAddress);
+    if (handler) {
+        UniverseEntry& u = m_universes[portAddress];
+        u.handler = std::move(handler);
+        u.receiving = true;
+    } else if (entry != m_universes.end()) {
+        entry->second.handler = nullptr;
+        entry->second.receiving = false;
+        if (!entry->second.transmitting)
+            m_universes.erase(entry);
+    }
+}
+
+bool ArtNetNode::start(int interfaceIndex, quint16 oemCode, quint16 estaCode, const QByteArray& nodeNameUtf8)
+{
+    if (!m_interfaces->isConnected(interfaceIndex)) {
+        qCWarning(lcArtNet, "Interface %d not connected", interfaceIndex);
+        return false;
+    }
+    QMutexLocker lock(&m_mutex);
+    if (m_interfaceIndex != -1)
+        return false;
+    m_interfaceIndex = interfaceIndex;
+    // Non-blocking as well: Linux may report a datagram readable and then drop it
+    // (bad checksum) before it is read, and a blocking read would stall the thread.
+    const bool ok = m_socket->open(false, SocketOption::Broadcast | SocketOption::ReuseAddress |
+                                              SocketOption::NonBlocking) &&
+                    m_socket->bind(Ipv4Endpoint(0, ArtNet::kPort), interfaceIndex) &&
+                    m_socket->setOptions(SocketOption::SendTimeout, kSendTimeoutMs);
+    if (!ok) {
+        qCWarning(lcArtNet, "Failed to create ArtNet socket %d", m_socket->lastError());
+        m_socket->close();
+        m_interfaceIndex = -1;
+        return false;
+    }
+    m_oemCode = oemCode;
+    m_estaCode = estaCode;
+    m_nodeName = ArtNet::truncateNodeName(nodeNameUtf8);
+    const quint32 address = m_interfaces->address(interfaceIndex);
+    m_netmask = m_interfaces->netmask(interfaceIndex);
+    m_mac = m_interfaces->mac(interfaceIndex);
+    m_ownEndpoint = Ipv4Endpoint(address, ArtNet::kPort);
+    m_broadcast = address | ~m_netmask;
+    m_network = address & m_netmask;
+    m_pollReplyCount = 0;
+    return true;
+}
+
+void ArtNetNode::stop()
+{
+    QMutexLocker lock(&m_mutex);
+    m_socket->close();
+    m_interfaceIndex = -1;
+}
+
+bool ArtNetNode::isStarted() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_interfaceIndex != -1;
+}
+
+int ArtNetNode::interfaceIndex() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_interfaceIndex;
+}
+
+quint32 ArtNetNode::pollReplyCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_pollReplyCount;
+}
+
+void ArtNetNode::poll()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_interfaceIndex == -1)
+        return;
+    for (int i = 0; i < kMaxDatagramsPerPoll && m_socket->waitReadable(0) > 0; ++i) {
+        Ipv4Endpoint sender;
+        const int n = m_socket->receive(m_buffer, sizeof m_buffer, &sender);
+        if (n < 0)
+            break; // the next poll tries again
+        handleDatagram(m_buffer, n, sender);
+    }
+}
+
+void ArtNetNode::handleDatagram(const quint8* data, int length, const Ipv4Endpoint& sender)
+{
+    if ((sender.address() & m_netmask) != m_network)
+        return;
+    const std::optional<quint16> op = ArtNet::opCode(data, length);
+    if (!op)
+        return;
+    if (*op == ArtNet::kOpPoll)
+        answerPoll(data, length, sender);
+    else if (*op == ArtNet::kOpDmx)
+        deliverDmx(data, length);
+}
+
+void ArtNetNode::deliverDmx(const quint8* data, int length)
+{
+    const std::optional<ArtNet::Dmx> dmx = ArtNet::decodeDmx(data, length);
+    if (!dmx)
+        return;
+    auto entry = m_universes.find(dmx->portAddress);
+    if (entry == m_universes.end() || !entry->second.handler)
+        return;
+    entry->second.handler(dmx->portAddress, dmx->values, dmx->count);
+    entry->second.dataIndicator = kDataIndicatorStart;
+}
+
+void ArtNetNode::answerPoll(const quint8* data, int length, const Ipv4Endpoint& sender)
+{
+    const ArtNet::PortAddressRange range = ArtNet::decodePollRange(data, length);
+    const Ipv4Endpoint destination =
+        sender == m_ownEndpoint ? m_ownEndpoint : Ipv4Endpoint(m_broadcast, ArtNet::kPort);
+    ++m_pollReplyCount;
+
+    std::vector<ArtNet::ReplyPort> ports;
+    for (auto it = m_universes.lower_bound(range.bottom); it != m_universes.end() && it->first <= range.top;
+         ++it) {
+        UniverseEntry& u = it->second;
+        if (!u.receiving && !u.transmitting)
+            continue;
+        ArtNet::ReplyPort port;
+        port.portAddress = it->first;
+        port.receiving = u.receiving;
+        port.transmitting = u.transmitting;
+        port.goodOutput = u.dataIndicator > 0;
+        if (u.dataIndicator > 0)
+            --u.dataIndicator;
+        ports.push_back(port);
+    }
+    if (ports.empty())
+        return;
+
+    ArtNet::ReplyNode node;
+    node.address = m_ownEndpoint.address();
+    node.oemCode = m_oemCode;
+    node.estaCode = m_estaCode;
+    node.name = m_nodeName;
+    node.mac = m_mac;
+    node.pollReplyCount = m_pollReplyCount;
+    for (const QByteArray& reply : ArtNet::buildPollReplies(node, ports)) {
+        // A lost reply is answered again at the controller's next poll.
+        if (m_socket->send(reply.constData(), reply.size(), destination) < 0)
+            qCDebug(lcArtNet, "ArtPollReply not sent: error %d", m_socket->lastError());
+    }
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "artnetpackets.h"
+#include "datagramsocket.h"
+
+#include <QMutex>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class NetworkInterfaceTable;
+
+// Receives the values of one ArtDmx: Port-Address, values, count (at most 512).
+// The values point into the receive buffer and are valid only during the call.
+using ArtNetUniverseHandler = std::function<void(quint16 portAddress, const quint8* values, quint32 count)>;
+
+// Art-Net node: receives ArtDmx for the registered Port-Addresses and answers ArtPoll
+// with output ports for them. It never transmits DMX.
+//
+// Threads: start, poll and stop run on the capture's protocol thread; handlers are
+// called on that thread with the node's mutex held and must not call back into the
+// node. setUniverseHandler may be called from any thread.
+class ArtNetNode
+{
+public:
+    // The process-wide node on a UDP socket and the process-wide interface table.
+    static ArtNetNode& instance();
+
+    ArtNetNode();
+    // Runs on the given socket and interface table (tests pass fakes).
+    ArtNetNode(std::unique_ptr<DatagramSocket> socket, NetworkInterfaceTable* interfaces);
+    ~ArtNetNode();
+    ArtNetNode(const ArtNetNode&) = delete;
+    ArtNetNode& operator=(const ArtNetNode&) = delete;
+
+    // Installs (or replaces) the handler of a Port-Address; an empty handler removes
+    // the entry. Any thread.
+    void setUniverseHandler(quint16 portAddress, ArtNetUniverseHandler handler);
+
+    // Opens port 6454 on the wildcard address and answers for the interface.
+    // False when the interface is not connected, the node is already started or the
+    // socket cannot be set up. Protocol thread.
+    bool start(int interfaceIndex, quint16 oemCode, quint16 estaCode, const QByteArray& nodeNameUtf8);
+    // Closes the socket; registered handlers stay. Protocol thread.
+    void stop();
+    // Handles every datagram waiting (up to a bound, the rest waits for the next
+    // call). Does nothing while stopped. Protocol thread, every millisecond.
+    void poll();
+
+    bool isStarted() const;
+    int interfaceIndex() const;
+    quint32 pollReplyCount() const;
+
+private:
+    struct UniverseEntry
+    {
+        ArtNetUniverseHandler handler;
+        bool receiving = false;
+        bool transmitting = false; // this node never transmits
+        quint32 dataIndicator = 0; // counts down once per reply describing the entry
+    };
+
+    void handleDatagram(const quint8* data, int length, const Ipv4Endpoint& sender);
+    void deliverDmx(const quint8* data, int length);
+    void answerPoll(const quint8* data, int length, const Ipv4Endpoint& sender);
+
+    mutable QMutex m_mutex; // guards everything below, and the receive loop
+    std::unique_ptr<DatagramSocket> m_socket;
+    NetworkInterfaceTable* m_interfaces;
+    int m_interfaceIndex = -1;
+    quint16 m_oemCode = ArtNet::kOemUnregistered;
+    quint16 m_estaCode = ArtNet::kEstaPrototype;
+    QByteArray m_nodeName;
+    MacAddress m_mac;
+    Ipv4Endpoint m_ownEndpoint;
+    quint32 m_broadcast = 0;
+    quint32 m_network = 0;
+    quint32 m_netmask = 0;
+    quint32 m_pollReplyCount = 0;
+    std::map<quint16, UniverseEntry> m_universes;
+    quint8 m_buffer[ArtNet::kReceiveBufferSize];
+};

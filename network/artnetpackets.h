@@ -1,0 +1,92 @@
+#pragma once
+
+#include "ipv4endpoint.h"
+
+#include <QByteArray>
+
+#include <optional>
+#include <vector>
+
+// Art-Net packet layouts: decoding of ArtDmx and ArtPoll and building of ArtPollReply
+// over byte buffers. Pure functions; every read is bounded by the given length.
+namespace ArtNet {
+
+constexpr quint16 kPort = 6454;
+constexpr int kReceiveBufferSize = 1472; // one Ethernet-sized datagram
+constexpr int kPollReplyLength = 239;
+constexpr int kDmxHeaderLength = 18;
+constexpr int kMaxDmxValues = 512;
+constexpr int kPortsPerReply = 4;
+constexpr int kNodeNameLength = 17; // plus a terminating zero
+constexpr quint16 kMaxPortAddress = 32767;
+
+constexpr quint16 kOpPoll = 0x2000;
+constexpr quint16 kOpPollReply = 0x2100;
+constexpr quint16 kOpDmx = 0x5000;
+
+// ArtPoll Flags bit: only Port-Addresses in the target range are to answer.
+constexpr quint8 kPollTargetedMode = 0x20;
+
+// The Art-Net OEM code for products without a registered one.
+constexpr quint16 kOemUnregistered = 0x00FF;
+// An ESTA manufacturer code reserved for prototypes.
+constexpr quint16 kEstaPrototype = 0x7FF0;
+
+// The 8-byte ID that starts every packet: "Art-Net" and a zero byte.
+extern const char kId[8];
+
+// OpCode (little-endian at offset 8) of a datagram longer than 10 bytes that starts
+// with the ID; nullopt for anything else.
+std::optional<quint16> opCode(const quint8* data, int length);
+
+struct Dmx
+{
+    quint16 portAddress = 0;        // Net in bits 8 to 14, Sub-Net in 4 to 7, Universe in 0 to 3
+    const quint8* values = nullptr; // into the datagram
+    quint32 count = 0;
+};
+
+// An ArtDmx is accepted only when the datagram holds the whole 18-byte header and
+// its big-endian Length is no more than the bytes after the header. At most 512
+// values are passed on. ProtVer, Sequence and Physical are not examined.
+std::optional<Dmx> decodeDmx(const quint8* data, int length);
+
+struct PortAddressRange
+{
+    quint16 bottom = 0;
+    quint16 top = kMaxPortAddress;
+    bool contains(quint16 portAddress) const { return portAddress >= bottom && portAddress <= top; }
+};
+
+// The Port-Addresses an ArtPoll asks about: in targeted mode its target range
+// (Top big-endian at 14, Bottom at 16), else 0 to 32767. A poll too short to hold
+// the range fields asks about 0 to 32767.
+PortAddressRange decodePollRange(const quint8* data, int length);
+
+// At most 17 bytes of a UTF-8 name, cut at a character boundary.
+QByteArray truncateNodeName(const QByteArray& utf8);
+
+struct ReplyNode
+{
+    quint32 address = 0; // host order
+    quint16 oemCode = kOemUnregistered;
+    quint16 estaCode = kEstaPrototype;
+    QByteArray name; // UTF-8, at most 17 bytes are used
+    MacAddress mac;
+    quint32 pollReplyCount = 0; // shown in the node report
+};
+
+struct ReplyPort
+{
+    quint16 portAddress = 0;
+    bool receiving = false;
+    bool transmitting = false;
+    bool goodOutput = false; // data arrived recently
+};
+
+// The ArtPollReply packets (239 bytes each) describing the ports, which come in
+// ascending Port-Address order. A reply holds up to four ports sharing one Net and
+// Sub-Net; BindIndex counts the replies from 1. No ports, no replies.
+std::vector<QByteArray> buildPollReplies(const ReplyNode& node, const std::vector<ReplyPort>& ports);
+
+} // namespace ArtNet
