@@ -4,3 +4,4 @@ quorvel_add_test(tst_recordconditions LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DI
                  LIBS quorvel_appengine)
 quorvel_add_test(tst_sessionevents LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_sessionevents.cpp
                  LIBS quorvel_appengine)
+quorvel_add_test(tst_capture LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_capture.cpp LIBS quorvel_appengine)

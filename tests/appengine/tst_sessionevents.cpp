@@ -1,6 +1,7 @@
 #include "dmxsink.h"
 #include "recordingstore.h"
 #include "sessionevents.h"
+#include "eventcatcher.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -14,39 +15,6 @@
 #include <vector>
 
 namespace {
-// Collects the session events posted to the application object.
-class EventCatcher : public QObject
-{
-public:
-    EventCatcher() { qApp->installEventFilter(this); }
-    ~EventCatcher() override { qApp->removeEventFilter(this); }
-
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (watched != qApp)
-            return false;
-        const QEvent::Type t = e->type();
-        if (t == StartedRecordingEvent::eventType() || t == ReceivedUniverseDataEvent::eventType() ||
-            t == ReceivedTriggerChannelDataEvent::eventType() || t == StoppedRecordingEvent::eventType() ||
-            t == FailedToOpenFileEvent::eventType()) {
-            types.push_back(t);
-            if (t == ReceivedUniverseDataEvent::eventType())
-                activity.push_back(static_cast<ReceivedUniverseDataEvent*>(e)->universes);
-            if (t == StoppedRecordingEvent::eventType())
-                stopFlag = static_cast<StoppedRecordingEvent*>(e)->maxLengthReached;
-            if (t == ReceivedTriggerChannelDataEvent::eventType())
-                trigger = static_cast<ReceivedTriggerChannelDataEvent*>(e)->value;
-            return true;
-        }
-        return false;
-    }
-
-    std::vector<int> types;
-    std::vector<bitvector> activity;
-    int stopFlag = -1;
-    quint32 trigger = 0;
-};
-
 bitvector setOf(std::initializer_list<int> bits)
 {
     bitvector b(kUniverseCount);
@@ -155,7 +123,7 @@ void TestSessionEvents::triggerReportsThrottled()
     sink.reportTriggerValue(3, 43);
     QCoreApplication::sendPostedEvents();
     QCOMPARE(catcher.types.size(), size_t(1));
-    QCOMPARE(catcher.trigger, quint32(42));
+    QCOMPARE(catcher.triggers.front(), quint32(42));
 }
 
 void TestSessionEvents::initiatedCarriesIndependentCopy()

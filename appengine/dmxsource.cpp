@@ -1,0 +1,211 @@
+#include "dmxsource.h"
+
+#include "dmxsink.h"
+#include "logging.h"
+#include "sessionevents.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+
+namespace {
+timespec toTimespec(qint64 ns)
+{
+    timespec ts;
+    ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+    ts.tv_nsec = static_cast<long>(ns % 1000000000);
+    return ts;
+}
+} // namespace
+
+AbstractDmxSource::AbstractDmxSource(DmxSink* sink, QObject* parent)
+    : QObject(parent)
+    , m_recorded(kUniverseCount)
+    , m_sink(sink)
+{
+    // 128 queued frames plus stop()'s wake-up fit easily below SEM_VALUE_MAX.
+    sem_init(&m_pending, 0, 0);
+}
+
+AbstractDmxSource::~AbstractDmxSource()
+{
+    Q_ASSERT(!m_protocolThread && !m_consumerThread);
+    sem_destroy(&m_pending);
+}
+
+void AbstractDmxSource::setup(int interfaceIndex, const bitvector& recordedUniverses,
+                              const StartRecordCondition& start, const StopRecordCondition& stop)
+{
+    if (m_state.load() != SourceState::Idle)
+        return;
+    m_start = start;
+    m_stop = stop;
+    m_recorded = recordedUniverses;
+    m_recorded.resize(kUniverseCount);
+    bitvector listened = m_recorded;
+    if (start.kind() == ConditionType::ChannelValue)
+        listened.set(start.triggerUniverse());
+    if (stop.kind() == ConditionType::ChannelValue)
+        listened.set(stop.triggerUniverse());
+    configure(interfaceIndex, listened);
+}
+
+void AbstractDmxSource::start()
+{
+    SourceState expected = SourceState::Idle;
+    if (!m_state.compare_exchange_strong(expected, SourceState::WaitingForStart))
+        return;
+    m_protocolThread = std::make_unique<std::thread>([this] { protocolLoop(); });
+    m_consumerThread = std::make_unique<std::thread>([this] { consumerLoop(); });
+}
+
+void AbstractDmxSource::stop()
+{
+    m_state.store(SourceState::Stopping);
+    if (m_protocolThread && m_protocolThread->joinable()) {
+        m_protocolThread->join();
+    }
+    m_protocolThread.reset();
+    if (m_consumerThread && m_consumerThread->joinable()) {
+        sem_post(&m_pending);
+        m_consumerThread->join();
+        while (sem_trywait(&m_pending) == 0) {
+        }
+        m_writeIndex = 0;
+        m_readIndex = 0;
+        m_queued.store(0);
+    }
+    m_consumerThread.reset();
+    m_state.store(SourceState::Idle);
+}
+
+bool AbstractDmxSource::pushFrame(quint32 universe, const quint8* values, quint32 count)
+{
+    if (m_queued.load(std::memory_order_acquire) >= static_cast<qint32>(kRingSize))
+        return false;
+    DmxFrame& f = m_ring[m_writeIndex];
+    f.universe = universe;
+    f.count = std::min<quint32>(count, kDmxChannels);
+    std::memcpy(f.values.data(), values, f.count);
+    f.time = steadyNowNs();
+    m_writeIndex = (m_writeIndex + 1) & (kRingSize - 1);
+    m_queued.fetch_add(1, std::memory_order_release);
+    sem_post(&m_pending);
+    return true;
+}
+
+void AbstractDmxSource::protocolLoop()
+{
+    if (!startProtocol()) {
+        qCWarning(lcCapture) << "the receiver could not be started";
+        postSessionEvent(new FailedToStartProtocol());
+        m_state.store(SourceState::Stopping);
+    }
+    while (m_state.load() != SourceState::Stopping) {
+        const qint64 t0 = steadyNowNs();
+        poll();
+        const timespec until = toTimespec(t0 + 1000000);
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+        }
+    }
+    stopProtocol();
+}
+
+bool AbstractDmxSource::waitForFrame()
+{
+    // While recording, the wait ends at the stop deadline so a time limit ends the
+    // recording even when no frame arrives.
+    if (m_state.load() == SourceState::Recording && m_stop.isArmed()) {
+        const timespec until = toTimespec(m_stop.steadyDeadlineNs());
+        while (true) {
+            if (sem_clockwait(&m_pending, CLOCK_MONOTONIC, &until) == 0)
+                return true;
+            if (errno == ETIMEDOUT)
+                return false;
+        }
+    }
+    while (sem_wait(&m_pending) != 0) {
+    }
+    return true;
+}
+
+void AbstractDmxSource::reportTrigger(const AbstractRecordCondition& c, const DmxFrame& f)
+{
+    if (c.kind() != ConditionType::ChannelValue || f.universe != c.triggerUniverse())
+        return;
+    // Only a channel the frame delivered has a value to report.
+    if (c.triggerChannel() < f.count && c.triggerChannel() < kDmxChannels)
+        m_sink->reportTriggerValue(static_cast<UniverseIndex>(f.universe), f.values[c.triggerChannel()]);
+}
+
+void AbstractDmxSource::consumerLoop()
+{
+    DmxFrame frame;
+    while (true) {
+        const bool gotFrame = waitForFrame();
+        if (m_state.load() == SourceState::Stopping)
+            break;
+        if (!gotFrame) {
+            if (m_stop.deadlineReached(steadyNowNs())) {
+                m_state.store(SourceState::Stopping);
+                break;
+            }
+            continue;
+        }
+        if (m_queued.load(std::memory_order_acquire) <= 0)
+            continue;
+        frame = m_ring[m_readIndex];
+        m_readIndex = (m_readIndex + 1) & (kRingSize - 1);
+        m_queued.fetch_sub(1, std::memory_order_release);
+        const auto universe = static_cast<UniverseIndex>(frame.universe);
+
+        if (m_state.load() == SourceState::WaitingForStart) {
+            reportTrigger(m_start, frame);
+            if (m_start.evaluate(universe, frame.values.data(), frame.count)) {
+                m_stop.arm();
+                SourceState expected = SourceState::WaitingForStart;
+                // A Stopping set meanwhile by stop() or the protocol thread wins.
+                if (!m_state.compare_exchange_strong(expected, SourceState::Recording))
+                    break;
+                m_sink->recordingStarted(frame.time);
+            }
+        }
+        if (m_state.load() == SourceState::Recording) {
+            if (m_recorded.test(universe))
+                m_sink->recordFrame(universe, frame.values.data(), frame.count, frame.time);
+            reportTrigger(m_stop, frame);
+            if (m_stop.evaluate(universe, frame.values.data(), frame.count)) {
+                m_state.store(SourceState::Stopping);
+                break;
+            }
+        }
+    }
+    m_sink->recordingStopped(m_stop.maxLengthReached());
+}
+
+RandomSource::RandomSource(DmxSink* sink, QObject* parent)
+    : AbstractDmxSource(sink, parent)
+    , m_listened(kUniverseCount)
+    , m_engine(std::random_device{}())
+{
+}
+
+RandomSource::~RandomSource()
+{
+    stop();
+}
+
+void RandomSource::configure(int, const bitvector& listenedUniverses)
+{
+    m_listened = listenedUniverses;
+}
+
+void RandomSource::poll()
+{
+    for (int u = m_listened.findFirst(); u != bitvector::npos; u = m_listened.findNext(u)) {
+        for (quint8& v : m_values)
+            v = static_cast<quint8>(m_distribution(m_engine));
+        pushFrame(static_cast<quint32>(u), m_values, kDmxChannels);
+    }
+}

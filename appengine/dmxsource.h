@@ -1,0 +1,104 @@
+#pragma once
+
+#include "dmxtypes.h"
+#include "recordconditions.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <memory>
+#include <random>
+#include <semaphore.h>
+#include <thread>
+
+class DmxSink;
+
+enum class SourceState : quint8
+{
+    Idle = 0,
+    WaitingForStart = 1,
+    Recording = 2,
+    Stopping = 3,
+};
+
+// Runs the capture of one session on two threads: the protocol thread services a
+// receiver every 1 ms and queues frames into a 128-slot single-producer
+// single-consumer ring; the consumer thread evaluates the conditions and hands
+// recorded frames to the sink. setup(), start() and stop() are called on the GUI thread.
+class AbstractDmxSource : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr quint32 kRingSize = 128;
+
+    explicit AbstractDmxSource(DmxSink* sink, QObject* parent = nullptr);
+    // Every concrete source calls stop() in its own destructor: the threads call its
+    // virtuals, so they must be joined before the derived part goes away.
+    ~AbstractDmxSource() override;
+
+    // GUI thread. Ignored unless Idle. Trigger universes are listened to even when not recorded.
+    void setup(int interfaceIndex, const bitvector& recordedUniverses, const StartRecordCondition& start,
+               const StopRecordCondition& stop);
+    // GUI thread. Ignored unless Idle. Throws std::system_error when a thread cannot be created.
+    void start();
+    // GUI thread. Joins both threads; frames still queued are discarded. Back to Idle.
+    void stop();
+
+    SourceState state() const { return m_state.load(); }
+    quint32 queuedCount() const { return static_cast<quint32>(m_queued.load()); }
+    const bitvector& recordedUniverses() const { return m_recorded; }
+    const StartRecordCondition& startCondition() const { return m_start; }
+    const StopRecordCondition& stopCondition() const { return m_stop; }
+
+protected:
+    virtual void configure(int interfaceIndex, const bitvector& listenedUniverses) = 0;
+    // Protocol thread.
+    virtual bool startProtocol() = 0;
+    virtual void stopProtocol() = 0;
+    virtual void poll() = 0;
+
+public:
+    // Protocol thread (or a test before start()). Copies the frame into the ring with
+    // the current steady time; false when 128 frames are queued and it was dropped.
+    bool pushFrame(quint32 universe, const quint8* values, quint32 count);
+
+private:
+    void protocolLoop();
+    void consumerLoop();
+    void reportTrigger(const AbstractRecordCondition& c, const DmxFrame& f);
+    bool waitForFrame();
+
+    std::unique_ptr<std::thread> m_protocolThread;
+    sem_t m_pending;
+    std::unique_ptr<std::thread> m_consumerThread;
+    quint32 m_writeIndex = 0;
+    quint32 m_readIndex = 0;
+    std::atomic<qint32> m_queued{0};
+    DmxFrame m_ring[kRingSize];
+    std::atomic<SourceState> m_state{SourceState::Idle};
+    StartRecordCondition m_start;
+    StopRecordCondition m_stop;
+    bitvector m_recorded;
+    DmxSink* m_sink;
+};
+
+// Frames of random values for every listened universe, one per 1 ms cycle.
+class RandomSource : public AbstractDmxSource
+{
+    Q_OBJECT
+public:
+    explicit RandomSource(DmxSink* sink, QObject* parent = nullptr);
+    ~RandomSource() override;
+
+protected:
+    void configure(int interfaceIndex, const bitvector& listenedUniverses) override;
+    bool startProtocol() override { return true; }
+    void stopProtocol() override {}
+    void poll() override;
+
+private:
+    bitvector m_listened;
+    quint8 m_values[kDmxChannels] = {};
+    std::mt19937 m_engine;
+    std::uniform_int_distribution<quint16> m_distribution{0, 255};
+};

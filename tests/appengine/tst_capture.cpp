@@ -1,0 +1,311 @@
+#include "dmxsink.h"
+#include "dmxsource.h"
+#include "eventcatcher.h"
+#include "recordingsession.h"
+#include "recordingstore.h"
+
+#include <QMutex>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <deque>
+
+namespace {
+struct ScriptedFrame
+{
+    quint32 universe;
+    std::vector<quint8> values;
+};
+
+// Pushes its scripted frames, one per poll cycle, as a receiver would.
+class ScriptedSource : public AbstractDmxSource
+{
+public:
+    using AbstractDmxSource::AbstractDmxSource;
+    ~ScriptedSource() override { stop(); }
+
+    void add(quint32 universe, std::vector<quint8> values)
+    {
+        QMutexLocker lock(&mutex);
+        script.push_back({universe, std::move(values)});
+    }
+    bool failStart = false;
+    bitvector listened;
+    int stopCalls = 0;
+
+protected:
+    void configure(int, const bitvector& l) override { listened = l; }
+    bool startProtocol() override { return !failStart; }
+    void stopProtocol() override { ++stopCalls; }
+    void poll() override
+    {
+        QMutexLocker lock(&mutex);
+        if (script.empty())
+            return;
+        const ScriptedFrame& f = script.front();
+        // A frame the full ring refused is offered again on the next cycle.
+        if (pushFrame(f.universe, f.values.data(), static_cast<quint32>(f.values.size())))
+            script.pop_front();
+    }
+
+private:
+    QMutex mutex;
+    std::deque<ScriptedFrame> script;
+};
+
+bitvector setOf(std::initializer_list<int> bits)
+{
+    bitvector b(kUniverseCount);
+    for (int u : bits)
+        b.set(u);
+    return b;
+}
+
+std::vector<quint8> frame(quint8 fill, size_t count = 512)
+{
+    return std::vector<quint8>(count, fill);
+}
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    RecordingStore store{dir.path(), setOf({1, 2}), 0};
+    DmxSink sink{&store};
+    ScriptedSource source{&sink};
+    EventCatcher events;
+
+    bool waitStopped(int timeoutMs = 10000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (events.count(StoppedRecordingEvent::eventType()) == 0 && t.elapsed() < timeoutMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        }
+        QCoreApplication::processEvents();
+        return events.count(StoppedRecordingEvent::eventType()) > 0;
+    }
+};
+} // namespace
+
+class TestCapture : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void immediateStartStoresFirstFrame();
+    void triggerUniverseListenedNotStored();
+    void channelBeyondCountNeverStarts();
+    void stopWhileWaiting();
+    void failedStartProtocol();
+    void ringDropsWhenFull();
+    void afterTimeWithoutFrames();
+    void timeLimitWithoutFrames();
+    void channelStopEndsRecording();
+    void randomSessionRecords();
+    void unknownProtocolHasNoSource();
+};
+
+void TestCapture::immediateStartStoresFirstFrame()
+{
+    Fixture f;
+    StartRecordCondition start;
+    StopRecordCondition stop;
+    stop.setChannelValue(2, 0, 200, ChannelValueOperator::GreaterThan);
+    f.source.setup(0, setOf({1, 2}), start, stop);
+    f.source.add(1, frame(10));
+    f.source.add(1, frame(11));
+    f.source.add(2, frame(201)); // stops, and is stored first
+    f.source.start();
+    QVERIFY(f.waitStopped());
+    f.source.stop();
+    QCOMPARE(f.events.types.front(), int(StartedRecordingEvent::eventType()));
+    QCOMPARE(f.events.stopFlag, 0);
+    QCOMPARE(f.store.recordCount(1), 2);
+    QCOMPARE(f.store.recordCount(2), 1);
+    QVERIFY(f.store.open(false));
+    quint8 out[512];
+    QVERIFY(f.store.readFrame(1, 0, out)); // the starting frame is at time 0
+    QCOMPARE(int(out[0]), 10);
+    QCOMPARE(f.source.state(), SourceState::Idle);
+}
+
+void TestCapture::triggerUniverseListenedNotStored()
+{
+    Fixture f;
+    StartRecordCondition start;
+    start.setChannelValue(9, 4, 100, ChannelValueOperator::EqualTo);
+    StopRecordCondition stop;
+    stop.setAfterTime(400);
+    f.source.setup(0, setOf({1}), start, stop);
+    QVERIFY(f.source.listened.test(9));
+    QVERIFY(f.source.listened.test(1));
+    QVERIFY(!f.source.recordedUniverses().test(9));
+    f.source.add(1, frame(1)); // before the trigger: not stored
+    f.source.add(9, frame(50));
+    f.source.add(9, frame(100)); // meets the start
+    f.source.add(1, frame(2));
+    f.source.start();
+    QVERIFY(f.waitStopped());
+    f.source.stop();
+    QCOMPARE(f.store.recordCount(1), 1);
+    QVERIFY(!QFile::exists(f.dir.filePath("9")));
+    QCOMPARE(f.events.stopFlag, 1); // the 400 ms elapsed
+}
+
+void TestCapture::channelBeyondCountNeverStarts()
+{
+    Fixture f;
+    StartRecordCondition start;
+    start.setChannelValue(1, 10, 0, ChannelValueOperator::GreaterThan);
+    f.source.setup(0, setOf({1}), start, StopRecordCondition());
+    f.source.add(1, frame(255, 10)); // channel index 10 is not delivered
+    f.source.start();
+    QTest::qWait(100);
+    QCOMPARE(f.source.state(), SourceState::WaitingForStart);
+    f.source.stop();
+    QVERIFY(f.waitStopped());
+    QCOMPARE(f.events.count(StartedRecordingEvent::eventType()), 0);
+    QCOMPARE(f.store.recordCount(1), 0);
+}
+
+void TestCapture::stopWhileWaiting()
+{
+    Fixture f;
+    StartRecordCondition start;
+    start.setChannelValue(1, 0, 0, ChannelValueOperator::LessThan); // never met
+    f.source.setup(0, setOf({1}), start, StopRecordCondition());
+    f.source.start();
+    QTest::qWait(20);
+    f.source.stop();
+    QVERIFY(f.waitStopped());
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.events.count(StoppedRecordingEvent::eventType()), 1);
+    QCOMPARE(f.events.stopFlag, 0);
+    QCOMPARE(f.source.stopCalls, 1);
+}
+
+void TestCapture::failedStartProtocol()
+{
+    Fixture f;
+    f.source.failStart = true;
+    f.source.setup(0, setOf({1}), StartRecordCondition(), StopRecordCondition());
+    f.source.start();
+    QTRY_COMPARE(f.events.count(FailedToStartProtocol::eventType()), 1);
+    QCOMPARE(f.events.count(StoppedRecordingEvent::eventType()), 0);
+    f.source.stop();
+    QVERIFY(f.waitStopped());
+    QCOMPARE(f.events.types.back(), int(StoppedRecordingEvent::eventType()));
+}
+
+void TestCapture::ringDropsWhenFull()
+{
+    Fixture f;
+    StopRecordCondition stop;
+    stop.setChannelValue(1, 0, 254, ChannelValueOperator::GreaterThan);
+    f.source.setup(0, setOf({1}), StartRecordCondition(), stop);
+    std::vector<quint8> v = frame(0);
+    for (int i = 0; i < 128; ++i) {
+        v[1] = static_cast<quint8>(i);
+        QVERIFY(f.source.pushFrame(1, v.data(), 512));
+    }
+    v[1] = 200;
+    QVERIFY(!f.source.pushFrame(1, v.data(), 512)); // the 129th
+    QCOMPARE(f.source.queuedCount(), 128u);
+    QThread::msleep(2);
+    f.source.add(1, frame(255)); // accepted once the consumer drains; ends the recording
+    f.source.start();
+    QVERIFY(f.waitStopped());
+    f.source.stop();
+    QCOMPARE(f.store.recordCount(1), 129);
+    QVERIFY(f.store.open(false));
+    const UniverseStream* s = f.store.stream(1);
+    // The accepted frame after the drop follows the queued ones in time.
+    QVERIFY(s->index.back().first > s->index[127].first);
+    QFile file(f.dir.filePath("1"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().endsWith(QByteArray(1024, 'f') + '\n'));
+}
+
+void TestCapture::afterTimeWithoutFrames()
+{
+    Fixture f;
+    StopRecordCondition stop;
+    stop.setAfterTime(300);
+    f.source.setup(0, setOf({1}), StartRecordCondition(), stop);
+    f.source.add(1, frame(1)); // starts; then nothing arrives
+    QElapsedTimer t;
+    t.start();
+    f.source.start();
+    QVERIFY(f.waitStopped());
+    QVERIFY(t.elapsed() >= 300);
+    QCOMPARE(f.events.stopFlag, 1);
+    QCOMPARE(f.source.state(), SourceState::Stopping); // until stop() makes it Idle
+    f.source.stop();
+    QCOMPARE(f.source.state(), SourceState::Idle);
+}
+
+void TestCapture::timeLimitWithoutFrames()
+{
+    // The 30-minute limit goes through the same deadline; shortened here.
+    Fixture f;
+    StopRecordCondition stop;
+    stop.setTimeLimit(200);
+    QCOMPARE(stop.kind(), ConditionType::WaitingUserStop);
+    f.source.setup(0, setOf({1}), StartRecordCondition(), stop);
+    f.source.add(1, frame(1));
+    f.source.start();
+    QVERIFY(f.waitStopped());
+    f.source.stop();
+    QCOMPARE(f.events.stopFlag, 1);
+    QVERIFY(f.source.stopCondition().maxLengthReached());
+}
+
+void TestCapture::channelStopEndsRecording()
+{
+    Fixture f;
+    StopRecordCondition stop;
+    stop.setChannelValue(7, 2, 50, ChannelValueOperator::LessThan);
+    f.source.setup(0, setOf({1}), StartRecordCondition(), stop);
+    f.source.add(1, frame(1));
+    f.source.add(7, frame(60));
+    f.source.add(7, frame(40)); // meets the stop
+    f.source.add(1, frame(2));  // never stored
+    f.source.start();
+    QVERIFY(f.waitStopped());
+    f.source.stop();
+    QCOMPARE(f.events.stopFlag, 0);
+    QCOMPARE(f.store.recordCount(1), 1);
+}
+
+void TestCapture::randomSessionRecords()
+{
+    QTemporaryDir dir;
+    EventCatcher events;
+    RecordingStore store(dir.path(), setOf({0, 3}), 0);
+    RecordingSettings settings;
+    settings.protocol = DmxProtocol::Random;
+    settings.universes = setOf({0, 3});
+    settings.stopCondition.setAfterTime(300);
+    RecordingSession session(settings);
+    session.start(&store);
+    QTRY_COMPARE_WITH_TIMEOUT(events.count(StoppedRecordingEvent::eventType()), 1, 10000);
+    session.stop();
+    QVERIFY(store.recordCount(0) > 10);
+    QVERIFY(store.recordCount(3) > 10);
+    QVERIFY(store.duration() >= 250);
+}
+
+void TestCapture::unknownProtocolHasNoSource()
+{
+    QTemporaryDir dir;
+    RecordingStore store(dir.path(), setOf({0}), 0);
+    auto chain = createCaptureChain(DmxProtocol::None, &store);
+    QVERIFY(chain->sink());
+    QVERIFY(!chain->source());
+    auto random = createCaptureChain(DmxProtocol::Random, &store);
+    QVERIFY(random->source());
+}
+
+QTEST_GUILESS_MAIN(TestCapture)
+#include "tst_capture.moc"
