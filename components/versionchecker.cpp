@@ -91,7 +91,7 @@ VersionChecker::VersionChecker(const VersionNumber& runningVersion, const QUrl& 
     request.setTransferTimeout(kTransferTimeoutMs);
     QNetworkReply* reply = m_network->get(request);
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > kMaxFeedBytes || total > kMaxFeedBytes) {
+        if (reply->isRunning() && (received > kMaxFeedBytes || total > kMaxFeedBytes)) {
             qCWarning(lcVersion) << "Notifications feed larger than" << kMaxFeedBytes << "bytes; not read";
             reply->abort();
         }

@@ -1,0 +1,4 @@
+quorvel_add_test(tst_versionnumber LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_versionnumber.cpp
+                 LIBS quorvel_components)
+quorvel_add_test(tst_versionchecker LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_versionchecker.cpp
+                 LIBS quorvel_components Qt5::Network)
