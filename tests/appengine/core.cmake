@@ -5,3 +5,5 @@ quorvel_add_test(tst_recordconditions LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DI
 quorvel_add_test(tst_sessionevents LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_sessionevents.cpp
                  LIBS quorvel_appengine)
 quorvel_add_test(tst_capture LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_capture.cpp LIBS quorvel_appengine)
+quorvel_add_test(tst_capturenetns LABEL net SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_capturenetns.cpp
+                 LIBS quorvel_appengine)

@@ -1,0 +1,56 @@
+#include "artnetsource.h"
+
+#include "artnetnode.h"
+
+#include <QCoreApplication>
+
+ArtNetSource::ArtNetSource(DmxSink* sink, ArtNetNode* node, QObject* parent)
+    : AbstractDmxSource(sink, parent)
+    , m_node(node ? node : &ArtNetNode::instance())
+    , m_listened(kUniverseCount)
+{
+}
+
+ArtNetSource::~ArtNetSource()
+{
+    stop();
+}
+
+void ArtNetSource::configure(int interfaceIndex, const bitvector& listenedUniverses)
+{
+    m_interfaceIndex = interfaceIndex;
+    m_listened = listenedUniverses;
+}
+
+// Protocol thread.
+bool ArtNetSource::startProtocol()
+{
+    for (int u = m_listened.findFirst(); u != bitvector::npos; u = m_listened.findNext(u)) {
+        // Port-Addresses are 15 bits; anything above cannot arrive.
+        if (u > 0x7FFF)
+            break;
+        m_node->setUniverseHandler(static_cast<quint16>(u), [this](quint16 portAddress, const quint8* values,
+                                                                    quint32 count) {
+            pushFrame(portAddress, values, count);
+        });
+    }
+    return m_node->start(m_interfaceIndex, ArtNet::kOemUnregistered, ArtNet::kEstaPrototype,
+                         QCoreApplication::applicationName().toUtf8());
+}
+
+// Protocol thread.
+void ArtNetSource::stopProtocol()
+{
+    m_node->stop();
+    for (int u = m_listened.findFirst(); u != bitvector::npos; u = m_listened.findNext(u)) {
+        if (u > 0x7FFF)
+            break;
+        m_node->setUniverseHandler(static_cast<quint16>(u), ArtNetUniverseHandler());
+    }
+}
+
+// Protocol thread.
+void ArtNetSource::poll()
+{
+    m_node->poll();
+}

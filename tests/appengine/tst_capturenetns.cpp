@@ -1,0 +1,114 @@
+// Captures over the real receive path: a sender in one network namespace, the
+// recording session in the other.
+#include "eventcatcher.h"
+#include "netns.h"
+#include "networkinterfaces.h"
+#include "recordingsession.h"
+#include "recordingstore.h"
+#include "udpsocket.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+constexpr quint32 kAddressA = 0xC6120001; // 198.18.0.1
+
+QByteArray artDmx(quint16 portAddress, const QByteArray& values)
+{
+    QByteArray p("Art-Net\0", 8);
+    p += QByteArray("\x00\x50\x00\x0e\x00\x00", 6); // OpDmx, ProtVer 14, Sequence, Physical
+    p += char(portAddress & 0xFF);
+    p += char(portAddress >> 8);
+    p += char(values.size() >> 8);
+    p += char(values.size() & 0xFF);
+    return p + values;
+}
+
+int interfaceIndexOf(const QString& name)
+{
+    NetworkInterfaceTable& table = NetworkInterfaceTable::instance();
+    table.reload();
+    for (int index : table.indexes()) {
+        const auto info = table.info(index);
+        if (info && info->friendlyName == name)
+            return index;
+    }
+    return -1;
+}
+} // namespace
+
+class TestCaptureNetns : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void artNetFramesBecomeRecords();
+
+private:
+    std::unique_ptr<NetnsPair> m_pair;
+};
+
+void TestCaptureNetns::init()
+{
+    if (!NetnsPair::haveRoot())
+        QSKIP(qPrintable(NetnsPair::skipReason()));
+    m_pair = std::make_unique<NetnsPair>();
+    QVERIFY2(m_pair->create(), qPrintable(m_pair->error()));
+}
+
+void TestCaptureNetns::cleanup()
+{
+    m_pair.reset();
+}
+
+void TestCaptureNetns::artNetFramesBecomeRecords()
+{
+    QTemporaryDir dir;
+    EventCatcher events;
+    bitvector universes(kUniverseCount);
+    universes.set(0);
+    universes.set(0x0123);
+    RecordingStore store(dir.path(), universes, 0);
+    RecordingSettings settings;
+    settings.protocol = DmxProtocol::ArtNet;
+    settings.universes = universes;
+    std::unique_ptr<RecordingSession> session;
+    {
+        // The capture threads inherit the namespace, so the node's socket lives there.
+        NetnsScope in(m_pair->nameA());
+        QVERIFY(in.ok());
+        settings.interfaceIndex = interfaceIndexOf(m_pair->vethA());
+        QVERIFY(settings.interfaceIndex > 0);
+        session = std::make_unique<RecordingSession>(settings);
+        session->start(&store);
+    }
+    UdpSocket sender;
+    {
+        NetnsScope in(m_pair->nameB());
+        QVERIFY(sender.open(false, SocketOptions()));
+    }
+    QTest::qWait(100); // the protocol thread opens its socket
+    const Ipv4Endpoint node(kAddressA, 6454);
+    for (int i = 0; i < 50; ++i) {
+        const QByteArray a = artDmx(0, QByteArray(512, char(i)));
+        const QByteArray b = artDmx(0x0123, QByteArray(24, char(100 + i)));
+        QCOMPARE(sender.send(a.constData(), a.size(), node), a.size());
+        QCOMPARE(sender.send(b.constData(), b.size(), node), b.size());
+        QTest::qWait(5);
+    }
+    QTest::qWait(200);
+    session->stop();
+    QTRY_COMPARE(events.count(StoppedRecordingEvent::eventType()), 1);
+    QCOMPARE(events.count(FailedToStartProtocol::eventType()), 0);
+    QCOMPARE(store.recordCount(0), 50); // Port-Address 0 arrives as index 0
+    QCOMPARE(store.recordCount(0x0123), 50);
+    QVERIFY(store.open(false));
+    quint8 out[512];
+    QVERIFY(store.readFrame(0x0123, store.duration(), out));
+    QVERIFY(int(out[0]) >= 100);
+    QCOMPARE(int(out[24]), 0);
+}
+
+QTEST_GUILESS_MAIN(TestCaptureNetns)
+#include "tst_capturenetns.moc"
