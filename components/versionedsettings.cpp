@@ -76,6 +76,9 @@ void VersionedSettings::start()
             m_store->setValue(fullKey(m_versionGroup, kClearSettingsOnStartupKey), false);
             m_store->setValue(fullKey(m_versionGroup, kInheritsOlderVersionsKey), false);
         }
+        // The running version's own flag decides whether older groups are read at all.
+        const QVariant inherits = m_store->value(fullKey(m_versionGroup, kInheritsOlderVersionsKey));
+        m_inherits = inherits.isValid() ? inherits.toBool() : true;
     }
     if (m_store->status() != QSettings::NoError)
         qCWarning(lcSettings) << "Settings store" << m_store->fileName() << "could not be read";
@@ -90,7 +93,7 @@ QVariant VersionedSettings::value(const QString& key, const QVariant& def, bool 
 {
     const QString own = fullKey(m_versionGroup, key);
     QVariant v = m_store->value(own);
-    if (!v.isValid() && inherit) {
+    if (!v.isValid() && inherit && m_inherits) {
         for (const OlderVersion& older : qAsConst(m_olderVersions)) {
             const QVariant found = m_store->value(fullKey(older.group, key));
             if (found.isValid()) {

@@ -51,6 +51,8 @@ public:
     QString versionGroup() const { return m_versionGroup; }
     // Newest first.
     const QVector<OlderVersion>& olderVersions() const { return m_olderVersions; }
+    // False once the running version's group says it does not inherit (after a clear).
+    bool inheritsOlderVersions() const { return m_inherits; }
 
     // Writes pending changes to permanent storage and reloads changes made elsewhere.
     void sync();
@@ -68,4 +70,5 @@ private:
     VersionNumber m_version;
     QString m_versionGroup;
     QVector<OlderVersion> m_olderVersions;
+    bool m_inherits = true;
 };
