@@ -27,19 +27,21 @@ QString SharedClientInfo::readText(const std::uint8_t* block, Field field)
     return QString::fromUtf8(begin, length);
 }
 
-void SharedClientInfo::writeVersion(std::uint8_t* block, std::uint32_t packedVersion)
+void SharedClientInfo::writeVersion(std::uint8_t* block, const VersionNumber& version)
 {
+    const std::uint32_t packed = version.toUInt32();
     std::uint8_t* p = block + ProgramVersion.offset;
-    p[0] = std::uint8_t(packedVersion >> 24);
-    p[1] = std::uint8_t(packedVersion >> 16);
-    p[2] = std::uint8_t(packedVersion >> 8);
-    p[3] = std::uint8_t(packedVersion);
+    p[0] = std::uint8_t(packed >> 24);
+    p[1] = std::uint8_t(packed >> 16);
+    p[2] = std::uint8_t(packed >> 8);
+    p[3] = std::uint8_t(packed);
 }
 
-std::uint32_t SharedClientInfo::readVersion(const std::uint8_t* block)
+VersionNumber SharedClientInfo::readVersion(const std::uint8_t* block)
 {
     const std::uint8_t* p = block + ProgramVersion.offset;
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+    return VersionNumber(p[0], p[1], p[2], VersionNumber::BuildType(p[3] >> 6),
+                         std::uint8_t(p[3] & VersionNumber::kMaxBuildNumber));
 }
 
 bool SharedClientInfo::create(qint64 pid)

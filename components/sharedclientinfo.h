@@ -1,5 +1,7 @@
 #pragma once
 
+#include "versionnumber.h"
+
 #include <QSharedMemory>
 #include <QString>
 
@@ -40,8 +42,8 @@ public:
     // Reads up to the first zero byte inside the field.
     static QString readText(const std::uint8_t* block, Field field);
     // The version's four bytes, in order: major, minor, patch, build byte.
-    static void writeVersion(std::uint8_t* block, std::uint32_t packedVersion);
-    static std::uint32_t readVersion(const std::uint8_t* block);
+    static void writeVersion(std::uint8_t* block, const VersionNumber& version);
+    static VersionNumber readVersion(const std::uint8_t* block);
 
     SharedClientInfo() = default;
     SharedClientInfo(const SharedClientInfo&) = delete;

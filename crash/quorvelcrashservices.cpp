@@ -5,6 +5,7 @@
 #include "logging.h"
 #include "outputring.h"
 #include "sharedclientinfo.h"
+#include "versionnumber.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,16 +25,6 @@
 namespace {
 
 constexpr int monitorWaitMs = 2000;
-
-// The packed form of the program's version: major, minor, patch, build byte (release).
-std::uint32_t packedProgramVersion()
-{
-    const QStringList parts = QStringLiteral(QUORVEL_VERSION).split(QLatin1Char('.'));
-    std::uint32_t packed = 0;
-    for (int i = 0; i < 3; ++i)
-        packed = packed << 8 | (parts.value(i).toUInt() & 0xff);
-    return packed << 8;
-}
 
 QString programPath(char** argv)
 {
@@ -114,7 +105,7 @@ void QuorvelCrashServices::fillClientInfo(std::uint8_t* block)
     SharedClientInfo::writeText(block, SharedClientInfo::ProductName, QStringLiteral("Tavrin Quorvel"));
     SharedClientInfo::writeText(block, SharedClientInfo::MakerName, QStringLiteral("Tavrin"));
     SharedClientInfo::writeText(block, SharedClientInfo::DocumentExtension, QStringLiteral("tvcap"));
-    SharedClientInfo::writeVersion(block, packedProgramVersion());
+    SharedClientInfo::writeVersion(block, VersionNumber::current());
     SharedClientInfo::writeText(block, SharedClientInfo::BuildIdentifier,
                                 QString::fromLatin1(quorvelBuildIdentifier()));
 }

@@ -90,6 +90,8 @@ QString TestCrashCapture::runTool(const QString& program, const QStringList& arg
 
 void TestCrashCapture::initTestCase()
 {
+    if (CRASH_SANITIZED)
+        QSKIP("sanitizers install their own crash handlers and run-time calls");
     int code = 0;
     runTool(QStringLiteral("lldb"), {QStringLiteral("--version")}, &code);
     if (code != 0)
@@ -285,7 +287,7 @@ void TestCrashCapture::monitorHandsCrashToReporter()
                  QStringLiteral("Quorvel"));
         QCOMPARE(SharedClientInfo::readText(info.data(), SharedClientInfo::ProductName),
                  QStringLiteral("Tavrin Quorvel"));
-        QCOMPARE(SharedClientInfo::readVersion(info.data()), std::uint32_t(0x01000200));
+        QCOMPARE(SharedClientInfo::readVersion(info.data()), VersionNumber(1, 0, 2));
         QVERIFY(QRegularExpression(QStringLiteral("^([0-9a-f]{4,}(-dirty)?|unknown)$"))
                     .match(SharedClientInfo::readText(info.data(), SharedClientInfo::BuildIdentifier))
                     .hasMatch());
@@ -351,8 +353,6 @@ void TestCrashCapture::startupGoesOnWithoutMonitor()
 
 void TestCrashCapture::handlerUsesOnlyAsyncSignalSafeCalls()
 {
-    if (CRASH_SANITIZED)
-        QSKIP("sanitizer builds add their own run-time calls");
     // Async-signal-safe by POSIX, plus syscall() (used for gettid) and what the compiler
     // itself may reference.
     static const QSet<QString> allowed = {
