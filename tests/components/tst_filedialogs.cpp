@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -17,10 +18,17 @@ namespace {
 
 const QString key = QStringLiteral("Test/FileDialogs/LastPath");
 
+// Parent of the timers that wait for dialogs; a test row's leftovers die with its cleanup.
+QObject* pendingActions()
+{
+    static QObject* parent = new QObject;
+    return parent;
+}
+
 // Acts on the next modal dialog of type T once it shows.
 template <typename T> void onNextModal(std::function<void(T*)> act)
 {
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(pendingActions());
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
         if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
@@ -59,7 +67,11 @@ void answerFileDialog(const QString& path, QString* startFolder = nullptr)
             dialog->reject();
             return;
         }
-        dialog->selectFile(path);
+        // Typed, as a user would: selectFile() leaves a focused name field alone.
+        dialog->setDirectory(QFileInfo(path).path());
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(QFileInfo(path).fileName());
         static_cast<QDialog*>(dialog)->accept();
     });
 }
@@ -80,6 +92,7 @@ class TestFileDialogs : public QObject
 
 private slots:
     void init() { VersionedSettings::instance().remove(key); }
+    void cleanup() { qDeleteAll(pendingActions()->children()); }
     void cleanupTestCase() { VersionedSettings::instance().remove(key); }
     void completeSaveFilePath_data();
     void completeSaveFilePath();
