@@ -2,6 +2,8 @@
 
 #include "logging.h"
 
+#include <QSystemSemaphore>
+
 #include <cstring>
 
 QString SharedClientInfo::keyFor(qint64 pid)
@@ -42,6 +44,19 @@ VersionNumber SharedClientInfo::readVersion(const std::uint8_t* block)
     const std::uint8_t* p = block + ProgramVersion.offset;
     return VersionNumber(p[0], p[1], p[2], VersionNumber::BuildType(p[3] >> 6),
                          std::uint8_t(p[3] & VersionNumber::kMaxBuildNumber));
+}
+
+void SharedClientInfo::removeLeftovers(qint64 pid)
+{
+    {
+        // The last detach removes the segment.
+        QSharedMemory memory(keyFor(pid));
+        if (memory.attach())
+            memory.detach();
+    }
+    // The segment's lock, under the same key, is removed only by the process that made
+    // it; taking it over makes it ours to remove.
+    QSystemSemaphore lock(keyFor(pid), 1, QSystemSemaphore::Create);
 }
 
 bool SharedClientInfo::create(qint64 pid)

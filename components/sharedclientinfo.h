@@ -56,6 +56,10 @@ public:
     // when it does not exist. Existing contents are kept.
     bool open(qint64 pid);
 
+    // For the monitor or the reporter, once done with the facts of a process that ended
+    // without detaching (a crash): removes its segment and the lock that goes with it.
+    static void removeLeftovers(qint64 pid);
+
     // Null until create() or open() succeeded.
     std::uint8_t* data();
     const std::uint8_t* data() const;

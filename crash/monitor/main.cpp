@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSharedMemory>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -96,10 +95,7 @@ void removeClientInfo(qint64 pid)
 {
     for (int i = 0; i < 50 && processAlive(pid); ++i)
         ::usleep(100 * 1000);
-    // Detaching the last attachment removes the segment.
-    QSharedMemory memory(SharedClientInfo::keyFor(pid));
-    if (memory.attach())
-        memory.detach();
+    SharedClientInfo::removeLeftovers(pid);
 }
 
 // A dump path from the crashed process: a regular file of ours in a folder of ours.
@@ -209,8 +205,10 @@ int main(int argc, char** argv)
         ::send(fd, &answer, 1, MSG_NOSIGNAL);
     }
     ::close(fd);
-    // Without a reporter nobody else will release the crashed process's facts.
-    if (crashed && !reporterStarted)
+    // Unless a reporter took them over, the facts of a process that died without
+    // detaching (crash, kill) would stay in the system; after a normal exit they are
+    // gone already.
+    if (!reporterStarted)
         removeClientInfo(pid);
     return 0;
 }

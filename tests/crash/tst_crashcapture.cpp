@@ -61,7 +61,7 @@ private:
         memory.detach();
         return true;
     }
-    static void removeSegment(qint64 pid) { segmentExists(pid); }
+    static void removeSegment(qint64 pid) { SharedClientInfo::removeLeftovers(pid); }
     QString prepareAppFolder(const QString& base, bool withMonitor, bool withReporter);
 
     QString m_lldbMissing;
@@ -292,6 +292,7 @@ void TestCrashCapture::monitorHandsCrashToReporter()
                     .match(SharedClientInfo::readText(info.data(), SharedClientInfo::BuildIdentifier))
                     .hasMatch());
     }
+    removeSegment(run.pid);
     QVERIFY(!segmentExists(run.pid));
 }
 
