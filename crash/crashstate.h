@@ -52,6 +52,7 @@ extern std::atomic<int> crashingThread;
 // Set once the first thread has finished and restored the previous handlers.
 extern std::atomic<int> crashHandled;
 
+// Runs on whichever thread crashed, usually on the alternate signal stack.
 extern "C" void quorvelCrashSignalHandler(int signo, siginfo_t* info, void* context);
 
 } // namespace crashstate

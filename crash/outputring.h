@@ -9,7 +9,7 @@ namespace OutputRing {
 
 // Any thread. Splits text into lines; each line is cut to the ring's line size.
 void append(const QString& text);
-// Oldest first. For tests and diagnostics; not used by the crash handler.
+// Any thread. Oldest first; for tests and diagnostics, not used by the crash handler.
 QStringList lines();
 
 // Main thread. Routes Qt messages through the ring, then on to the handler that was
