@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <array>
+#include <optional>
+
+// E1.31 data packets: constants and validation. Pure functions over received bytes;
+// multi-byte fields are big-endian.
+namespace Sacn {
+
+constexpr quint16 kPort = 5568;
+// The largest data packet: 126 header bytes and 512 values.
+constexpr int kReceiveBufferSize = 638;
+constexpr qint64 kSourceTimeoutMs = 2500;
+constexpr int kMaxPriority = 200;
+constexpr int kMaxValues = 512;
+// Root and framing layers, up to and including the universe field.
+constexpr int kFramingEnd = 115;
+// Everything before the first value: framing layer, DMP header and START code.
+constexpr int kDataHeaderLength = 126;
+constexpr int kMaxSourceNameLength = 63;
+
+// Component identifier of a sender.
+using Cid = std::array<quint8, 16>;
+
+// The multicast group of a universe: 239.255.hi.lo.
+constexpr quint32 multicastGroup(quint16 universe)
+{
+    return 0xEFFF0000u + universe;
+}
+
+// A validated data packet. values points into the bytes that were decoded.
+struct Packet
+{
+    Cid cid{};
+    quint8 priority = 0;
+    quint16 universe = 0;
+    // Stream_Terminated: the sender leaves the universe; values and count are unset.
+    bool terminated = false;
+    const quint8* values = nullptr;
+    // min(property value count - 1, 512, values present)
+    quint32 count = 0;
+};
+
+// Checks the datagram layer by layer and decodes it; nullopt at the first check
+// that fails. Never reads beyond length. Preview data, priorities above 200, a
+// property value count of 0 and a START code other than 0 are refused; a
+// Stream_Terminated packet is accepted without its DMP layer.
+std::optional<Packet> decodePacket(const quint8* data, int length);
+
+// At most 63 bytes of a UTF-8 name, cut before a character rather than inside one.
+QByteArray truncateSourceName(const QByteArray& utf8);
+
+} // namespace Sacn

@@ -1,0 +1,304 @@
+#include "sacnreceiver.h"
+
+#include "fileutilities.h"
+#include "logging.h"
+#include "networkinterfaces.h"
+#include "udpsocket.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kSendTimeoutMs = 20;
+constexpr int kMulticastTtl = 20;
+// A flood must not keep the protocol thread in one poll; what is left waits in the
+// socket's buffer for the next call.
+constexpr int kMaxDatagramsPerPoll = 4096;
+
+// "error 98 (Address already in use)"
+QByteArray errorText(int error)
+{
+    return QStringLiteral("error %1 (%2)").arg(error).arg(qt_error_string(error)).toLocal8Bit();
+}
+
+} // namespace
+
+SacnReceiver& SacnReceiver::instance()
+{
+    static SacnReceiver receiver;
+    return receiver;
+}
+
+SacnReceiver::SacnReceiver()
+    : SacnReceiver(std::make_unique<UdpSocket>(), std::make_unique<UdpSocket>(),
+                   &NetworkInterfaceTable::instance())
+{
+}
+
+SacnReceiver::SacnReceiver(std::unique_ptr<DatagramSocket> receiveSocket,
+                           std::unique_ptr<DatagramSocket> sendSocket, NetworkInterfaceTable* interfaces,
+                           MillisecondClock clock)
+    : m_receiveSocket(std::move(receiveSocket)), m_sendSocket(std::move(sendSocket)),
+      m_interfaces(interfaces), m_clock(std::move(clock))
+{
+}
+
+SacnReceiver::~SacnReceiver()
+{
+    stop();
+}
+
+bool SacnReceiver::setUniverseHandler(quint16 universe, SacnUniverseHandler handler)
+{
+    auto it = m_universes.find(universe);
+    if (handler) {
+        const bool added = it == m_universes.end();
+        if (isStarted() && m_universes.empty() && !openReceiveSocket())
+            return false;
+        UniverseEntry& entry = m_universes[universe];
+        entry.handler = std::move(handler);
+        resetSources(entry);
+        // A second join of the same group would fail; the membership is already there.
+        if (isStarted() && added)
+            join(universe, true);
+        return true;
+    }
+    if (it == m_universes.end())
+        return true;
+    m_universes.erase(it);
+    if (isStarted()) {
+        if (m_universes.empty())
+            m_receiveSocket->close();
+        else
+            join(universe, false);
+    }
+    return true;
+}
+
+bool SacnReceiver::start(int interfaceIndex, const Sacn::Cid& cid, const QByteArray& sourceNameUtf8)
+{
+    if (isStarted())
+        Assertion::reportFatal("sACN receiver started while already started", __LINE__, __FILE__);
+    if (!m_interfaces->isConnected(interfaceIndex)) {
+        qCWarning(lcSacn, "Interface %d not connected", interfaceIndex);
+        return false;
+    }
+    const quint32 address = m_interfaces->address(interfaceIndex);
+    m_interfaceIndex = interfaceIndex;
+    m_cid = cid;
+    m_sourceName = Sacn::truncateSourceName(sourceNameUtf8);
+
+    if (!m_sendSocket->open(false, {}) || !m_sendSocket->bind(Ipv4Endpoint(address, 0), interfaceIndex)) {
+        qCWarning(lcSacn, "Failed to create the sACN send socket on %s: %s",
+                  qPrintable(ipv4ToString(address)), errorText(m_sendSocket->lastError()).constData());
+        stop();
+        return false;
+    }
+    // Nothing is sent yet, so these are best-effort.
+    m_sendSocket->setOptions(SocketOption::SendTimeout, kSendTimeoutMs);
+    m_sendSocket->setOptions(SocketOption::MulticastTtl, kMulticastTtl);
+    m_sendSocket->setMulticastInterface(address);
+
+    if (!m_universes.empty()) {
+        if (!openReceiveSocket()) {
+            stop();
+            return false;
+        }
+        for (const auto& entry : m_universes)
+            join(entry.first, true);
+    }
+    return true;
+}
+
+void SacnReceiver::stop()
+{
+    m_receiveSocket->close();
+    m_sendSocket->close();
+    m_interfaceIndex = -1;
+    m_cid = {};
+    m_sourceName.clear();
+    // Senders and merge slots belong to the run that heard them.
+    for (auto& entry : m_universes)
+        resetSources(entry.second);
+    m_pendingMerges.clear();
+}
+
+// Linux delivers no multicast to a socket bound to a unicast address, so the socket
+// binds the wildcard address; it then keeps out groups that other sockets joined
+// (MulticastAll off) and learns each datagram's arrival interface (PacketInfo) so that
+// poll() can drop what came in on another network.
+bool SacnReceiver::openReceiveSocket()
+{
+    const bool ok = m_receiveSocket->open(false, SocketOption::ReuseAddress | SocketOption::NonBlocking) &&
+                    m_receiveSocket->setOptions(SocketOption::MulticastAll, 0) &&
+                    m_receiveSocket->setOptions(SocketOption::PacketInfo, 1) &&
+                    m_receiveSocket->bind(Ipv4Endpoint(0, Sacn::kPort), m_interfaceIndex);
+    if (!ok) {
+        qCWarning(lcSacn, "Failed to open the sACN receive socket on port %d: %s", int(Sacn::kPort),
+                  errorText(m_receiveSocket->lastError()).constData());
+        m_receiveSocket->close();
+    }
+    return ok;
+}
+
+void SacnReceiver::join(quint16 universe, bool join)
+{
+    const Ipv4Endpoint group(Sacn::multicastGroup(universe), Sacn::kPort);
+    // A universe whose group cannot be joined receives nothing; say why. Linux allows
+    // net.ipv4.igmp_max_memberships (20 by default) groups per socket.
+    if (!m_receiveSocket->setMembership(group, join, m_interfaceIndex))
+        qCWarning(lcSacn, "Failed to %s group %s of universe %u on interface %d: %s", join ? "join" : "leave",
+                  qPrintable(group.toString()), unsigned(universe), m_interfaceIndex,
+                  errorText(m_receiveSocket->lastError()).constData());
+}
+
+void SacnReceiver::resetSources(UniverseEntry& entry)
+{
+    entry.sources.clear();
+    entry.topCount = 0;
+    entry.mergePending = false;
+    entry.fullReported = false;
+    entry.slotHeld = {};
+    for (auto& slot : entry.mergeSlots)
+        slot.fill(0);
+}
+
+void SacnReceiver::releaseSlot(UniverseEntry& entry, Source& source)
+{
+    if (source.slot == NoSlot)
+        return;
+    // Zeroed, so a later merge never mixes in the values of a sender that stopped.
+    entry.mergeSlots[size_t(source.slot)].fill(0);
+    entry.slotHeld[size_t(source.slot)] = false;
+    source.slot = NoSlot;
+}
+
+void SacnReceiver::removeSource(UniverseEntry& entry, std::map<Sacn::Cid, Source>::iterator source)
+{
+    releaseSlot(entry, source->second);
+    entry.sources.erase(source);
+    if (int(entry.sources.size()) < kMaxSourcesPerUniverse)
+        entry.fullReported = false;
+}
+
+void SacnReceiver::poll()
+{
+    if (!isStarted())
+        return;
+    const qint64 now = m_clock();
+    for (auto& universe : m_universes) {
+        UniverseEntry& entry = universe.second;
+        for (auto it = entry.sources.begin(); it != entry.sources.end();) {
+            const auto next = std::next(it);
+            if (now - it->second.lastPacketMs > Sacn::kSourceTimeoutMs)
+                removeSource(entry, it);
+            it = next;
+        }
+    }
+
+    if (m_receiveSocket->isOpen()) {
+        for (int i = 0; i < kMaxDatagramsPerPoll && m_receiveSocket->waitReadable(0) > 0; ++i) {
+            Ipv4Endpoint sender;
+            int arrivalInterface = 0;
+            const int n = m_receiveSocket->receive(m_buffer, sizeof m_buffer, &sender, &arrivalInterface);
+            if (n <= 0)
+                break; // an error, or nothing after all; the next poll tries again
+            // The socket listens on every interface; only the chosen network is recorded.
+            if (arrivalInterface != m_interfaceIndex)
+                continue;
+            handleDatagram(m_buffer, n, now);
+        }
+    }
+
+    if (m_pendingMerges.empty())
+        return;
+    std::sort(m_pendingMerges.begin(), m_pendingMerges.end());
+    for (quint16 universe : m_pendingMerges) {
+        auto it = m_universes.find(universe);
+        if (it == m_universes.end() || !it->second.mergePending)
+            continue;
+        UniverseEntry& entry = it->second;
+        entry.mergePending = false;
+        for (int i = 0; i < Sacn::kMaxValues; ++i)
+            m_merged[i] = std::max(entry.mergeSlots[0][size_t(i)], entry.mergeSlots[1][size_t(i)]);
+        entry.handler(universe, m_merged, Sacn::kMaxValues);
+    }
+    m_pendingMerges.clear();
+}
+
+void SacnReceiver::handleDatagram(const quint8* data, int length, qint64 now)
+{
+    const std::optional<Sacn::Packet> packet = Sacn::decodePacket(data, length);
+    if (!packet)
+        return;
+    auto it = m_universes.find(packet->universe);
+    if (it == m_universes.end() || !it->second.handler)
+        return;
+    UniverseEntry& entry = it->second;
+    if (packet->terminated) {
+        auto source = entry.sources.find(packet->cid);
+        if (source != entry.sources.end())
+            removeSource(entry, source);
+        return;
+    }
+    acceptValues(packet->universe, entry, *packet, now);
+}
+
+void SacnReceiver::acceptValues(quint16 universe, UniverseEntry& entry, const Sacn::Packet& packet,
+                                qint64 now)
+{
+    auto it = entry.sources.find(packet.cid);
+    if (it == entry.sources.end()) {
+        if (int(entry.sources.size()) >= kMaxSourcesPerUniverse) {
+            if (!entry.fullReported)
+                qCWarning(lcSacn, "Universe %u has %d senders; new ones are ignored until some time out",
+                          unsigned(universe), kMaxSourcesPerUniverse);
+            entry.fullReported = true;
+            return;
+        }
+        it = entry.sources.emplace(packet.cid, Source{}).first;
+    }
+    Source& source = it->second;
+    source.priority = packet.priority;
+    source.lastPacketMs = now;
+
+    int top = -1;
+    int topCount = 0;
+    for (const auto& s : entry.sources) {
+        if (s.second.priority > top) {
+            top = s.second.priority;
+            topCount = 1;
+        } else if (s.second.priority == top) {
+            ++topCount;
+        }
+    }
+    // A sender that left the top priority (a higher one appeared, or its own priority
+    // fell) gives its slot back, so merges only ever read current top senders.
+    for (auto& s : entry.sources) {
+        if (s.second.priority < top)
+            releaseSlot(entry, s.second);
+    }
+    if (packet.priority < top)
+        return;
+    entry.topCount = topCount;
+
+    // Only top senders hold slots, so with one or two of them a slot is free.
+    if (source.slot == NoSlot && topCount <= 2) {
+        source.slot = entry.slotHeld[SlotA] ? SlotB : SlotA;
+        entry.slotHeld[size_t(source.slot)] = true;
+    }
+    // More than two top senders deliver nothing, but slot holders keep their slots
+    // current for the merge that follows when the count falls back to two.
+    if (source.slot != NoSlot) {
+        auto& slot = entry.mergeSlots[size_t(source.slot)];
+        std::memcpy(slot.data(), packet.values, packet.count);
+        std::fill(slot.begin() + packet.count, slot.end(), quint8(0));
+    }
+    if (topCount == 1) {
+        entry.handler(universe, packet.values, packet.count);
+    } else if (topCount == 2 && !entry.mergePending) {
+        entry.mergePending = true;
+        m_pendingMerges.push_back(universe);
+    }
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "datagramsocket.h"
+#include "millisecondclock.h"
+#include "sacnpacket.h"
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class NetworkInterfaceTable;
+
+// Receives the values of one universe: universe number, values, count (at most 512).
+// The values are valid only during the call.
+using SacnUniverseHandler = std::function<void(quint32 universe, const quint8* values, quint32 count)>;
+
+// sACN receiver: joins the multicast group of every registered universe on one
+// interface, validates the data packets, tracks the senders of each universe and
+// delivers the values of the highest-priority sender; two senders sharing the top
+// priority are merged channel by channel, highest value first. It sends nothing.
+//
+// Threads: every operation runs on the capture's protocol thread (registration
+// before start and after stop, polling in between), so the receiver takes no lock.
+// Handlers run on that thread and must not call back into the receiver.
+class SacnReceiver
+{
+public:
+    // At most this many senders per universe; more are ignored until some time out,
+    // so a flood of made-up CIDs cannot grow memory without bound.
+    static constexpr int kMaxSourcesPerUniverse = 64;
+
+    // The process-wide receiver on UDP sockets, the process-wide interface table and
+    // the monotonic clock.
+    static SacnReceiver& instance();
+
+    SacnReceiver();
+    // Runs on the given sockets, interface table and clock (tests pass fakes).
+    SacnReceiver(std::unique_ptr<DatagramSocket> receiveSocket, std::unique_ptr<DatagramSocket> sendSocket,
+                 NetworkInterfaceTable* interfaces, MillisecondClock clock = monotonicMilliseconds);
+    ~SacnReceiver();
+    SacnReceiver(const SacnReceiver&) = delete;
+    SacnReceiver& operator=(const SacnReceiver&) = delete;
+
+    // Installs (or replaces) the handler of a universe and forgets its senders; an
+    // empty handler removes the universe. While started, the first universe opens the
+    // receive socket (false, nothing registered, when that fails), each new universe
+    // joins its group and a removed one leaves it; the last one closes the socket.
+    // Protocol thread.
+    bool setUniverseHandler(quint16 universe, SacnUniverseHandler handler);
+
+    // Opens the sockets on the interface and joins the groups of the registered
+    // universes. False when the interface is not connected or a socket cannot be set
+    // up. Starting a started receiver is a programming error and ends the program.
+    // Protocol thread.
+    bool start(int interfaceIndex, const Sacn::Cid& cid, const QByteArray& sourceNameUtf8);
+    // Closes both sockets and forgets the senders heard; the universes stay.
+    // Protocol thread.
+    void stop();
+    // Times out silent senders, then handles every datagram waiting (up to a bound,
+    // the rest waits for the next call) and delivers the merges. Does nothing while
+    // stopped. Protocol thread, every millisecond.
+    void poll();
+
+    bool isStarted() const { return m_interfaceIndex != -1; }
+    int interfaceIndex() const { return m_interfaceIndex; }
+    const QByteArray& sourceName() const { return m_sourceName; }
+
+private:
+    enum Slot : qint8
+    {
+        NoSlot = -1,
+        SlotA = 0,
+        SlotB = 1,
+    };
+
+    struct Source
+    {
+        quint8 priority = 0;
+        qint64 lastPacketMs = 0;
+        Slot slot = NoSlot;
+    };
+
+    struct UniverseEntry
+    {
+        SacnUniverseHandler handler;
+        std::map<Sacn::Cid, Source> sources;
+        int topCount = 0; // senders sharing the top priority at the last accepted packet
+        bool mergePending = false;
+        bool fullReported = false; // the sender limit was logged
+        // Merge slots A and B; a slot is held only by a sender at the top priority.
+        std::array<bool, 2> slotHeld{};
+        std::array<std::array<quint8, Sacn::kMaxValues>, 2> mergeSlots{};
+    };
+
+    bool openReceiveSocket();
+    void join(quint16 universe, bool join);
+    static void resetSources(UniverseEntry& entry);
+    // Removes the sender and gives its merge slot back.
+    static void removeSource(UniverseEntry& entry, std::map<Sacn::Cid, Source>::iterator source);
+    static void releaseSlot(UniverseEntry& entry, Source& source);
+    void handleDatagram(const quint8* data, int length, qint64 now);
+    void acceptValues(quint16 universe, UniverseEntry& entry, const Sacn::Packet& packet, qint64 now);
+
+    std::unique_ptr<DatagramSocket> m_receiveSocket;
+    std::unique_ptr<DatagramSocket> m_sendSocket;
+    NetworkInterfaceTable* m_interfaces;
+    MillisecondClock m_clock;
+    int m_interfaceIndex = -1; // -1 while stopped
+    Sacn::Cid m_cid{};
+    QByteArray m_sourceName;
+    std::map<quint16, UniverseEntry> m_universes;
+    std::vector<quint16> m_pendingMerges;
+    quint8 m_buffer[Sacn::kReceiveBufferSize];
+    quint8 m_merged[Sacn::kMaxValues];
+};
