@@ -387,7 +387,7 @@ bool FileArchive::addData(const QByteArray& bytes, const QString& archiveName)
 
 static QString entryNameFor(const QString& source, const QString& prefix, const QString& name)
 {
-    const QString own = name.isEmpty() ? QFileInfo(source).fileName() : name;
+    const QString own = name.isEmpty() ? QFileInfo(QDir::cleanPath(source)).fileName() : name;
     return prefix.isEmpty() ? own : prefix + QLatin1Char('/') + own;
 }
 

@@ -277,7 +277,7 @@ void TestFileArchive::folderGivesOneEntryPerLevel()
     buffer.open(QIODevice::WriteOnly);
     FileArchive archive;
     QVERIFY(archive.open(FileArchive::Write, &buffer, ArchiveFormat::TarGz));
-    QVERIFY(archive.addPath(top));
+    QVERIFY(archive.addPath(top + QLatin1Char('/'))); // a trailing slash does not hide the name
     QVERIFY(archive.close());
     QCOMPARE(entryNames(buffer.data()), QStringList({QStringLiteral("top/"), QStringLiteral("top/sub/"),
                                                      QStringLiteral("top/sub/file")}));
