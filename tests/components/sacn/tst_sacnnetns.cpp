@@ -52,6 +52,7 @@ void TestSacnNetns::multicastReachesRegisteredUniversesOnly()
     NetworkInterfaceTable table;
     SacnReceiver receiver(std::make_unique<UdpSocket>(), std::make_unique<UdpSocket>(), &table);
     QStringList received;
+    UdpSocket neighbour;
     for (quint16 u = 1; u <= kUniverses; ++u) {
         QVERIFY(receiver.setUniverseHandler(u, [&received](quint32 universe, const quint8* v, quint32 count) {
             received << QString::number(universe) + QLatin1Char(' ') +
@@ -70,6 +71,11 @@ void TestSacnNetns::multicastReachesRegisteredUniversesOnly()
         }
         QVERIFY(vethIndex > 0);
         QVERIFY(receiver.start(vethIndex, Sacn::Cid{}, "Quorvel"));
+        // Another listener on the machine shares the port and joins group 19.
+        QVERIFY(neighbour.open(false, SocketOption::ReuseAddress));
+        QVERIFY(neighbour.bind(Ipv4Endpoint(0, Sacn::kPort), vethIndex));
+        QVERIFY(
+            neighbour.setMembership(Ipv4Endpoint(Sacn::multicastGroup(19), Sacn::kPort), true, vethIndex));
     }
 
     UdpSocket sender;
@@ -85,10 +91,12 @@ void TestSacnNetns::multicastReachesRegisteredUniversesOnly()
         return sender.send(datagram.constData(), datagram.size(),
                            Ipv4Endpoint(Sacn::multicastGroup(group), Sacn::kPort)) == datagram.size();
     };
-    // Unregistered universe 19: once to its own group, which no one joined, and once
-    // to a joined group. Then the first and the last registered universes.
+    // Unregistered universe 19, to its group (joined by the neighbour only) and to a
+    // group the receiver joined; universe 1 to the neighbour's group. None may arrive.
+    // Then the first and the last registered universes.
     QVERIFY(sendTo(19, packet(19, QByteArray("\x19", 1))));
     QVERIFY(sendTo(1, packet(19, QByteArray("\x19", 1))));
+    QVERIFY(sendTo(19, packet(1, QByteArray("\x77", 1))));
     QVERIFY(sendTo(kUniverses, packet(kUniverses, QByteArray("\x12\x34", 2))));
     QVERIFY(sendTo(1, packet(1, QByteArray("\x01", 1))));
 
