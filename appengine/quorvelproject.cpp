@@ -1,0 +1,509 @@
+#include "quorvelproject.h"
+
+#include "filearchive.h"
+#include "fileutilities.h"
+#include "logging.h"
+#include "recordingsession.h"
+#include "recordingstore.h"
+#include "streamformat.h"
+#include "trimregion.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <map>
+
+// ---- header ---------------------------------------------------------------------------
+
+bool QuorvelProjectHeader::write(QIODevice& device) const
+{
+    QDataStream out(&device);
+    out << kMagic << qint16(0);
+    const QByteArray id = identity.toRfc4122();
+    out.writeRawData(id.constData(), id.size());
+    return out.status() == QDataStream::Ok;
+}
+
+int QuorvelProjectHeader::read(QIODevice& device, QString& error)
+{
+    const auto fail = [&error](const char* text) {
+        error = QCoreApplication::translate("QuorvelProjectHeader", text);
+        return -1;
+    };
+    QDataStream in(&device);
+    qint32 magic = 0;
+    in >> magic;
+    if (in.status() == QDataStream::ReadPastEnd)
+        return -2;
+    if (in.status() != QDataStream::Ok)
+        return fail("Error parsing file header");
+    if (magic != kMagic)
+        return fail("Unrecognised file format");
+    qint16 v = 0;
+    in >> v;
+    if (in.status() == QDataStream::ReadPastEnd)
+        return -2;
+    if (in.status() != QDataStream::Ok)
+        return fail("Error parsing file header");
+    if (static_cast<quint16>(v) != 0)
+        return fail("File format is too new");
+    char id[16];
+    const int n = in.readRawData(id, sizeof id);
+    if (n < 0)
+        return fail("Error parsing file header");
+    if (n < 16)
+        return -2;
+    version = v;
+    identity = QUuid::fromRfc4122(QByteArray(id, 16));
+    return kSize;
+}
+
+// ---- metadata -------------------------------------------------------------------------
+
+namespace {
+QString runsText(const std::vector<int>& numbers)
+{
+    QStringList items;
+    for (size_t i = 0; i < numbers.size();) {
+        size_t j = i;
+        while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1)
+            ++j;
+        items << (j == i ? QString::number(numbers[i])
+                         : QString::number(numbers[i]) + QLatin1Char('-') + QString::number(numbers[j]));
+        i = j + 1;
+    }
+    return items.join(QStringLiteral(", "));
+}
+} // namespace
+
+QString RecordingMetadata::protocolName(qint16 protocol)
+{
+    switch (static_cast<DmxProtocol>(static_cast<quint16>(protocol))) {
+    case DmxProtocol::ArtNet:
+        return QStringLiteral("Art-Net");
+    case DmxProtocol::Sacn:
+        return QStringLiteral("sACN");
+    case DmxProtocol::Random:
+        return QStringLiteral("Random");
+    case DmxProtocol::None:
+        break;
+    }
+    return QString();
+}
+
+QString RecordingMetadata::sourceText() const
+{
+    const QString name = protocolName(protocol);
+    if (name.isEmpty())
+        return QString();
+    std::vector<int> indexes;
+    for (int u = universes.findFirst(); u != bitvector::npos; u = universes.findNext(u))
+        indexes.push_back(u);
+    QString list;
+    switch (dmxProtocol()) {
+    case DmxProtocol::ArtNet: {
+        QStringList items;
+        for (int u : indexes)
+            items << QStringLiteral("%1/%2/%3").arg((u >> 8) & 0x7F).arg((u >> 4) & 0xF).arg(u & 0xF);
+        list = items.join(QStringLiteral(", "));
+        break;
+    }
+    case DmxProtocol::Sacn:
+        for (int& u : indexes)
+            ++u;
+        list = runsText(indexes);
+        break;
+    default:
+        list = runsText(indexes);
+        break;
+    }
+    return name + QLatin1Char(' ') + list;
+}
+
+double RecordingMetadata::maximumFrameRate() const
+{
+    double best = 0;
+    for (double r : frameRates)
+        best = std::max(best, r);
+    return best;
+}
+
+void RecordingMetadata::reset()
+{
+    description.clear();
+    startTime = QDateTime();
+    duration = 0;
+    protocol = static_cast<qint16>(DmxProtocol::Random);
+    universes = bitvector(kUniverseCount);
+    frameRates.clear();
+}
+
+QByteArray RecordingMetadata::toJson() const
+{
+    QJsonObject obj;
+    obj.insert(QStringLiteral("description"), description);
+    obj.insert(QStringLiteral("start_timestamp"),
+               startTime.isValid() ? static_cast<qint32>(startTime.toSecsSinceEpoch()) : 0);
+    obj.insert(QStringLiteral("duration"), static_cast<qint32>(duration));
+    obj.insert(QStringLiteral("protocol"), protocolName(protocol));
+    QJsonArray list;
+    for (int u = universes.findFirst(); u != bitvector::npos; u = universes.findNext(u)) {
+        QJsonObject entry;
+        entry.insert(QStringLiteral("number"), u);
+        entry.insert(QStringLiteral("frame_rate"), frameRates.value(static_cast<UniverseIndex>(u), 0.0));
+        list.append(entry);
+    }
+    obj.insert(QStringLiteral("universes"), list);
+    return QJsonDocument(obj).toJson(QJsonDocument::Indented);
+}
+
+bool RecordingMetadata::fromJson(const QByteArray& json)
+{
+    reset();
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
+    if (err.error != QJsonParseError::NoError)
+        return false;
+    if (!doc.isObject())
+        return true;
+    const QJsonObject obj = doc.object();
+    description = obj.value(QStringLiteral("description")).toString();
+    startTime = QDateTime::fromSecsSinceEpoch(obj.value(QStringLiteral("start_timestamp")).toInt());
+    duration = obj.value(QStringLiteral("duration")).toInt();
+    static const QRegularExpression notLetters(QStringLiteral("[^a-z]"));
+    const QString p = obj.value(QStringLiteral("protocol")).toString().toLower().remove(notLetters);
+    protocol = static_cast<qint16>(p == QLatin1String("artnet") ? DmxProtocol::ArtNet
+                                   : p == QLatin1String("sacn") ? DmxProtocol::Sacn
+                                                                : DmxProtocol::Random);
+    const QJsonArray list = obj.value(QStringLiteral("universes")).toArray();
+    for (const QJsonValue& v : list) {
+        const QJsonObject entry = v.toObject();
+        const int number = entry.value(QStringLiteral("number")).toInt(-1);
+        // An index outside the universe range names no stream file; ignore it.
+        if (number < 0 || number >= kUniverseCount)
+            continue;
+        universes.set(number);
+        const auto index = static_cast<UniverseIndex>(number);
+        if (!frameRates.contains(index))
+            frameRates.insert(index, entry.value(QStringLiteral("frame_rate")).toDouble());
+    }
+    return true;
+}
+
+// ---- project --------------------------------------------------------------------------
+
+struct QuorvelProject::TrimmedCopy
+{
+    QTemporaryDir folder;
+    std::map<UniverseIndex, QString> files;
+    qint64 trimIn = -1;
+    qint64 trimOut = -1;
+    qint64 duration = 0;
+};
+
+QuorvelProject::QuorvelProject(bool createWorkingFolder, TrimRegion* region, QObject* parent)
+    : QObject(parent)
+    , WorkingFolder(true, 6)
+    , m_region(region)
+{
+    m_metadata.reset();
+    m_metadata.protocol = static_cast<qint16>(DmxProtocol::None);
+    if (createWorkingFolder) {
+        if (!create(m_header.identity, QString()) || !QDir().mkpath(recordingFolderPath()))
+            qCWarning(lcProject) << "cannot create the working folder:" << lastError();
+    }
+}
+
+QuorvelProject::~QuorvelProject()
+{
+    stopSession();
+    m_store.reset();
+    if (!folderPath().isEmpty())
+        deleteRecursively(folderPath(), false);
+    m_trimmedCopy.reset();
+    m_session.reset();
+}
+
+QString QuorvelProject::recordingFolderPath() const
+{
+    return folderPath() + QStringLiteral("/recording/");
+}
+
+qint64 QuorvelProject::recordingDuration() const
+{
+    return m_store ? m_store->duration() : m_metadata.duration;
+}
+
+QString QuorvelProject::rootFolder() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/projects/");
+}
+
+QDateTime QuorvelProject::folderTimestamp(const QString&) const
+{
+    return QDateTime();
+}
+
+int QuorvelProject::reuseExistingFolder(const QString&, QString&)
+{
+    return 0;
+}
+
+bool QuorvelProject::writeHeader(QIODevice& device)
+{
+    return m_header.write(device);
+}
+
+int QuorvelProject::readHeader(QIODevice& device, QString& error)
+{
+    return m_header.read(device, error);
+}
+
+bool QuorvelProject::acceptEntry(const QString& entryPath) const
+{
+    // Only what a recording holds; anything else (a lock file, stray names) stays out
+    // of the working folder.
+    static const QRegularExpression universeEntry(QStringLiteral("^recording/(0|[1-9][0-9]{0,4})$"));
+    if (entryPath == QLatin1String("recording") || entryPath == QLatin1String("metadata"))
+        return true;
+    const QRegularExpressionMatch m = universeEntry.match(entryPath);
+    return m.hasMatch() && m.captured(1).toInt() < kUniverseCount;
+}
+
+void QuorvelProject::setDirty(bool dirty)
+{
+    if (m_dirty == dirty)
+        return;
+    m_dirty = dirty;
+    Q_EMIT dirtyStateChanged(dirty);
+}
+
+void QuorvelProject::stopSession()
+{
+    if (m_session)
+        m_session->stop();
+}
+
+void QuorvelProject::setDescription(const QString& text)
+{
+    if (text == m_metadata.description)
+        return;
+    m_metadata.description = text;
+    setDirty(true);
+}
+
+void QuorvelProject::setStartTime(const QDateTime& time)
+{
+    m_metadata.startTime = time;
+}
+
+void QuorvelProject::trimStateChanged()
+{
+    if (m_region && m_region->length().count() != recordingDuration())
+        m_identityRenewalPending = true;
+    setDirty(true);
+}
+
+void QuorvelProject::startRecording(const RecordingSettings& settings)
+{
+    // The previous capture must be joined before its store goes away.
+    stopSession();
+    m_session.reset();
+    m_trimmedCopy.reset();
+    m_settings = settings;
+    m_metadata.protocol = static_cast<qint16>(settings.protocol);
+    m_metadata.universes = settings.universes;
+    m_metadata.universes.resize(kUniverseCount);
+    m_metadata.frameRates.clear();
+    m_store = std::make_unique<RecordingStore>(recordingFolderPath(), m_metadata.universes, 0);
+    m_session = std::make_unique<RecordingSession>(settings);
+    m_session->start(m_store.get());
+}
+
+void QuorvelProject::stopRecording()
+{
+    // Joined first, so the consumer thread no longer writes what is read below.
+    stopSession();
+    if (!m_store)
+        return;
+    m_metadata.duration = m_store->duration();
+    for (int u = m_metadata.universes.findFirst(); u != bitvector::npos; u = m_metadata.universes.findNext(u)) {
+        const auto index = static_cast<UniverseIndex>(u);
+        if (!m_metadata.frameRates.contains(index))
+            m_metadata.frameRates.insert(index, m_store->frameRate(index));
+    }
+    setDirty(m_metadata.duration != 0);
+}
+
+void QuorvelProject::clear()
+{
+    stopSession();
+    m_session.reset();
+    m_store.reset();
+    m_trimmedCopy.reset();
+    setDirty(false);
+    if (!folderPath().isEmpty())
+        deleteRecursively(recordingFolderPath(), true);
+    const QString description = m_metadata.description;
+    m_metadata.reset();
+    m_metadata.description = description;
+    m_identityRenewalPending = true;
+}
+
+bool QuorvelProject::open(const QString& path, ProgressReporter* progress)
+{
+    stopSession();
+    const int status = WorkingFolder::open(path, progress);
+    if (status != Opened) {
+        if (status == LockedByLiveProcess && lastError().isEmpty())
+            setLastError(tr("The recording is open in another Quorvel window."));
+        return false;
+    }
+    QFile file(folderPath() + QStringLiteral("/metadata"));
+    RecordingMetadata metadata;
+    if (!file.open(QIODevice::ReadOnly)) {
+        setLastError(tr("The recording has no metadata."));
+        return false;
+    }
+    if (!metadata.fromJson(file.readAll())) {
+        setLastError(tr("The recording's metadata is not valid JSON."));
+        return false;
+    }
+    m_session.reset();
+    m_trimmedCopy.reset();
+    m_metadata = metadata;
+    m_store = std::make_unique<RecordingStore>(recordingFolderPath(), m_metadata.universes, m_metadata.duration);
+    m_settings.protocol = m_metadata.dmxProtocol();
+    m_settings.universes = m_metadata.universes;
+    setDirty(false);
+    if (!m_store->open(false)) {
+        setLastError(tr("A universe of the recording is missing from the file."));
+        return false;
+    }
+    return true;
+}
+
+bool QuorvelProject::save(const QString& path, ProgressReporter* progress)
+{
+    if (m_identityRenewalPending) {
+        m_header = QuorvelProjectHeader();
+        m_identityRenewalPending = false;
+    }
+    if (m_region && m_store && m_region->trimLength().count() < recordingDuration()) {
+        if (!m_trimmedCopy || m_trimmedCopy->trimIn != m_region->trimIn().count() ||
+            m_trimmedCopy->trimOut != m_region->trimOut().count()) {
+            if (!makeTrimmedCopy()) {
+                setLastError(tr("Unable to prepare the trimmed recording."));
+                return false;
+            }
+        }
+    }
+    const bool ok = WorkingFolder::save(path, progress);
+    if (ok)
+        setDirty(false);
+    return ok;
+}
+
+bool QuorvelProject::writeContent(QIODevice& device, qint64*, ProgressReporter* progress)
+{
+    FileArchive archive(progress);
+    if (!archive.open(FileArchive::Write, &device, ArchiveFormat::TarGz, CompressionMode::Default)) {
+        qCWarning(lcProject) << "cannot open the archive for writing:" << archive.errorString();
+        return false;
+    }
+    if (m_store)
+        m_store->flush();
+    const bool trimmed =
+        m_trimmedCopy && m_region && m_region->length().count() < recordingDuration();
+    RecordingMetadata copy = m_metadata;
+    copy.duration = trimmed ? m_trimmedCopy->duration : recordingDuration();
+    // A failed add fails the close, so an incomplete file is never committed.
+    archive.addPath(trimmed ? m_trimmedCopy->folder.path() : recordingFolderPath(), QStringLiteral("recording"));
+    archive.addData(copy.toJson(), QStringLiteral("metadata"));
+    const bool ok = archive.close();
+    if (!ok)
+        qCWarning(lcProject) << "writing the archive failed:" << archive.errorString();
+    return ok;
+}
+
+namespace {
+// Copies the records of one stream file that fall in [startMs, endMs], rebased to
+// startMs and cut to whole milliseconds. The last record before the start is carried to
+// time 0 unless a record lies exactly on the start, so values that did not change inside
+// the region are kept.
+bool copyTrimmed(const QString& from, const QString& to, qint64 startMs, qint64 endMs)
+{
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray carried;
+    bool wroteAny = false;
+    bool ok = true;
+    const auto write = [&](qint64 rebasedNs, const QByteArray& values) {
+        QByteArray record = QByteArray::number(rebasedNs);
+        record += '\n';
+        record += values;
+        if (!values.endsWith('\n'))
+            record += '\n';
+        ok = ok && out.write(record) == record.size();
+    };
+    while (!in.atEnd()) {
+        QByteArray timeLine = in.readLine();
+        const QByteArray values = in.readLine();
+        if (timeLine.endsWith('\n'))
+            timeLine.chop(1);
+        qint64 ns = 0;
+        if (!StreamFormat::parseTime(timeLine.constData(), timeLine.size(), &ns))
+            break;
+        const qint64 t = ns / 1000000;
+        if (t < startMs) {
+            carried = values;
+            continue;
+        }
+        if (t > endMs)
+            break;
+        if (!wroteAny && !carried.isEmpty() && t > startMs)
+            write(0, carried);
+        write(startMs > 0 ? (t - startMs) * 1000000 : ns, values);
+        wroteAny = true;
+    }
+    if (!wroteAny && !carried.isEmpty())
+        write(0, carried);
+    return ok && out.flush();
+}
+} // namespace
+
+bool QuorvelProject::makeTrimmedCopy()
+{
+    auto copy = std::make_unique<TrimmedCopy>();
+    if (!copy->folder.isValid())
+        return false;
+    copy->trimIn = m_region->trimIn().count();
+    copy->trimOut = m_region->trimOut().count();
+    const qint64 start = m_region->start().count();
+    const qint64 end = m_region->end().count();
+    m_store->flush();
+    const bitvector universes = m_store->universes();
+    for (int u = universes.findFirst(); u != bitvector::npos; u = universes.findNext(u)) {
+        const auto index = static_cast<UniverseIndex>(u);
+        const QString target = copy->folder.filePath(QString::number(u));
+        if (!copyTrimmed(m_store->filePath(index), target, start, end))
+            return false;
+        copy->files.emplace(index, target);
+    }
+    copy->duration = end - start;
+    m_trimmedCopy = std::move(copy);
+    return true;
+}

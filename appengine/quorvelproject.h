@@ -1,0 +1,123 @@
+#pragma once
+
+#include "dmxtypes.h"
+#include "recordingsettings.h"
+#include "workingfolder.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QObject>
+#include <QUuid>
+
+#include <memory>
+
+class QIODevice;
+class QTemporaryDir;
+class RecordingSession;
+class RecordingStore;
+class TrimRegion;
+
+// The 22 bytes in front of a recording file's archive: magic, version, identity.
+struct QuorvelProjectHeader
+{
+    static constexpr qint32 kMagic = 0x43616765;
+    static constexpr int kSize = 22;
+
+    qint16 version = 0;
+    QUuid identity = QUuid::createUuid();
+
+    bool write(QIODevice& device) const;
+    // 22 on success (the device then stands at the archive), -1 with a message in error,
+    // -2 without one when the device holds fewer bytes than a header.
+    int read(QIODevice& device, QString& error);
+};
+
+struct RecordingMetadata
+{
+    QString description;
+    QDateTime startTime;
+    qint64 duration = 0;
+    qint16 protocol = 0; // DmxProtocol as signed 16-bit: Random reads -1
+    bitvector universes = bitvector(kUniverseCount);
+    QMap<UniverseIndex, double> frameRates;
+
+    // The protocol's name and its universes ("sACN 1-3, 7", "Art-Net 0/0/1, 0/0/2").
+    QString sourceText() const;
+    double maximumFrameRate() const;
+    DmxProtocol dmxProtocol() const { return static_cast<DmxProtocol>(static_cast<quint16>(protocol)); }
+    static QString protocolName(qint16 protocol);
+
+    // Indented JSON, keys in alphabetical order.
+    QByteArray toJson() const;
+    // Lenient: false only when the text is not JSON; a non-object reads as an empty record.
+    bool fromJson(const QByteArray& json);
+    void reset();
+};
+
+// The open recording: a document kept unpacked in a locked working folder, with its
+// store, its session and its metadata. GUI thread only; the capture threads reach it
+// only through the store and posted events.
+class QuorvelProject : public QObject, public WorkingFolder
+{
+    Q_OBJECT
+public:
+    // The region is that of the trim state; not owned. Whoever owns the trim state
+    // connects its trimStateChanged to trimStateChanged() here.
+    QuorvelProject(bool createWorkingFolder, TrimRegion* region, QObject* parent = nullptr);
+    ~QuorvelProject() override;
+
+    bool open(const QString& path, ProgressReporter* progress = nullptr);
+    bool save(const QString& path, ProgressReporter* progress = nullptr);
+    void clear();
+
+    void startRecording(const RecordingSettings& settings);
+    void stopRecording();
+
+    void setDescription(const QString& text);
+    void setStartTime(const QDateTime& time);
+    bool isDirty() const { return m_dirty; }
+
+    const RecordingMetadata& metadata() const { return m_metadata; }
+    const RecordingSettings& recordingSettings() const { return m_settings; }
+    const QuorvelProjectHeader& header() const { return m_header; }
+    QString recordingFolderPath() const;
+    RecordingStore* store() const { return m_store.get(); }
+    RecordingSession* session() const { return m_session.get(); }
+    // The store's duration, or the metadata's when there is no store.
+    qint64 recordingDuration() const;
+
+public Q_SLOTS:
+    // A trim was done, undone or redone.
+    void trimStateChanged();
+
+Q_SIGNALS:
+    void dirtyStateChanged(bool isDirty);
+
+protected:
+    QUuid identity() const override { return m_header.identity; }
+    QString rootFolder() const override;
+    QDateTime folderTimestamp(const QString& folderPath) const override;
+    int reuseExistingFolder(const QString& folderPath, QString& error) override;
+    bool mayBreakLiveLock() const override { return false; }
+    bool writeHeader(QIODevice& device) override;
+    int readHeader(QIODevice& device, QString& error) override;
+    bool afterExtract(const QString&) override { return true; }
+    bool writeContent(QIODevice& device, qint64* sizeOut, ProgressReporter* progress) override;
+    bool acceptEntry(const QString& entryPath) const override;
+
+private:
+    struct TrimmedCopy;
+    void setDirty(bool dirty);
+    void stopSession();
+    bool makeTrimmedCopy();
+
+    QuorvelProjectHeader m_header;
+    RecordingMetadata m_metadata;
+    RecordingSettings m_settings;
+    std::unique_ptr<RecordingStore> m_store;
+    std::unique_ptr<RecordingSession> m_session;
+    std::unique_ptr<TrimmedCopy> m_trimmedCopy;
+    TrimRegion* m_region;
+    bool m_dirty = false;
+    bool m_identityRenewalPending = false;
+};

@@ -1,0 +1,420 @@
+#include "eventcatcher.h"
+#include "filearchive.h"
+#include "quorvelproject.h"
+#include "recordingstore.h"
+#include "timescalemodel.h"
+#include "trimregion.h"
+
+#include <QBuffer>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+using Entries = QList<QPair<QString, QByteArray>>;
+
+namespace {
+bitvector setOf(std::initializer_list<int> bits)
+{
+    bitvector b(kUniverseCount);
+    for (int u : bits)
+        b.set(u);
+    return b;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// A recording written straight into the project's store: universe 0 changes at the
+// given times (ns), universe 5 holds one record at 0.
+struct Recorded
+{
+    TimescaleModel timescale;
+    TrimRegion region{&timescale};
+    QuorvelProject project{true, &region};
+
+    explicit Recorded(const std::vector<qint64>& times)
+    {
+        RecordingSettings s;
+        s.protocol = DmxProtocol::None; // a chain without a source: the test writes
+        s.universes = setOf({0, 5});
+        project.startRecording(s);
+        RecordingStore* store = project.store();
+        store->open(true);
+        quint8 v[512] = {};
+        store->writeFrame(5, v, 512, 0);
+        for (size_t i = 0; i < times.size(); ++i) {
+            v[0] = static_cast<quint8>(i + 1);
+            store->writeFrame(0, v, 512, times[i]);
+        }
+        project.stopRecording();
+        timescale.setLength(std::chrono::milliseconds(project.recordingDuration()));
+        region.reset();
+    }
+};
+
+// A header and a TarGz archive of the given entries (name -> bytes; a trailing "/" makes
+// a folder from a local one).
+bool writeArchiveFile(const QString& path, const QList<QPair<QString, QByteArray>>& entries,
+                      const QByteArray& header = QByteArray())
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (header.isEmpty()) {
+        QuorvelProjectHeader h;
+        h.write(f);
+    } else {
+        f.write(header);
+    }
+    FileArchive archive;
+    if (!archive.open(FileArchive::Write, &f, ArchiveFormat::TarGz))
+        return false;
+    for (const auto& e : entries)
+        archive.addData(e.second, e.first);
+    return archive.close();
+}
+
+QByteArray goodMetadata(int universe = 0)
+{
+    return QByteArray(R"({"protocol":"sACN","duration":10,"universes":[{"number":)") +
+           QByteArray::number(universe) + R"(,"frame_rate":40}]})";
+}
+} // namespace
+
+class TestQuorvelProject : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void header_data();
+    void header();
+    void shortFileHasNoMessage();
+    void metadataProtocol_data();
+    void metadataProtocol();
+    void metadataWriting();
+    void metadataLenient();
+    void sourceText_data();
+    void sourceText();
+    void roundTrip();
+    void trimmedSave();
+    void trimCarriesValuesAndRenewsIdentity();
+    void openFailures_data();
+    void openFailures();
+    void failedSaveKeepsFile();
+    void stopRecordingKeepsRates();
+};
+
+void TestQuorvelProject::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setApplicationName(QStringLiteral("QuorvelProjectTest"));
+}
+
+void TestQuorvelProject::header_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("error");
+    const QByteArray id(16, '\x11');
+    QTest::newRow("good") << QByteArray("Cage\0\0", 6) + id << 22 << QString();
+    QTest::newRow("little-endian magic") << QByteArray("egaC\0\0", 6) + id << -1
+                                         << QString("Unrecognised file format");
+    QTest::newRow("version 1") << QByteArray("Cage\0\1", 6) + id << -1 << QString("File format is too new");
+    QTest::newRow("version -1") << QByteArray("Cage\xff\xff", 6) + id << -1 << QString("File format is too new");
+    QTest::newRow("short magic") << QByteArray("Cag") << -2 << QString();
+    QTest::newRow("short identity") << QByteArray("Cage\0\0", 6) + id.left(15) << -2 << QString();
+}
+
+void TestQuorvelProject::header()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, result);
+    QFETCH(QString, error);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QuorvelProjectHeader h;
+    QString message;
+    QCOMPARE(h.read(buffer, message), result);
+    QCOMPARE(message, error);
+    if (result == 22) {
+        QCOMPARE(buffer.pos(), qint64(22));
+        QCOMPARE(h.identity.toRfc4122(), QByteArray(16, '\x11'));
+        QByteArray written;
+        QBuffer out(&written);
+        out.open(QIODevice::WriteOnly);
+        QVERIFY(h.write(out));
+        QCOMPARE(written, bytes);
+    }
+}
+
+void TestQuorvelProject::shortFileHasNoMessage()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("short.tvcap");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("Cage\0\0\1\2", 8));
+    f.close();
+    QuorvelProject project(false, nullptr);
+    QVERIFY(!project.open(path));
+    QCOMPARE(project.lastError(), QString());
+}
+
+void TestQuorvelProject::metadataProtocol_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<int>("protocol");
+    QTest::newRow("ART-NET") << QByteArray(R"({"protocol":"ART-NET"})") << 4;
+    QTest::newRow("Art Net") << QByteArray(R"({"protocol":"Art Net"})") << 4;
+    QTest::newRow("art_net") << QByteArray(R"({"protocol":"art_net"})") << 4;
+    QTest::newRow("sACN") << QByteArray(R"({"protocol":"sACN"})") << 16;
+    QTest::newRow("E1.31") << QByteArray(R"({"protocol":"E1.31"})") << -1;
+    QTest::newRow("missing") << QByteArray(R"({})") << -1;
+}
+
+void TestQuorvelProject::metadataProtocol()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(int, protocol);
+    RecordingMetadata m;
+    QVERIFY(m.fromJson(json));
+    QCOMPARE(int(m.protocol), protocol);
+}
+
+void TestQuorvelProject::metadataWriting()
+{
+    RecordingMetadata m;
+    m.reset();
+    m.description = "Act 1";
+    m.duration = 1234;
+    m.protocol = 16;
+    m.universes = setOf({0, 6});
+    m.frameRates.insert(0, 44.0);
+    const QByteArray json = m.toJson();
+    const QByteArray expected = "{\n"
+                                "    \"description\": \"Act 1\",\n"
+                                "    \"duration\": 1234,\n"
+                                "    \"protocol\": \"sACN\",\n"
+                                "    \"start_timestamp\": 0,\n"
+                                "    \"universes\": [\n"
+                                "        {\n"
+                                "            \"frame_rate\": 44,\n"
+                                "            \"number\": 0\n"
+                                "        },\n"
+                                "        {\n"
+                                "            \"frame_rate\": 0,\n"
+                                "            \"number\": 6\n"
+                                "        }\n"
+                                "    ]\n"
+                                "}\n";
+    QCOMPARE(json, expected);
+    RecordingMetadata back;
+    QVERIFY(back.fromJson(json));
+    QCOMPARE(back.universes, m.universes);
+    QCOMPARE(back.frameRates.value(0), 44.0);
+    QCOMPARE(back.maximumFrameRate(), 44.0);
+    QCOMPARE(RecordingMetadata().maximumFrameRate(), 0.0);
+}
+
+void TestQuorvelProject::metadataLenient()
+{
+    RecordingMetadata m;
+    QVERIFY(m.fromJson("[1, 2]")); // not an object: an empty recording
+    QVERIFY(!m.universes.any());
+    QVERIFY(!m.fromJson("{nope"));
+    // Out-of-range numbers are ignored; the first rate of an index is kept.
+    QVERIFY(m.fromJson(R"({"universes":[{"number":70000},{"number":-1},{"number":3,"frame_rate":5},)"
+                       R"({"number":3,"frame_rate":9}]})"));
+    QCOMPARE(m.universes.count(), 1);
+    QCOMPARE(m.frameRates.value(3), 5.0);
+}
+
+void TestQuorvelProject::sourceText_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<QList<int>>("indexes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("sACN runs") << 16 << QList<int>{0, 1, 2, 6} << "sACN 1-3, 7";
+    QTest::newRow("Art-Net items") << 4 << QList<int>{1, 0x123} << "Art-Net 0/0/1, 1/2/3";
+    QTest::newRow("Random runs") << -1 << QList<int>{0, 1, 3, 4, 5} << "Random 0-1, 3-5";
+    QTest::newRow("none") << 0 << QList<int>{1} << "";
+}
+
+void TestQuorvelProject::sourceText()
+{
+    QFETCH(int, protocol);
+    QFETCH(QList<int>, indexes);
+    QFETCH(QString, text);
+    RecordingMetadata m;
+    m.protocol = static_cast<qint16>(protocol);
+    for (int u : indexes)
+        m.universes.set(u);
+    QCOMPARE(m.sourceText(), text);
+}
+
+void TestQuorvelProject::roundTrip()
+{
+    QTemporaryDir dir;
+    EventCatcher events;
+    TimescaleModel timescale;
+    TrimRegion region(&timescale);
+    QuorvelProject project(true, &region);
+    QSignalSpy dirty(&project, &QuorvelProject::dirtyStateChanged);
+    RecordingSettings s;
+    s.protocol = DmxProtocol::Random;
+    s.universes = setOf({2, 9});
+    s.stopCondition.setAfterTime(300);
+    project.startRecording(s);
+    QTRY_COMPARE_WITH_TIMEOUT(events.count(StoppedRecordingEvent::eventType()), 1, 10000);
+    project.stopRecording();
+    QVERIFY(project.isDirty());
+    QCOMPARE(dirty.count(), 1);
+    project.setDescription("Walk-in");
+    timescale.setLength(std::chrono::milliseconds(project.recordingDuration()));
+    region.reset();
+
+    const QString path = dir.filePath("show.tvcap");
+    QVERIFY2(project.save(path), qPrintable(project.lastError()));
+    QVERIFY(!project.isDirty());
+    const QByteArray first = fileBytes(path);
+    QVERIFY(project.save(dir.filePath("again.tvcap")));
+
+    QuorvelProject opened(false, nullptr);
+    QVERIFY2(opened.open(path), qPrintable(opened.lastError()));
+    QCOMPARE(opened.metadata().description, QString("Walk-in"));
+    QCOMPARE(opened.metadata().duration, project.recordingDuration());
+    QCOMPARE(opened.metadata().universes, s.universes);
+    QCOMPARE(opened.header().identity, project.header().identity);
+    for (int u : {2, 9}) {
+        const QByteArray original = fileBytes(project.recordingFolderPath() + QString::number(u));
+        QVERIFY(original.size() > 1000);
+        QCOMPARE(fileBytes(opened.recordingFolderPath() + QString::number(u)), original);
+    }
+    QuorvelProject again(false, nullptr);
+    QVERIFY(again.open(dir.filePath("again.tvcap")));
+    for (int u : {2, 9})
+        QCOMPARE(fileBytes(again.recordingFolderPath() + QString::number(u)),
+                 fileBytes(opened.recordingFolderPath() + QString::number(u)));
+    quint8 out[512];
+    QVERIFY(opened.store()->readFrame(2, 0, out));
+    QVERIFY(!first.isEmpty());
+}
+
+void TestQuorvelProject::trimmedSave()
+{
+    Recorded r({1000000000, 1500400000, 2000999999, 2600000000});
+    QCOMPARE(r.project.recordingDuration(), qint64(2600));
+    r.region.setStart(1500ms);
+    r.region.setEnd(2100ms);
+    r.project.trimStateChanged();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("trim.tvcap");
+    QVERIFY2(r.project.save(path), qPrintable(r.project.lastError()));
+
+    QuorvelProject opened(false, nullptr);
+    QVERIFY2(opened.open(path), qPrintable(opened.lastError()));
+    QCOMPARE(opened.metadata().duration, qint64(600));
+    const QList<QByteArray> lines = fileBytes(opened.recordingFolderPath() + "0").split('\n');
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[0], QByteArray("0"));
+    QCOMPARE(lines[1].left(2), QByteArray("02"));
+    QCOMPARE(lines[2], QByteArray("500000000"));
+    QCOMPARE(lines[3].left(2), QByteArray("03"));
+    // Universe 5 did not change inside the region: its values are carried to time 0.
+    QCOMPARE(fileBytes(opened.recordingFolderPath() + "5"), "0\n" + QByteArray(1024, '0') + "\n");
+}
+
+void TestQuorvelProject::trimCarriesValuesAndRenewsIdentity()
+{
+    Recorded r({0, 1000000000, 3000000000});
+    QTemporaryDir dir;
+    const QUuid before = r.project.header().identity;
+    // A save over the whole region writes the folder's files unchanged, same identity.
+    QVERIFY(r.project.save(dir.filePath("whole.tvcap")));
+    QCOMPARE(r.project.header().identity, before);
+    {
+        QuorvelProject whole(false, nullptr);
+        QVERIFY(whole.open(dir.filePath("whole.tvcap")));
+        QCOMPARE(fileBytes(whole.recordingFolderPath() + "0"), fileBytes(r.project.recordingFolderPath() + "0"));
+    }
+    r.region.setStart(2000ms);
+    r.project.trimStateChanged();
+    QVERIFY(r.project.isDirty());
+    QVERIFY(r.project.save(dir.filePath("short.tvcap")));
+    QVERIFY(r.project.header().identity != before);
+    QuorvelProject shortened(false, nullptr);
+    QVERIFY(shortened.open(dir.filePath("short.tvcap")));
+    QCOMPARE(shortened.metadata().duration, qint64(1000));
+    const QList<QByteArray> lines = fileBytes(shortened.recordingFolderPath() + "0").split('\n');
+    QCOMPARE(lines[0], QByteArray("0")); // the record of 1000 ms, carried
+    QCOMPARE(lines[1].left(2), QByteArray("02"));
+    QCOMPARE(lines[2], QByteArray("1000000000"));
+    quint8 out[512];
+    QVERIFY(shortened.store()->readFrame(0, 999, out));
+    QCOMPARE(int(out[0]), 2);
+}
+
+void TestQuorvelProject::openFailures_data()
+{
+    QTest::addColumn<Entries>("entries");
+    const QByteArray stream = "0\n01\n";
+    QTest::newRow("missing metadata") << Entries{{"recording/0", stream}};
+    QTest::newRow("invalid JSON") << Entries{{"recording/0", stream}, {"metadata", "{nope"}};
+    QTest::newRow("listed universe missing") << Entries{{"recording/1", stream}, {"metadata", goodMetadata(0)}};
+    QTest::newRow("entry climbing out") << Entries{{"recording/0", stream}, {"metadata", goodMetadata(0)},
+                                                   {"../escape", "x"}};
+}
+
+void TestQuorvelProject::openFailures()
+{
+    QFETCH(Entries, entries);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bad.tvcap");
+    QVERIFY(writeArchiveFile(path, entries));
+    QuorvelProject project(false, nullptr);
+    QVERIFY(!project.open(path));
+    QVERIFY(!project.lastError().isEmpty());
+    QVERIFY(!QFile::exists(QFileInfo(project.folderPath()).dir().filePath("escape")));
+}
+
+void TestQuorvelProject::failedSaveKeepsFile()
+{
+    Recorded r({0, 1000000000});
+    QTemporaryDir dir;
+    // Entries that are not part of a recording are skipped, never extracted.
+    const QString odd = dir.filePath("odd.tvcap");
+    QVERIFY(writeArchiveFile(odd, {{"recording/0", "0\n05\n"}, {".lock", "x"}, {"metadata", goodMetadata(0)},
+                                   {"notes.txt", "x"}}));
+    QuorvelProject opened(false, nullptr);
+    QVERIFY2(opened.open(odd), qPrintable(opened.lastError()));
+    QVERIFY(!QFile::exists(opened.folderPath() + "/notes.txt"));
+    QVERIFY(fileBytes(opened.folderPath() + "/.lock") != "x");
+    QCOMPARE(fileBytes(opened.recordingFolderPath() + "0"), QByteArray("0\n05\n"));
+
+    // A save into a folder that does not exist fails and leaves the document dirty.
+    r.project.setDescription("changed");
+    QVERIFY(!r.project.save(dir.filePath("missing/folder/x.tvcap")));
+    QVERIFY(r.project.isDirty());
+    QVERIFY(!r.project.lastError().isEmpty());
+}
+
+void TestQuorvelProject::stopRecordingKeepsRates()
+{
+    Recorded r({0, 25000000, 50000000, 75000000, 100000000});
+    QCOMPARE(r.project.metadata().frameRates.value(0), 40.0);
+    QVERIFY(r.project.metadata().frameRates.value(5) < 1e-9);
+    // A second stop (the posted event after the user's Stop) keeps the rates.
+    r.project.stopRecording();
+    QCOMPARE(r.project.metadata().frameRates.value(0), 40.0);
+    QCOMPARE(r.project.metadata().duration, qint64(100));
+}
+
+QTEST_GUILESS_MAIN(TestQuorvelProject)
+#include "tst_quorvelproject.moc"
