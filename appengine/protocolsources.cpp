@@ -2,13 +2,14 @@
 
 #include "artnetsource.h"
 #include "dmxsource.h"
+#include "sacnsource.h"
 
 std::unique_ptr<AbstractDmxSource> createArtNetSource(DmxSink* sink)
 {
     return std::make_unique<ArtNetSource>(sink);
 }
 
-std::unique_ptr<AbstractDmxSource> createSacnSource(DmxSink*)
+std::unique_ptr<AbstractDmxSource> createSacnSource(DmxSink* sink)
 {
-    return nullptr;
+    return std::make_unique<SacnSource>(sink);
 }

@@ -5,6 +5,6 @@
 class AbstractDmxSource;
 class DmxSink;
 
-// The network sources; null until their receivers are part of the build.
+// The network sources over the process-wide receivers.
 std::unique_ptr<AbstractDmxSource> createArtNetSource(DmxSink* sink);
 std::unique_ptr<AbstractDmxSource> createSacnSource(DmxSink* sink);

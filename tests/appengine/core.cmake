@@ -7,3 +7,4 @@ quorvel_add_test(tst_sessionevents LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/
 quorvel_add_test(tst_capture LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_capture.cpp LIBS quorvel_appengine)
 quorvel_add_test(tst_capturenetns LABEL net SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_capturenetns.cpp
                  LIBS quorvel_appengine)
+target_include_directories(tst_capturenetns PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../components/sacn)

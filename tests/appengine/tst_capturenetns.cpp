@@ -5,6 +5,7 @@
 #include "networkinterfaces.h"
 #include "recordingsession.h"
 #include "recordingstore.h"
+#include "sacntestpackets.h"
 #include "udpsocket.h"
 
 #include <QTemporaryDir>
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void artNetFramesBecomeRecords();
+    void sacnFramesBecomeRecords();
 
 private:
     std::unique_ptr<NetnsPair> m_pair;
@@ -108,6 +110,59 @@ void TestCaptureNetns::artNetFramesBecomeRecords()
     QVERIFY(store.readFrame(0x0123, store.duration(), out));
     QVERIFY(int(out[0]) >= 100);
     QCOMPARE(int(out[24]), 0);
+}
+
+void TestCaptureNetns::sacnFramesBecomeRecords()
+{
+    QTemporaryDir dir;
+    EventCatcher events;
+    bitvector universes(kUniverseCount);
+    universes.set(0); // sACN universe 1
+    universes.set(6); // sACN universe 7
+    RecordingStore store(dir.path(), universes, 0);
+    RecordingSettings settings;
+    settings.protocol = DmxProtocol::Sacn;
+    settings.universes = universes;
+    std::unique_ptr<RecordingSession> session;
+    {
+        NetnsScope in(m_pair->nameA());
+        QVERIFY(in.ok());
+        settings.interfaceIndex = interfaceIndexOf(m_pair->vethA());
+        QVERIFY(settings.interfaceIndex > 0);
+        session = std::make_unique<RecordingSession>(settings);
+        session->start(&store);
+    }
+    UdpSocket sender;
+    {
+        NetnsScope in(m_pair->nameB());
+        QVERIFY(sender.open(false, SocketOptions()));
+        QVERIFY(sender.bind(Ipv4Endpoint(0xC6120002, 0), -1));
+        QVERIFY(sender.setMulticastInterface(0xC6120002));
+    }
+    QTest::qWait(200); // the protocol thread joins its groups
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray one = SacnTest::packet(1, QByteArray(512, char(i)));
+        const QByteArray seven = SacnTest::packet(7, QByteArray(100, char(50 + i)));
+        const QByteArray other = SacnTest::packet(2, QByteArray(512, char(i)));
+        QCOMPARE(sender.send(one.constData(), one.size(), Ipv4Endpoint(Sacn::multicastGroup(1), 5568)), one.size());
+        QCOMPARE(sender.send(seven.constData(), seven.size(), Ipv4Endpoint(Sacn::multicastGroup(7), 5568)),
+                 seven.size());
+        sender.send(other.constData(), other.size(), Ipv4Endpoint(Sacn::multicastGroup(2), 5568));
+        QTest::qWait(5);
+    }
+    QTest::qWait(200);
+    session->stop();
+    QTRY_COMPARE(events.count(StoppedRecordingEvent::eventType()), 1);
+    QCOMPARE(events.count(FailedToStartProtocol::eventType()), 0);
+    QCOMPARE(store.recordCount(0), 40); // universe 1 arrives as index 0
+    QCOMPARE(store.recordCount(6), 40);
+    QVERIFY(!QFile::exists(dir.filePath("1")));
+    QVERIFY(store.open(false));
+    quint8 out[512];
+    QVERIFY(store.readFrame(6, 0, out));
+    QCOMPARE(int(out[0]), 50);
+    QCOMPARE(int(out[99]), 50);
+    QCOMPARE(int(out[100]), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCaptureNetns)
