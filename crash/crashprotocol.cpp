@@ -32,20 +32,26 @@ QByteArray socketName(const QString& serverKey, qint64 pid)
     return QStringLiteral("%1/%2").arg(serverKey).arg(pid).toLatin1();
 }
 
+int abstractStreamSocket(const QByteArray& name, sockaddr_un* address, unsigned* length)
+{
+    std::memset(address, 0, sizeof(*address));
+    address->sun_family = AF_UNIX;
+    if (name.size() + 1 > int(sizeof(address->sun_path)))
+        return -1;
+    // A leading zero byte makes the name abstract: nothing appears in the file system.
+    std::memcpy(address->sun_path + 1, name.constData(), size_t(name.size()));
+    *length = unsigned(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
+    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
 int connectToMonitor(const QString& serverKey, qint64 pid, qint64 monitorPid)
 {
-    const QByteArray name = socketName(serverKey, pid);
     sockaddr_un address;
-    std::memset(&address, 0, sizeof(address));
-    address.sun_family = AF_UNIX;
-    if (name.size() + 1 > int(sizeof(address.sun_path)))
-        return -1;
-    std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    unsigned length = 0;
+    const int fd = abstractStreamSocket(socketName(serverKey, pid), &address, &length);
     if (fd < 0)
         return -1;
-    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), socklen_t(length)) != 0) {
         ::close(fd);
         return -1;
     }

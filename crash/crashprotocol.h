@@ -8,6 +8,8 @@
 // What the recorder and its crash monitor agree on: the rendezvous names, the crash
 // message the signal handler sends, and the hand-over file the monitor writes for the
 // reporter.
+struct sockaddr_un;
+
 namespace CrashProtocol {
 
 // Names are built from the server key, so it is limited to a safe alphabet.
@@ -16,6 +18,11 @@ bool isValidServerKey(const QString& serverKey);
 QByteArray semaphoreName(const QString& serverKey, qint64 pid);
 // Abstract Unix socket name (without the leading zero byte) the monitor listens on.
 QByteArray socketName(const QString& serverKey, qint64 pid);
+
+// A stream socket with the abstract address of name, still unconnected and unbound;
+// -1 when the name is too long or no socket could be made. *address and *length are
+// ready for connect or bind.
+int abstractStreamSocket(const QByteArray& name, ::sockaddr_un* address, unsigned* length);
 
 // Connects to the monitor of this process; the peer must run as the same user and,
 // when monitorPid > 0, be that process. Returns the socket or -1. Main thread.

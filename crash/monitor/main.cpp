@@ -40,16 +40,11 @@ bool processAlive(qint64 pid)
 int listenOn(const QByteArray& name)
 {
     sockaddr_un address;
-    std::memset(&address, 0, sizeof(address));
-    address.sun_family = AF_UNIX;
-    if (name.size() + 1 > int(sizeof(address.sun_path)))
-        return -1;
-    std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    unsigned length = 0;
+    const int fd = CrashProtocol::abstractStreamSocket(name, &address, &length);
     if (fd < 0)
         return -1;
-    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(fd, 4) != 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), socklen_t(length)) != 0 || ::listen(fd, 4) != 0) {
         ::close(fd);
         return -1;
     }
