@@ -6,6 +6,8 @@
 
 #include <QMutex>
 #include <QTemporaryDir>
+#include "universesets.h"
+
 #include <QtTest>
 
 #include <deque>
@@ -52,14 +54,6 @@ private:
     QMutex mutex;
     std::deque<ScriptedFrame> script;
 };
-
-bitvector setOf(std::initializer_list<int> bits)
-{
-    bitvector b(kUniverseCount);
-    for (int u : bits)
-        b.set(u);
-    return b;
-}
 
 std::vector<quint8> frame(quint8 fill, size_t count = 512)
 {

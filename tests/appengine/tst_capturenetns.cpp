@@ -48,8 +48,27 @@ private Q_SLOTS:
     void sacnFramesBecomeRecords();
 
 private:
+    // Starts a session recording the universes into the store, its capture threads in A.
+    std::unique_ptr<RecordingSession> startInA(DmxProtocol protocol, const bitvector& universes,
+                                               RecordingStore* store);
     std::unique_ptr<NetnsPair> m_pair;
 };
+
+std::unique_ptr<RecordingSession> TestCaptureNetns::startInA(DmxProtocol protocol, const bitvector& universes,
+                                                             RecordingStore* store)
+{
+    // The capture threads inherit the namespace, so the receiver's sockets live there.
+    NetnsScope in(m_pair->nameA());
+    RecordingSettings settings;
+    settings.protocol = protocol;
+    settings.universes = universes;
+    settings.interfaceIndex = interfaceIndexOf(m_pair->vethA());
+    if (!in.ok() || settings.interfaceIndex <= 0)
+        return nullptr;
+    auto session = std::make_unique<RecordingSession>(settings);
+    session->start(store);
+    return session;
+}
 
 void TestCaptureNetns::init()
 {
@@ -72,19 +91,8 @@ void TestCaptureNetns::artNetFramesBecomeRecords()
     universes.set(0);
     universes.set(0x0123);
     RecordingStore store(dir.path(), universes, 0);
-    RecordingSettings settings;
-    settings.protocol = DmxProtocol::ArtNet;
-    settings.universes = universes;
-    std::unique_ptr<RecordingSession> session;
-    {
-        // The capture threads inherit the namespace, so the node's socket lives there.
-        NetnsScope in(m_pair->nameA());
-        QVERIFY(in.ok());
-        settings.interfaceIndex = interfaceIndexOf(m_pair->vethA());
-        QVERIFY(settings.interfaceIndex > 0);
-        session = std::make_unique<RecordingSession>(settings);
-        session->start(&store);
-    }
+    const auto session = startInA(DmxProtocol::ArtNet, universes, &store);
+    QVERIFY(session);
     UdpSocket sender;
     {
         NetnsScope in(m_pair->nameB());
@@ -120,18 +128,8 @@ void TestCaptureNetns::sacnFramesBecomeRecords()
     universes.set(0); // sACN universe 1
     universes.set(6); // sACN universe 7
     RecordingStore store(dir.path(), universes, 0);
-    RecordingSettings settings;
-    settings.protocol = DmxProtocol::Sacn;
-    settings.universes = universes;
-    std::unique_ptr<RecordingSession> session;
-    {
-        NetnsScope in(m_pair->nameA());
-        QVERIFY(in.ok());
-        settings.interfaceIndex = interfaceIndexOf(m_pair->vethA());
-        QVERIFY(settings.interfaceIndex > 0);
-        session = std::make_unique<RecordingSession>(settings);
-        session->start(&store);
-    }
+    const auto session = startInA(DmxProtocol::Sacn, universes, &store);
+    QVERIFY(session);
     UdpSocket sender;
     {
         NetnsScope in(m_pair->nameB());

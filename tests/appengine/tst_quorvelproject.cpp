@@ -9,6 +9,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include "universesets.h"
+
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -16,14 +18,6 @@ using namespace std::chrono_literals;
 using Entries = QList<QPair<QString, QByteArray>>;
 
 namespace {
-bitvector setOf(std::initializer_list<int> bits)
-{
-    bitvector b(kUniverseCount);
-    for (int u : bits)
-        b.set(u);
-    return b;
-}
-
 QByteArray fileBytes(const QString& path)
 {
     QFile f(path);

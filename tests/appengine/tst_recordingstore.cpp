@@ -3,6 +3,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include "universesets.h"
+
 #include <QtTest>
 
 #include <array>
@@ -16,14 +18,6 @@ Values filled(quint8 v)
     Values a;
     a.fill(v);
     return a;
-}
-
-bitvector setOf(std::initializer_list<int> bits)
-{
-    bitvector b(kUniverseCount);
-    for (int u : bits)
-        b.set(u);
-    return b;
 }
 
 QByteArray readAll(const QString& path)

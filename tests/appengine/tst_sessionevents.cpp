@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QThread>
+#include "universesets.h"
+
 #include <QtTest>
 
 #include <array>
@@ -13,16 +15,6 @@
 #include <set>
 #include <thread>
 #include <vector>
-
-namespace {
-bitvector setOf(std::initializer_list<int> bits)
-{
-    bitvector b(kUniverseCount);
-    for (int u : bits)
-        b.set(u);
-    return b;
-}
-} // namespace
 
 class TestSessionEvents : public QObject
 {
