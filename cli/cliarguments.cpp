@@ -1,0 +1,530 @@
+#include "cliarguments.h"
+
+#include "timetextconversion.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+using namespace std::chrono;
+
+namespace Cli {
+
+namespace {
+
+struct Texts
+{
+    Q_DECLARE_TR_FUNCTIONS(QuorvelCli)
+};
+
+// The universe number patterns of the new-recording dialog, and one of our own for the
+// random source, whose numbers are the bare indexes 0 to 65534.
+const QString& numberPattern(DmxProtocol protocol)
+{
+    static const QString artNet =
+        QStringLiteral(R"((\d{1,4}|[1-2]\d{4}|3[0-1]\d{3}|32[0-6]\d{2}|327[0-5]\d|3276[0-7]))");
+    static const QString sacn = QStringLiteral(R"(([1-9]|[1-9][0-9]{1,3}|[1-5][0-9]{4}|6[0-3][0-9]{3}))");
+    static const QString random =
+        QStringLiteral(R"((\d{1,4}|[1-5]\d{4}|6[0-4]\d{3}|65[0-4]\d{2}|655[0-2]\d|6553[0-4]))");
+    static const QString none = QStringLiteral("(?!)");
+    switch (protocol) {
+    case DmxProtocol::ArtNet:
+        return artNet;
+    case DmxProtocol::Sacn:
+        return sacn;
+    case DmxProtocol::Random:
+        return random;
+    case DmxProtocol::None:
+        break;
+    }
+    return none;
+}
+
+const QRegularExpression& listExpression(DmxProtocol protocol)
+{
+    static const auto make = [](DmxProtocol p) {
+        return QRegularExpression(
+            QStringLiteral(R"(^%1\s*(-\s*%1)?(,\s*%1\s*(-\s*%1)?)*$)").arg(numberPattern(p)));
+    };
+    static const QRegularExpression artNet = make(DmxProtocol::ArtNet);
+    static const QRegularExpression sacn = make(DmxProtocol::Sacn);
+    static const QRegularExpression random = make(DmxProtocol::Random);
+    static const QRegularExpression none = make(DmxProtocol::None);
+    return protocol == DmxProtocol::ArtNet   ? artNet
+           : protocol == DmxProtocol::Sacn   ? sacn
+           : protocol == DmxProtocol::Random ? random
+                                             : none;
+}
+
+const QRegularExpression& singleExpression(DmxProtocol protocol)
+{
+    static const auto make = [](DmxProtocol p) {
+        return QRegularExpression(QStringLiteral("^%1$").arg(numberPattern(p)));
+    };
+    static const QRegularExpression artNet = make(DmxProtocol::ArtNet);
+    static const QRegularExpression sacn = make(DmxProtocol::Sacn);
+    static const QRegularExpression random = make(DmxProtocol::Random);
+    static const QRegularExpression none = make(DmxProtocol::None);
+    return protocol == DmxProtocol::ArtNet   ? artNet
+           : protocol == DmxProtocol::Sacn   ? sacn
+           : protocol == DmxProtocol::Random ? random
+                                             : none;
+}
+
+int indexOfNumber(uint number, DmxProtocol protocol)
+{
+    return protocol == DmxProtocol::Sacn ? int(number) - 1 : int(number);
+}
+
+std::optional<uint> readNumber(const QString& text)
+{
+    bool ok = false;
+    const ushort n = text.trimmed().toUShort(&ok);
+    if (!ok)
+        return std::nullopt;
+    return n;
+}
+
+QCommandLineOption helpOption()
+{
+    return QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, QString());
+}
+
+QCommandLineOption valueOption(const QStringList& names)
+{
+    return QCommandLineOption(names, QString(), QStringLiteral("value"));
+}
+
+QCommandLineOption flagOption(const QStringList& names)
+{
+    return QCommandLineOption(names, QString());
+}
+
+// Runs the parser over the command's arguments; Ok when they parsed and help was not asked.
+ParseOutcome runParser(QCommandLineParser& parser, const QStringList& args, int maxPositional)
+{
+    const QCommandLineOption help = helpOption();
+    parser.addOption(help);
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    // The parser expects the program's name first.
+    if (!parser.parse(QStringList{QStringLiteral("quorvel-cli")} + args))
+        return {ParseStatus::Error, parser.errorText()};
+    if (parser.isSet(help))
+        return {ParseStatus::Help, QString()};
+    const QStringList extra = parser.positionalArguments().mid(maxPositional);
+    if (!extra.isEmpty())
+        return {ParseStatus::Error, Texts::tr("Unexpected argument '%1'.").arg(extra.constFirst())};
+    return {};
+}
+
+ParseOutcome error(const QString& text)
+{
+    return {ParseStatus::Error, text};
+}
+
+ParseOutcome requireFile(const QCommandLineParser& parser, QString* file)
+{
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty() || positional.constFirst().isEmpty())
+        return error(Texts::tr("No recording file given."));
+    *file = positional.constFirst();
+    return {};
+}
+
+bool readTimeOption(const QCommandLineParser& parser, const QString& name, milliseconds* out,
+                    QString* message)
+{
+    const QString text = parser.value(name);
+    const std::optional<milliseconds> ms = parseTime(text);
+    if (!ms) {
+        *message = Texts::tr("--%1: '%2' is not a time such as 90, 3m30s, 1:30.5 or 13000.").arg(name, text);
+        return false;
+    }
+    *out = *ms;
+    return true;
+}
+
+} // namespace
+
+std::optional<DmxProtocol> parseProtocol(const QString& text)
+{
+    const QString t = text.trimmed().toLower();
+    if (t == QLatin1String("artnet"))
+        return DmxProtocol::ArtNet;
+    if (t == QLatin1String("sacn"))
+        return DmxProtocol::Sacn;
+    if (t == QLatin1String("random"))
+        return DmxProtocol::Random;
+    return std::nullopt;
+}
+
+qint64 shownUniverseNumber(int index, DmxProtocol protocol)
+{
+    switch (protocol) {
+    case DmxProtocol::ArtNet:
+    case DmxProtocol::Random:
+        return index;
+    case DmxProtocol::Sacn:
+        return qint64(index) + 1;
+    case DmxProtocol::None:
+        break;
+    }
+    return -1;
+}
+
+QString universeNumberRange(DmxProtocol protocol)
+{
+    switch (protocol) {
+    case DmxProtocol::ArtNet:
+        return Texts::tr("Art-Net universe numbers (0 to 32767)");
+    case DmxProtocol::Sacn:
+        return Texts::tr("sACN universe numbers (1 to 63999)");
+    case DmxProtocol::Random:
+        return Texts::tr("random source universe numbers (0 to 65534)");
+    case DmxProtocol::None:
+        break;
+    }
+    return Texts::tr("universe numbers of a known protocol");
+}
+
+std::optional<UniverseIndex> parseUniverseNumber(const QString& text, DmxProtocol protocol)
+{
+    const QString t = text.trimmed();
+    if (!singleExpression(protocol).match(t).hasMatch())
+        return std::nullopt;
+    const std::optional<uint> n = readNumber(t);
+    if (!n)
+        return std::nullopt;
+    return static_cast<UniverseIndex>(indexOfNumber(*n, protocol));
+}
+
+std::optional<bitvector> parseUniverseList(const QString& text, DmxProtocol protocol, QString* error)
+{
+    const QString t = text.trimmed();
+    if (!listExpression(protocol).match(t).hasMatch()) {
+        *error = Texts::tr("'%1' is not a list of %2 such as 1-4, 8, 10.")
+                     .arg(text, universeNumberRange(protocol));
+        return std::nullopt;
+    }
+    // Read as the dialog reads it; the expression has already refused what would not read.
+    bitvector set(kUniverseCount);
+    const QStringList parts = t.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        uint low = 0;
+        uint high = 0;
+        if (!part.contains(QLatin1Char('-'))) {
+            const std::optional<uint> n = readNumber(part);
+            if (!n)
+                break;
+            low = high = *n;
+        } else {
+            const QStringList ends = part.split(QLatin1Char('-'), Qt::SkipEmptyParts);
+            const std::optional<uint> a = ends.size() == 2 ? readNumber(ends[0]) : std::nullopt;
+            const std::optional<uint> b = ends.size() == 2 ? readNumber(ends[1]) : std::nullopt;
+            if (!a || !b)
+                break;
+            low = std::min(*a, *b);
+            high = std::max(*a, *b);
+        }
+        for (uint n = low; n <= high; ++n)
+            set.set(indexOfNumber(n, protocol));
+    }
+    const int count = set.count();
+    if (count < 1 || count > 16) {
+        *error = Texts::tr("'%1' names %2 universes; choose 1 to 16.").arg(text).arg(count);
+        return std::nullopt;
+    }
+    return set;
+}
+
+std::optional<ChannelCondition> parseChannelCondition(const QString& text, DmxProtocol protocol,
+                                                      QString* error)
+{
+    static const QRegularExpression form(
+        QStringLiteral(R"(^\s*([^:\s]*)\s*:\s*(\d+)\s*([=<>])\s*(\d+)\s*$)"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch()) {
+        *error =
+            Texts::tr("'%1' is not a channel condition such as 1:5>100 (universe:channel, then =, > or <, "
+                      "then a value).")
+                .arg(text);
+        return std::nullopt;
+    }
+    const std::optional<UniverseIndex> universe = parseUniverseNumber(m.captured(1), protocol);
+    if (!universe) {
+        *error =
+            Texts::tr("'%1': the universe must be one of the %2.").arg(text, universeNumberRange(protocol));
+        return std::nullopt;
+    }
+    bool ok = false;
+    const uint channel = m.captured(2).toUInt(&ok);
+    if (!ok || channel < 1 || channel > 512) {
+        *error = Texts::tr("'%1': the channel must be 1 to 512.").arg(text);
+        return std::nullopt;
+    }
+    const uint value = m.captured(4).toUInt(&ok);
+    if (!ok || value > 255) {
+        *error = Texts::tr("'%1': the value must be 0 to 255.").arg(text);
+        return std::nullopt;
+    }
+    const QChar opChar = m.captured(3).at(0);
+    const ChannelValueOperator op = opChar == QLatin1Char('>')   ? ChannelValueOperator::GreaterThan
+                                    : opChar == QLatin1Char('<') ? ChannelValueOperator::LessThan
+                                                                 : ChannelValueOperator::EqualTo;
+    if (op == ChannelValueOperator::GreaterThan && value == 255) {
+        *error = Texts::tr("'%1': no channel value is greater than 255.").arg(text);
+        return std::nullopt;
+    }
+    if (op == ChannelValueOperator::LessThan && value == 0) {
+        *error = Texts::tr("'%1': no channel value is less than 0.").arg(text);
+        return std::nullopt;
+    }
+    ChannelCondition c;
+    c.universe = *universe;
+    c.channel = static_cast<quint16>(channel - 1);
+    c.op = op;
+    c.value = static_cast<quint8>(value);
+    return c;
+}
+
+bool parseStartCondition(const QString& text, DmxProtocol protocol, StartRecordCondition* out, QString* error)
+{
+    if (text.trimmed().compare(QLatin1String("immediately"), Qt::CaseInsensitive) == 0) {
+        out->setImmediately();
+        return true;
+    }
+    const std::optional<ChannelCondition> c = parseChannelCondition(text, protocol, error);
+    if (!c)
+        return false;
+    out->setChannelValue(c->universe, c->channel, c->value, c->op);
+    return true;
+}
+
+bool parseStopCondition(const QString& text, DmxProtocol protocol, StopRecordCondition* out, QString* error)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("user"), Qt::CaseInsensitive) == 0) {
+        out->setWaitingUserStop();
+        return true;
+    }
+    static const QString after = QStringLiteral("after:");
+    if (t.startsWith(after, Qt::CaseInsensitive)) {
+        const QString timeText = t.mid(after.size());
+        const std::optional<milliseconds> ms = parseTime(timeText);
+        if (!ms) {
+            *error = Texts::tr("'%1' is not a time such as 90, 3m30s, 1:30.5 or 13000.").arg(timeText);
+            return false;
+        }
+        if (ms->count() <= 0 || ms->count() > kMaximumRecordingMs) {
+            *error = Texts::tr("'%1': the time must be more than 0 and at most 30 minutes.").arg(text);
+            return false;
+        }
+        out->setAfterTime(ms->count());
+        return true;
+    }
+    const std::optional<ChannelCondition> c = parseChannelCondition(text, protocol, error);
+    if (!c)
+        return false;
+    // Keeps the 30-minute limit that every recording has.
+    out->setWaitingUserStop();
+    out->setChannelValue(c->universe, c->channel, c->value, c->op);
+    return true;
+}
+
+std::optional<milliseconds> parseTime(const QString& text)
+{
+    const QString t = text.trimmed();
+    // The dialog's hour-minute-second form reads the empty text as 0; a command line
+    // that names an option gives it a value.
+    if (t.isEmpty())
+        return std::nullopt;
+    return parseDialogDuration(t);
+}
+
+std::optional<MacAddress> parseMacAddress(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9a-f]{2})([:-])([0-9a-f]{2})\\2([0-9a-f]{2})"
+                                                        "\\2([0-9a-f]{2})\\2([0-9a-f]{2})\\2([0-9a-f]{2})$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    MacAddress mac;
+    const int groups[6] = {1, 3, 4, 5, 6, 7};
+    for (int i = 0; i < 6; ++i)
+        mac.bytes[size_t(i)] = static_cast<quint8>(m.captured(groups[i]).toUInt(nullptr, 16));
+    return mac;
+}
+
+int findInterface(const QString& text, const QList<NetworkInterfaceInfo>& interfaces)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return -1;
+    bool isNumber = false;
+    const int index = t.toInt(&isNumber);
+    if (isNumber) {
+        for (const NetworkInterfaceInfo& info : interfaces) {
+            if (info.index == index)
+                return index;
+        }
+    }
+    for (const NetworkInterfaceInfo& info : interfaces) {
+        if (info.friendlyName == t)
+            return info.index;
+    }
+    if (const std::optional<MacAddress> mac = parseMacAddress(t)) {
+        // Bridges and VLANs share MACs: the lowest index, as the table answers it.
+        int best = -1;
+        for (const NetworkInterfaceInfo& info : interfaces) {
+            if (info.mac == *mac && (best == -1 || info.index < best))
+                best = info.index;
+        }
+        return best;
+    }
+    return -1;
+}
+
+int defaultInterface(const QList<NetworkInterfaceInfo>& interfaces, quint64 preferredMac)
+{
+    const MacAddress preferred = MacAddress::fromUInt64(preferredMac);
+    int best = -1;
+    if (!preferred.isNull()) {
+        for (const NetworkInterfaceInfo& info : interfaces) {
+            if (info.mac == preferred && (best == -1 || info.index < best))
+                best = info.index;
+        }
+    }
+    if (best != -1)
+        return best;
+    for (const NetworkInterfaceInfo& info : interfaces) {
+        if (info.connected && (best == -1 || info.index < best))
+            best = info.index;
+    }
+    return best;
+}
+
+ParseOutcome parseRecordArguments(const QStringList& args, RecordOptions* out)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption protocol = valueOption({QStringLiteral("p"), QStringLiteral("protocol")});
+    const QCommandLineOption universes = valueOption({QStringLiteral("u"), QStringLiteral("universes")});
+    const QCommandLineOption iface = valueOption({QStringLiteral("i"), QStringLiteral("interface")});
+    const QCommandLineOption start = valueOption({QStringLiteral("start")});
+    const QCommandLineOption stop = valueOption({QStringLiteral("stop")});
+    const QCommandLineOption description = valueOption({QStringLiteral("d"), QStringLiteral("description")});
+    const QCommandLineOption output = valueOption({QStringLiteral("o"), QStringLiteral("output")});
+    const QCommandLineOption force = flagOption({QStringLiteral("f"), QStringLiteral("force")});
+    const QCommandLineOption quiet = flagOption({QStringLiteral("q"), QStringLiteral("quiet")});
+    parser.addOptions({protocol, universes, iface, start, stop, description, output, force, quiet});
+    ParseOutcome outcome = runParser(parser, args, 0);
+    if (outcome.status != ParseStatus::Ok)
+        return outcome;
+
+    if (!parser.isSet(protocol))
+        return error(Texts::tr("--protocol is required (artnet, sacn or random)."));
+    const std::optional<DmxProtocol> p = parseProtocol(parser.value(protocol));
+    if (!p)
+        return error(
+            Texts::tr("--protocol: '%1' is not one of artnet, sacn or random.").arg(parser.value(protocol)));
+    out->protocol = *p;
+
+    if (!parser.isSet(universes))
+        return error(Texts::tr("--universes is required (for example 1-4, 8, 10)."));
+    QString message;
+    const std::optional<bitvector> set = parseUniverseList(parser.value(universes), *p, &message);
+    if (!set)
+        return error(QStringLiteral("--universes: ") + message);
+    out->universes = *set;
+
+    out->interfaceText = parser.value(iface);
+    if (parser.isSet(iface) && out->interfaceText.trimmed().isEmpty())
+        return error(Texts::tr("--interface: give an interface index, name or MAC address."));
+
+    out->start.setImmediately();
+    if (parser.isSet(start) && !parseStartCondition(parser.value(start), *p, &out->start, &message))
+        return error(QStringLiteral("--start: ") + message);
+    out->stop.setWaitingUserStop();
+    if (parser.isSet(stop) && !parseStopCondition(parser.value(stop), *p, &out->stop, &message))
+        return error(QStringLiteral("--stop: ") + message);
+
+    out->description = parser.value(description);
+    out->output = parser.value(output);
+    if (parser.isSet(output) && out->output.isEmpty())
+        return error(Texts::tr("--output: give a file name."));
+    out->force = parser.isSet(force);
+    out->quiet = parser.isSet(quiet);
+    return {};
+}
+
+ParseOutcome parseInfoArguments(const QStringList& args, InfoOptions* out)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption json = flagOption({QStringLiteral("j"), QStringLiteral("json")});
+    parser.addOption(json);
+    ParseOutcome outcome = runParser(parser, args, 1);
+    if (outcome.status != ParseStatus::Ok)
+        return outcome;
+    outcome = requireFile(parser, &out->file);
+    out->json = parser.isSet(json);
+    return outcome;
+}
+
+ParseOutcome parseValuesArguments(const QStringList& args, ValuesOptions* out)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption universe = valueOption({QStringLiteral("u"), QStringLiteral("universe")});
+    const QCommandLineOption at = valueOption({QStringLiteral("a"), QStringLiteral("at")});
+    parser.addOptions({universe, at});
+    ParseOutcome outcome = runParser(parser, args, 1);
+    if (outcome.status != ParseStatus::Ok)
+        return outcome;
+    outcome = requireFile(parser, &out->file);
+    if (outcome.status != ParseStatus::Ok)
+        return outcome;
+    if (!parser.isSet(universe) || parser.value(universe).trimmed().isEmpty())
+        return error(Texts::tr("--universe is required."));
+    out->universe = parser.value(universe);
+    QString message;
+    out->at = milliseconds(0);
+    if (parser.isSet(at) && !readTimeOption(parser, QStringLiteral("at"), &out->at, &message))
+        return error(message);
+    return {};
+}
+
+ParseOutcome parseTrimArguments(const QStringList& args, TrimOptions* out)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption from = valueOption({QStringLiteral("from")});
+    const QCommandLineOption to = valueOption({QStringLiteral("to")});
+    const QCommandLineOption output = valueOption({QStringLiteral("o"), QStringLiteral("output")});
+    const QCommandLineOption force = flagOption({QStringLiteral("f"), QStringLiteral("force")});
+    parser.addOptions({from, to, output, force});
+    ParseOutcome outcome = runParser(parser, args, 1);
+    if (outcome.status != ParseStatus::Ok)
+        return outcome;
+    outcome = requireFile(parser, &out->file);
+    if (outcome.status != ParseStatus::Ok)
+        return outcome;
+    if (!parser.isSet(from) || !parser.isSet(to))
+        return error(Texts::tr("--from and --to are required."));
+    QString message;
+    if (!readTimeOption(parser, QStringLiteral("from"), &out->from, &message) ||
+        !readTimeOption(parser, QStringLiteral("to"), &out->to, &message))
+        return error(message);
+    if (out->from >= out->to)
+        return error(Texts::tr("--from must lie before --to."));
+    if (parser.value(output).isEmpty())
+        return error(Texts::tr("--output is required."));
+    out->output = parser.value(output);
+    out->force = parser.isSet(force);
+    return {};
+}
+
+ParseOutcome parseInterfacesArguments(const QStringList& args)
+{
+    QCommandLineParser parser;
+    return runParser(parser, args, 0);
+}
+
+} // namespace Cli

@@ -1,0 +1,370 @@
+#include "clirecorder.h"
+
+#include "clicommands.h"
+#include "clisignals.h"
+#include "logging.h"
+#include "quorvelpreferences.h"
+#include "quorvelproject.h"
+#include "recordingsettings.h"
+#include "timetextconversion.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <system_error>
+
+using namespace std::chrono;
+
+namespace Cli {
+
+namespace {
+struct Texts
+{
+    Q_DECLARE_TR_FUNCTIONS(QuorvelCli)
+};
+
+// The recorder's own messages, in its engine's context.
+QString failedToStartText()
+{
+    return QCoreApplication::translate("QuorvelAppEngine", "Failed to start the recording") +
+           QStringLiteral(": ") +
+           QCoreApplication::translate("QuorvelAppEngine",
+                                       "Unable to create a socket to receive data on the selected network. "
+                                       "Please check your network settings.");
+}
+
+QString failedToOpenText()
+{
+    return QCoreApplication::translate("QuorvelAppEngine", "Open File") + QStringLiteral(": ") +
+           QCoreApplication::translate("QuorvelAppEngine", "Unable to open Quorvel file");
+}
+
+QString operatorText(ChannelValueOperator op)
+{
+    switch (op) {
+    case ChannelValueOperator::EqualTo:
+        return QStringLiteral("=");
+    case ChannelValueOperator::GreaterThan:
+        return QStringLiteral(">");
+    case ChannelValueOperator::LessThan:
+        return QStringLiteral("<");
+    }
+    return QString();
+}
+
+QString conditionText(const AbstractRecordCondition& c, DmxProtocol protocol)
+{
+    return Texts::tr("universe %1 channel %2 %3 %4")
+        .arg(shownUniverseNumber(c.triggerUniverse(), protocol))
+        .arg(c.triggerChannel() + 1)
+        .arg(operatorText(c.valueOperator()))
+        .arg(c.triggerValue());
+}
+} // namespace
+
+Recorder::Recorder(const RecordOptions& options, QTextStream& out, QTextStream& err, QObject* parent)
+    : QObject(parent), m_options(options), m_out(out), m_err(err)
+{
+    m_progressTimer.setInterval(250);
+    connect(&m_progressTimer, &QTimer::timeout, this, &Recorder::printProgress);
+}
+
+Recorder::~Recorder() = default;
+
+QString Recorder::defaultFileName(const QDateTime& startTime)
+{
+    return QStringLiteral("recording-") + startTime.toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+           QStringLiteral(".tvcap");
+}
+
+QString Recorder::freePath(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return path;
+    const QFileInfo info(path);
+    const QString base = info.dir().filePath(info.completeBaseName());
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 1;; ++n) {
+        const QString candidate = base + QLatin1Char('-') + QString::number(n) + suffix;
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+void Recorder::note(const QString& line)
+{
+    if (!m_options.quiet)
+        m_err << line << Qt::endl;
+}
+
+void Recorder::fail(const QString& line)
+{
+    m_err << line << Qt::endl;
+}
+
+void Recorder::finish(int code)
+{
+    m_state = State::Done;
+    m_progressTimer.stop();
+    QCoreApplication::exit(code);
+}
+
+QString Recorder::universeList(const bitvector& universes) const
+{
+    QStringList numbers;
+    for (int u = universes.findFirst(); u != bitvector::npos; u = universes.findNext(u))
+        numbers << QString::number(shownUniverseNumber(u, m_options.protocol));
+    return numbers.join(QStringLiteral(", "));
+}
+
+std::optional<int> Recorder::chooseInterface(int* index)
+{
+    const QList<NetworkInterfaceInfo> interfaces = currentInterfaces();
+    if (!m_options.interfaceText.isEmpty()) {
+        *index = findInterface(m_options.interfaceText, interfaces);
+        if (*index < 0) {
+            printUsageError(
+                m_err, QStringLiteral("record"),
+                Texts::tr("--interface: there is no network interface '%1' (see quorvel-cli interfaces).")
+                    .arg(m_options.interfaceText));
+            return ExitUsage;
+        }
+    } else {
+        QuorvelPreferences preferences;
+        *index = defaultInterface(interfaces, preferences.interfaceMac());
+        if (*index < 0) {
+            fail(failedToStartText());
+            fail(Texts::tr("No network interface is connected."));
+            return ExitFailure;
+        }
+    }
+    for (const NetworkInterfaceInfo& info : interfaces) {
+        if (info.index != *index)
+            continue;
+        if (!info.connected) {
+            fail(failedToStartText());
+            fail(Texts::tr("Network interface %1 (%2) is not connected.")
+                     .arg(info.index)
+                     .arg(info.friendlyName));
+            return ExitFailure;
+        }
+        note(Texts::tr("Network interface: %1").arg(interfaceDescription(info)));
+    }
+    return std::nullopt;
+}
+
+std::optional<int> Recorder::start()
+{
+    if (!m_options.output.isEmpty()) {
+        const QFileInfo info(m_options.output);
+        if (info.isDir()) {
+            fail(m_options.output + QStringLiteral(": ") + Texts::tr("Is a folder"));
+            return ExitFailure;
+        }
+        if (info.exists() && !m_options.force) {
+            fail(m_options.output + QStringLiteral(": ") +
+                 Texts::tr("File exists; use --force to replace it."));
+            return ExitFailure;
+        }
+        if (!info.absoluteDir().exists()) {
+            fail(m_options.output + QStringLiteral(": ") + Texts::tr("Folder doesn't exist"));
+            return ExitFailure;
+        }
+    }
+
+    RecordingSettings settings;
+    settings.protocol = m_options.protocol;
+    settings.universes = m_options.universes;
+    settings.startCondition = m_options.start;
+    settings.stopCondition = m_options.stop;
+    if (m_options.protocol != DmxProtocol::Random) {
+        int index = -1;
+        if (const std::optional<int> code = chooseInterface(&index))
+            return code;
+        settings.interfaceIndex = index;
+    }
+
+    m_signals = std::make_unique<SignalWatcher>(m_options.quiet);
+    if (!m_signals->isInstalled())
+        qCWarning(lcCli)
+            << "SIGINT and SIGTERM are not handled; the recording ends only by its stop condition";
+    connect(m_signals.get(), &SignalWatcher::stopRequested, this, &Recorder::userStop);
+
+    m_project = std::make_unique<QuorvelProject>(true, nullptr);
+    if (m_project->folderPath().isEmpty() || !QFileInfo(m_project->recordingFolderPath()).isDir()) {
+        fail(Texts::tr("Unable to create the working folder: %1").arg(m_project->lastError()));
+        return ExitFailure;
+    }
+
+    const QString protocolName = RecordingMetadata::protocolName(static_cast<qint16>(m_options.protocol));
+    note(Texts::tr("Recording %1 universes %2.").arg(protocolName, universeList(m_options.universes)));
+    switch (m_options.stop.kind()) {
+    case ConditionType::AfterTime:
+        note(Texts::tr("The recording stops after %1.")
+                 .arg(formatDuration(milliseconds(m_options.stop.duration()), 2)));
+        break;
+    case ConditionType::ChannelValue:
+        note(Texts::tr(
+                 "The recording stops when %1, or on SIGINT (Ctrl+C) or SIGTERM, after 30 minutes at most.")
+                 .arg(conditionText(m_options.stop, m_options.protocol)));
+        break;
+    default:
+        note(Texts::tr("The recording stops on SIGINT (Ctrl+C) or SIGTERM, after 30 minutes at most."));
+        break;
+    }
+    if (m_options.start.kind() == ConditionType::ChannelValue)
+        note(Texts::tr("Waiting for %1.").arg(conditionText(m_options.start, m_options.protocol)));
+    else
+        note(Texts::tr("Waiting for data."));
+
+    m_state = State::Waiting;
+    try {
+        m_project->startRecording(settings);
+    } catch (const std::system_error& e) {
+        fail(Texts::tr("Unable to start the capture: %1").arg(QString::fromLocal8Bit(e.what())));
+        return ExitFailure;
+    }
+    m_progressTimer.start();
+    return std::nullopt;
+}
+
+void Recorder::userStop()
+{
+    if (m_state != State::Waiting && m_state != State::Recording)
+        return;
+    m_state = State::Stopping;
+    note(Texts::tr("Stopping."));
+    // Joins the capture; the capture then posts its StoppedRecordingEvent, which saves.
+    m_project->stopRecording();
+}
+
+void Recorder::recordingStarted(const QDateTime& startTime)
+{
+    if (m_state == State::Done || m_state == State::Idle)
+        return;
+    m_project->setStartTime(startTime);
+    if (m_state == State::Waiting)
+        m_state = State::Recording;
+    m_elapsed.start();
+    note(Texts::tr("Recording started at %1.").arg(startTime.toString(QStringLiteral("HH:mm:ss"))));
+}
+
+void Recorder::universeDataReceived(const bitvector& universes)
+{
+    for (int u = universes.findFirst(); u != bitvector::npos; u = universes.findNext(u))
+        m_activity.set(u);
+    m_news = true;
+}
+
+void Recorder::triggerValueReceived(quint32 universe, quint32 value)
+{
+    m_trigger = std::make_pair(universe, value);
+    m_news = true;
+}
+
+void Recorder::printProgress()
+{
+    if (!m_news || m_options.quiet || (m_state != State::Waiting && m_state != State::Recording))
+        return;
+    m_news = false;
+    QString line =
+        m_state == State::Recording ? formatElapsed(milliseconds(m_elapsed.elapsed())) : Texts::tr("waiting");
+    if (m_activity.any())
+        line += QStringLiteral("  ") + Texts::tr("data: %1").arg(universeList(m_activity));
+    const AbstractRecordCondition& trigger =
+        m_state == State::Recording ? static_cast<const AbstractRecordCondition&>(m_options.stop)
+                                    : static_cast<const AbstractRecordCondition&>(m_options.start);
+    if (m_trigger && trigger.kind() == ConditionType::ChannelValue &&
+        m_trigger->first == trigger.triggerUniverse())
+        line +=
+            QStringLiteral("  ") + Texts::tr("trigger %1:%2 = %3")
+                                       .arg(shownUniverseNumber(int(m_trigger->first), m_options.protocol))
+                                       .arg(trigger.triggerChannel() + 1)
+                                       .arg(m_trigger->second);
+    m_activity.clear();
+    m_err << line << Qt::endl;
+}
+
+void Recorder::recordingStopped(bool maxLengthReached)
+{
+    if (m_state == State::Done || m_state == State::Idle)
+        return;
+    m_signals->setStopping();
+    m_state = State::Stopping;
+    m_progressTimer.stop();
+    m_project->stopRecording();
+    const qint64 duration = m_project->recordingDuration();
+    if (duration <= 0) {
+        fail(Texts::tr("Nothing was recorded; no file was written."));
+        finish(ExitNothingRecorded);
+        return;
+    }
+    if (maxLengthReached && m_options.stop.kind() != ConditionType::AfterTime)
+        note(QCoreApplication::translate(
+                 "RecordingPage", "Maximum length reached. Recording stopped automatically after %1 minutes.")
+                 .arg(kMaximumRecordingMs / 60000));
+    note(Texts::tr("Recording stopped after %1.").arg(formatDuration(milliseconds(duration), 2)));
+    finish(save());
+}
+
+int Recorder::save()
+{
+    if (!m_options.description.isEmpty())
+        m_project->setDescription(m_options.description);
+    const QDateTime start = m_project->metadata().startTime.isValid() ? m_project->metadata().startTime
+                                                                      : QDateTime::currentDateTime();
+    const QString requested = m_options.output.isEmpty() ? defaultFileName(start) : m_options.output;
+    QString target = requested;
+    int code = ExitOk;
+    if (!m_options.force && QFileInfo::exists(requested)) {
+        // Something took the name while recording: keep the recording beside it rather
+        // than replace that file or drop the recording.
+        target = freePath(requested);
+        if (!m_options.output.isEmpty()) {
+            fail(requested + QStringLiteral(": ") +
+                 Texts::tr("File exists; saving to %1 instead.").arg(target));
+            code = ExitFailure;
+        }
+    }
+    note(Texts::tr("Saving to %1.").arg(target));
+    if (m_project->save(target)) {
+        m_out << QFileInfo(target).absoluteFilePath() << Qt::endl;
+        return code;
+    }
+    const QString reason =
+        m_project->lastError().isEmpty() ? Texts::tr("Unable to write the file") : m_project->lastError();
+    fail(target + QStringLiteral(": ") + reason);
+
+    // The working folder goes with the project, so the recording would be lost here.
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/unsaved");
+    const QString fallback = freePath(folder + QLatin1Char('/') + defaultFileName(start));
+    if (QDir().mkpath(folder) && m_project->save(fallback)) {
+        fail(Texts::tr("The recording was saved to %1 instead.").arg(fallback));
+        m_out << fallback << Qt::endl;
+    } else {
+        fail(Texts::tr("The recording could not be saved to %1 either: %2")
+                 .arg(fallback, m_project->lastError()));
+    }
+    return ExitFailure;
+}
+
+void Recorder::failedToOpenFile()
+{
+    if (m_state == State::Done || m_state == State::Idle)
+        return;
+    fail(failedToOpenText());
+    finish(ExitFailure);
+}
+
+void Recorder::failedToStartProtocol()
+{
+    if (m_state == State::Done || m_state == State::Idle)
+        return;
+    fail(failedToStartText());
+    finish(ExitFailure);
+}
+
+} // namespace Cli

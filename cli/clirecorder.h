@@ -1,0 +1,79 @@
+#pragma once
+
+#include "cliapplication.h"
+#include "cliarguments.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+class QTextStream;
+class QuorvelProject;
+class SignalWatcher;
+
+namespace Cli {
+
+// The record command: one recording session from the options to a saved file, driven by
+// the session events that the application object hands over. Main thread only.
+class Recorder : public QObject, public SessionHandler
+{
+    Q_OBJECT
+public:
+    Recorder(const RecordOptions& options, QTextStream& out, QTextStream& err, QObject* parent = nullptr);
+    ~Recorder() override;
+
+    // Checks the output file, chooses the interface and starts the session. No value when
+    // the session runs (the event loop's exit code tells the end), else the exit code.
+    std::optional<int> start();
+
+    void recordingStarted(const QDateTime& startTime) override;
+    void universeDataReceived(const bitvector& universes) override;
+    void triggerValueReceived(quint32 universe, quint32 value) override;
+    void recordingStopped(bool maxLengthReached) override;
+    void failedToOpenFile() override;
+    void failedToStartProtocol() override;
+
+    // The file name of a recording that started at the given time.
+    static QString defaultFileName(const QDateTime& startTime);
+    // path when no file is there, else the first free "name-N.ext" beside it.
+    static QString freePath(const QString& path);
+
+private:
+    enum class State
+    {
+        Idle,
+        Waiting,
+        Recording,
+        Stopping,
+        Done,
+    };
+
+    void userStop();
+    void printProgress();
+    void note(const QString& line);
+    void fail(const QString& line);
+    void finish(int code);
+    int save();
+    std::optional<int> chooseInterface(int* index);
+    QString universeList(const bitvector& universes) const;
+
+    RecordOptions m_options;
+    QTextStream& m_out;
+    QTextStream& m_err;
+    State m_state = State::Idle;
+    // Declared before the project so that it goes after it: a signal during the project's
+    // teardown then still cannot kill the process halfway.
+    std::unique_ptr<SignalWatcher> m_signals;
+    std::unique_ptr<QuorvelProject> m_project;
+    QTimer m_progressTimer;
+    QElapsedTimer m_elapsed;
+    bitvector m_activity = bitvector(kUniverseCount);
+    std::optional<std::pair<quint32, quint32>> m_trigger;
+    bool m_news = false;
+};
+
+} // namespace Cli

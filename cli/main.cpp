@@ -1,0 +1,21 @@
+#include "cliapplication.h"
+#include "clicommands.h"
+
+#include <QLoggingCategory>
+#include <QTextStream>
+
+#include <csignal>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    // A reader that goes away (quorvel-cli info x | head) must not kill a running save.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Diagnostics (the engine's and Qt's own uncategorised warnings) would mix into the
+    // program's messages; QT_LOGGING_RULES still turns them on.
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvel.*=false\ndefault.warning=false"));
+    CliApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return Cli::run(app.arguments().mid(1), out, err, &app);
+}
