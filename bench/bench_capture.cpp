@@ -1,0 +1,527 @@
+// Capture over the real receive path: a sender process in one network namespace sends
+// Art-Net, then sACN, frames whose values all change every frame; a recording session in
+// the other namespace stores them. Each run is measured beside a bare UDP receiver that
+// only counts datagrams on the same 1 ms drain cadence (the kernel's share of the cost).
+//
+// Reported per run: frames sent, frames stored (every frame is a change, so a record),
+// loss, where the loss happened (sender, socket buffer, backlog, after the socket), and
+// CPU seconds of the capture side per thousand frames. The sender is a separate process
+// (this program with --send), so this process's CPU time, less that of its idle main
+// thread, is the capture's.
+//
+// Needs root (network namespaces). Usage:
+//   bench_capture [--seconds 20] [--rates 44,200,1000] [--universes 16]
+//                 [--wide-universes 64] [--wide-rate 44] [--protocols artnet,sacn]
+#include "netns.h"
+#include "networkinterfaces.h"
+#include "recordingsession.h"
+#include "recordingstore.h"
+#include "sacntestpackets.h"
+#include "udpsocket.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr quint32 kAddressA = 0xC6120001; // 198.18.0.1
+constexpr quint32 kAddressB = 0xC6120002; // 198.18.0.2
+constexpr quint16 kArtNetPort = 6454;
+
+enum class Protocol
+{
+    ArtNet,
+    Sacn
+};
+
+const char* protocolName(Protocol p)
+{
+    return p == Protocol::ArtNet ? "Art-Net" : "sACN";
+}
+
+qint64 monotonicNs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+double cpuClock(clockid_t id)
+{
+    timespec ts;
+    clock_gettime(id, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+void sleepUntil(qint64 ns)
+{
+    timespec ts;
+    ts.tv_sec = time_t(ns / 1000000000);
+    ts.tv_nsec = long(ns % 1000000000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+
+// ---- sender (runs as its own process inside namespace B) -------------------------------
+
+QByteArray artDmxTemplate(quint16 portAddress)
+{
+    QByteArray p("Art-Net\0", 8);
+    p += QByteArray("\x00\x50\x00\x0e\x00\x00", 6); // OpDmx, ProtVer 14, Sequence, Physical
+    p += char(portAddress & 0xFF);
+    p += char(portAddress >> 8);
+    p += char(2); // length 512, big-endian
+    p += char(0);
+    return p + QByteArray(512, '\0');
+}
+
+// --send <artnet|sacn> <universes> <fps> <seconds>: sends every universe once per frame
+// period, paced by absolute deadlines on the monotonic clock, and prints what it did.
+int runSender(int argc, char** argv)
+{
+    if (argc < 6) {
+        std::fprintf(stderr, "usage: --send <artnet|sacn> <universes> <fps> <seconds>\n");
+        return 2;
+    }
+    const bool sacn = std::strcmp(argv[2], "sacn") == 0;
+    const int universes = std::atoi(argv[3]);
+    const qint64 fps = std::atoll(argv[4]);
+    const double secondsToRun = std::atof(argv[5]);
+    if (universes <= 0 || fps <= 0 || secondsToRun <= 0)
+        return 2;
+
+    UdpSocket socket;
+    if (!socket.open(false, SocketOptions()) || !socket.bind(Ipv4Endpoint(kAddressB, 0), -1) ||
+        !socket.setMulticastInterface(kAddressB)) {
+        std::fprintf(stderr, "sender socket: error %d\n", socket.lastError());
+        return 1;
+    }
+    std::vector<std::vector<char>> packets;
+    std::vector<Ipv4Endpoint> targets;
+    const auto keep = [&packets](const QByteArray& p) {
+        packets.emplace_back(p.constData(), p.constData() + p.size());
+    };
+    const int valuesAt = sacn ? Sacn::kDataHeaderLength : 18;
+    for (int u = 0; u < universes; ++u) {
+        if (sacn) {
+            // sACN universe u + 1 is recorded as index u.
+            keep(SacnTest::packet(quint16(u + 1), QByteArray(512, '\0')));
+            targets.emplace_back(Sacn::multicastGroup(quint16(u + 1)), Sacn::kPort);
+        } else {
+            keep(artDmxTemplate(quint16(u)));
+            targets.emplace_back(kAddressA, kArtNetPort);
+        }
+    }
+
+    const qint64 frames = qint64(secondsToRun * double(fps));
+    qint64 sent = 0, failed = 0, maxLateNs = 0;
+    const qint64 t0 = monotonicNs() + 10000000;
+    for (qint64 k = 0; k < frames; ++k) {
+        const qint64 deadline = t0 + k * 1000000000 / fps;
+        sleepUntil(deadline);
+        maxLateNs = std::max(maxLateNs, monotonicNs() - deadline);
+        for (int u = 0; u < universes; ++u) {
+            std::vector<char>& p = packets[size_t(u)];
+            char* d = p.data();
+            const int size = int(p.size());
+            // Every value differs from the frame before.
+            for (int c = 0; c < 512; ++c)
+                d[valuesAt + c] = char((k + c + u) & 0xFF);
+            if (sacn)
+                d[111] = char(k & 0xFF); // sequence number
+            else
+                d[12] = char(1 + k % 255);
+            if (socket.send(d, size, targets[size_t(u)]) == size)
+                ++sent;
+            else
+                ++failed;
+        }
+    }
+    const double elapsed = double(monotonicNs() - t0) / 1e9;
+    std::printf("sent %lld failed %lld late %lld elapsed %.3f\n", static_cast<long long>(sent),
+                static_cast<long long>(failed), static_cast<long long>(maxLateNs / 1000), elapsed);
+    return 0;
+}
+
+// ---- capture side ---------------------------------------------------------------------
+
+struct SenderResult
+{
+    bool ok = false;
+    qint64 sent = 0;
+    qint64 failed = 0;
+    qint64 maxLateUs = 0;
+    double elapsed = 0;
+};
+
+// Kernel counters of namespace A (socket buffer overflows, delivered datagrams) and the
+// host's backlog drops (softnet_stat is not per namespace).
+struct KernelCounters
+{
+    qint64 rcvbufErrors = 0;
+    qint64 inDatagrams = 0;
+    qint64 backlogDrops = 0;
+};
+
+KernelCounters readCounters(const QString& ns)
+{
+    KernelCounters c;
+    {
+        NetnsScope in(ns);
+        QFile snmp(QStringLiteral("/proc/thread-self/net/snmp"));
+        if (snmp.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> lines = snmp.readAll().split('\n');
+            for (int i = 0; i + 1 < lines.size(); ++i) {
+                if (!lines[i].startsWith("Udp: ") || !lines[i + 1].startsWith("Udp: "))
+                    continue;
+                const QList<QByteArray> names = lines[i].simplified().split(' ');
+                const QList<QByteArray> values = lines[i + 1].simplified().split(' ');
+                for (int k = 0; k < names.size() && k < values.size(); ++k) {
+                    if (names[k] == "RcvbufErrors")
+                        c.rcvbufErrors = values[k].toLongLong();
+                    else if (names[k] == "InDatagrams")
+                        c.inDatagrams = values[k].toLongLong();
+                }
+                break;
+            }
+        }
+    }
+    QFile softnet(QStringLiteral("/proc/net/softnet_stat"));
+    if (softnet.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : softnet.readAll().split('\n')) {
+            const QList<QByteArray> f = line.simplified().split(' ');
+            if (f.size() > 1)
+                c.backlogDrops += f[1].toLongLong(nullptr, 16);
+        }
+    }
+    return c;
+}
+
+KernelCounters operator-(const KernelCounters& a, const KernelCounters& b)
+{
+    return {a.rcvbufErrors - b.rcvbufErrors, a.inDatagrams - b.inDatagrams, a.backlogDrops - b.backlogDrops};
+}
+
+SenderResult runSenderProcess(const QString& ns, Protocol protocol, int universes, int fps, double seconds)
+{
+    SenderResult r;
+    QProcess p;
+    p.start(QStringLiteral("ip"),
+            {QStringLiteral("netns"), QStringLiteral("exec"), ns, QCoreApplication::applicationFilePath(),
+             QStringLiteral("--send"),
+             protocol == Protocol::ArtNet ? QStringLiteral("artnet") : QStringLiteral("sacn"),
+             QString::number(universes), QString::number(fps), QString::number(seconds)});
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "sender failed: %s\n", p.readAllStandardError().constData());
+        return r;
+    }
+    long long sent = 0, failed = 0, late = 0;
+    const QByteArray out = p.readAllStandardOutput();
+    r.ok = std::sscanf(out.constData(), "sent %lld failed %lld late %lld elapsed %lf", &sent, &failed, &late,
+                       &r.elapsed) == 4;
+    r.sent = sent;
+    r.failed = failed;
+    r.maxLateUs = late;
+    return r;
+}
+
+struct RunResult
+{
+    SenderResult sender;
+    KernelCounters kernel;
+    qint64 received = 0; // records stored, or datagrams counted by the baseline
+    double cpu = 0;      // capture side, seconds
+    double wall = 0;
+    QList<double> threadCpu; // per capture thread, seconds (ticks of /proc/self/task)
+};
+
+QSet<int> taskIds()
+{
+    QSet<int> ids;
+    for (const QString& name :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        ids.insert(name.toInt());
+    return ids;
+}
+
+// utime + stime of one thread of this process, in seconds.
+double taskCpu(int tid)
+{
+    QFile f(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = f.readAll();
+    // Fields after the parenthesised name: state is field 3, utime 14, stime 15.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The recording session on a store in a temporary folder; capture threads in namespace A.
+RunResult runCapture(NetnsPair& pair, int interfaceIndex, Protocol protocol, int universes, int fps,
+                     double seconds)
+{
+    RunResult r;
+    QTemporaryDir dir;
+    bitvector set(kUniverseCount);
+    for (int u = 0; u < universes; ++u)
+        set.set(u);
+    RecordingStore store(dir.path(), set, 0);
+    RecordingSettings settings;
+    settings.protocol = protocol == Protocol::ArtNet ? DmxProtocol::ArtNet : DmxProtocol::Sacn;
+    settings.universes = set;
+    settings.interfaceIndex = interfaceIndex;
+    RecordingSession session(settings);
+
+    const QSet<int> before = taskIds();
+    const KernelCounters k0 = readCounters(pair.nameA());
+    const double cpu0 = cpuClock(CLOCK_PROCESS_CPUTIME_ID);
+    const double main0 = cpuClock(CLOCK_THREAD_CPUTIME_ID);
+    QElapsedTimer wall;
+    wall.start();
+    {
+        NetnsScope in(pair.nameA());
+        session.start(&store);
+    }
+    QThread::msleep(300); // the protocol thread opens its socket and joins its groups
+    r.sender = runSenderProcess(pair.nameB(), protocol, universes, fps, seconds);
+    QThread::msleep(300); // the last frames drain
+    const KernelCounters k1 = readCounters(pair.nameA());
+    for (int tid : taskIds() - before)
+        r.threadCpu.append(taskCpu(tid));
+    session.stop();
+    r.wall = double(wall.nsecsElapsed()) / 1e9;
+    r.cpu = (cpuClock(CLOCK_PROCESS_CPUTIME_ID) - cpu0) - (cpuClock(CLOCK_THREAD_CPUTIME_ID) - main0);
+    r.kernel = k1 - k0;
+    for (int u = 0; u < universes; ++u)
+        r.received += store.recordCount(UniverseIndex(u));
+    QCoreApplication::processEvents(); // the session's posted events
+    return r;
+}
+
+// A plain socket that drains and counts datagrams every 1 ms, as the protocol thread does.
+RunResult runBaseline(NetnsPair& pair, int interfaceIndex, Protocol protocol, int universes, int fps,
+                      double seconds)
+{
+    RunResult r;
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> count{0};
+    std::atomic<int> ready{0}; // 1 ok, -1 failed
+    const KernelCounters k0 = readCounters(pair.nameA());
+    const double cpu0 = cpuClock(CLOCK_PROCESS_CPUTIME_ID);
+    const double main0 = cpuClock(CLOCK_THREAD_CPUTIME_ID);
+    QElapsedTimer wall;
+    wall.start();
+    std::thread receiver;
+    {
+        NetnsScope in(pair.nameA());
+        receiver = std::thread([&] {
+            const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            const int one = 1;
+            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(protocol == Protocol::ArtNet ? kArtNetPort : Sacn::kPort);
+            bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+            for (int u = 0; ok && protocol == Protocol::Sacn && u < universes; ++u) {
+                ip_mreqn m{};
+                m.imr_multiaddr.s_addr = htonl(Sacn::multicastGroup(quint16(u + 1)));
+                m.imr_ifindex = interfaceIndex;
+                ok = ::setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m) == 0;
+            }
+            ready.store(ok ? 1 : -1);
+            char buffer[1472];
+            while (ok && !stop.load()) {
+                const qint64 t0 = monotonicNs();
+                while (::recv(fd, buffer, sizeof buffer, 0) > 0)
+                    count.fetch_add(1, std::memory_order_relaxed);
+                sleepUntil(t0 + 1000000);
+            }
+            if (fd >= 0)
+                ::close(fd);
+        });
+    }
+    while (ready.load() == 0)
+        QThread::msleep(1);
+    if (ready.load() < 0)
+        std::fprintf(stderr, "baseline socket failed: %s\n", std::strerror(errno));
+    QThread::msleep(300);
+    r.sender = runSenderProcess(pair.nameB(), protocol, universes, fps, seconds);
+    QThread::msleep(300);
+    const KernelCounters k1 = readCounters(pair.nameA());
+    stop.store(true);
+    receiver.join();
+    r.wall = double(wall.nsecsElapsed()) / 1e9;
+    r.cpu = (cpuClock(CLOCK_PROCESS_CPUTIME_ID) - cpu0) - (cpuClock(CLOCK_THREAD_CPUTIME_ID) - main0);
+    r.kernel = k1 - k0;
+    r.received = count.load();
+    return r;
+}
+
+void printHeader()
+{
+    std::printf("%-8s %5s %5s %-9s %9s %9s %7s %8s %7s %7s %7s %7s %10s %6s %8s\n", "protocol", "univ", "fps",
+                "path", "sent", "stored", "lost", "loss%", "sndfail", "rcvbuf", "backlog", "after",
+                "cpu s/kfr", "cpu%", "late ms");
+}
+
+void printRow(Protocol protocol, int universes, int fps, const char* path, const RunResult& r)
+{
+    const qint64 lost = r.sender.sent + r.sender.failed - r.received;
+    // What the socket took in but the path did not store (ring or decode).
+    const qint64 after = r.kernel.inDatagrams - r.received;
+    std::printf("%-8s %5d %5d %-9s %9lld %9lld %7lld %7.3f%% %7lld %7lld %7lld %7lld %10.4f %5.1f%% %8.2f\n",
+                protocolName(protocol), universes, fps, path, static_cast<long long>(r.sender.sent),
+                static_cast<long long>(r.received), static_cast<long long>(lost),
+                r.sender.sent ? 100.0 * double(lost) / double(r.sender.sent + r.sender.failed) : 0.0,
+                static_cast<long long>(r.sender.failed), static_cast<long long>(r.kernel.rcvbufErrors),
+                static_cast<long long>(r.kernel.backlogDrops), static_cast<long long>(after),
+                r.received ? r.cpu * 1000.0 / double(r.received) : 0.0, 100.0 * r.cpu / r.wall,
+                double(r.sender.maxLateUs) / 1000.0);
+}
+
+int interfaceIndexOf(const QString& ns, const QString& name)
+{
+    NetnsScope in(ns);
+    NetworkInterfaceTable& table = NetworkInterfaceTable::instance();
+    table.reload();
+    for (int index : table.indexes()) {
+        const auto info = table.info(index);
+        if (info && info->friendlyName == name)
+            return index;
+    }
+    return -1;
+}
+
+struct Case
+{
+    Protocol protocol;
+    int universes;
+    int fps;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--send") == 0)
+        return runSender(argc, argv);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Capture over the real receive path in network namespaces."));
+    parser.addHelpOption();
+    const QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("Seconds per run."),
+                                           QStringLiteral("s"), QStringLiteral("20"));
+    const QCommandLineOption ratesOption(QStringLiteral("rates"), QStringLiteral("Frame rates per universe."),
+                                         QStringLiteral("list"), QStringLiteral("44,200,1000"));
+    const QCommandLineOption universesOption(QStringLiteral("universes"),
+                                             QStringLiteral("Universes per run."), QStringLiteral("n"),
+                                             QStringLiteral("16"));
+    const QCommandLineOption wideOption(QStringLiteral("wide-universes"),
+                                        QStringLiteral("Universes of the extra sACN run (0: none)."),
+                                        QStringLiteral("n"), QStringLiteral("64"));
+    const QCommandLineOption wideRateOption(QStringLiteral("wide-rate"),
+                                            QStringLiteral("Frame rate of the extra sACN run."),
+                                            QStringLiteral("fps"), QStringLiteral("44"));
+    const QCommandLineOption protocolsOption(QStringLiteral("protocols"),
+                                             QStringLiteral("artnet, sacn or both."), QStringLiteral("list"),
+                                             QStringLiteral("artnet,sacn"));
+    parser.addOptions(
+        {secondsOption, ratesOption, universesOption, wideOption, wideRateOption, protocolsOption});
+    parser.process(app);
+
+    if (!NetnsPair::haveRoot()) {
+        std::printf("bench_capture needs root to create network namespaces; nothing measured.\n");
+        return 0;
+    }
+    const double seconds = parser.value(secondsOption).toDouble();
+    const int universes = parser.value(universesOption).toInt();
+    const int wide = parser.value(wideOption).toInt();
+    const int wideRate = parser.value(wideRateOption).toInt();
+    QList<int> rates;
+    for (const QString& r : parser.value(ratesOption).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        rates.append(r.toInt());
+    const QStringList protocols = parser.value(protocolsOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (seconds <= 0 || universes <= 0 || universes > 63999 || wide < 0 || wideRate <= 0) {
+        std::fprintf(stderr, "bad options\n");
+        return 2;
+    }
+
+    NetnsPair pair;
+    if (!pair.create()) {
+        std::fprintf(stderr, "cannot create the namespaces: %s\n", qPrintable(pair.error()));
+        return 1;
+    }
+    // More groups than the default 20 per socket, in namespace A only.
+    const int groups = std::max(universes, wide);
+    if (groups > 20 &&
+        pair.exec(pair.nameA(),
+                  {QStringLiteral("sysctl"), QStringLiteral("-w"),
+                   QStringLiteral("net.ipv4.igmp_max_memberships=%1").arg(std::max(256, groups))}) != 0) {
+        std::fprintf(stderr, "cannot raise net.ipv4.igmp_max_memberships in the namespace\n");
+        return 1;
+    }
+    const int interfaceIndex = interfaceIndexOf(pair.nameA(), pair.vethA());
+    if (interfaceIndex <= 0) {
+        std::fprintf(stderr, "no interface %s in the namespace\n", qPrintable(pair.vethA()));
+        return 1;
+    }
+
+    QList<Case> cases;
+    for (const QString& p : protocols) {
+        const Protocol protocol = p == QLatin1String("sacn") ? Protocol::Sacn : Protocol::ArtNet;
+        for (int fps : rates)
+            cases.append({protocol, universes, fps});
+    }
+    if (wide > 0 && protocols.contains(QStringLiteral("sacn")))
+        cases.append({Protocol::Sacn, wide, wideRate});
+
+    std::printf(
+        "capture over veth between two namespaces, %.0f s per run; cpu = capture threads' seconds per 1000 "
+        "frames\n",
+        seconds);
+    std::printf("lost = sent - stored; sndfail: failed sends; rcvbuf: socket buffer overflows (namespace A); "
+                "backlog: host backlog drops; after: taken in by the socket but not stored\n");
+    printHeader();
+    for (const Case& c : cases) {
+        const RunResult base = runBaseline(pair, interfaceIndex, c.protocol, c.universes, c.fps, seconds);
+        printRow(c.protocol, c.universes, c.fps, "bare udp", base);
+        const RunResult ours = runCapture(pair, interfaceIndex, c.protocol, c.universes, c.fps, seconds);
+        printRow(c.protocol, c.universes, c.fps, "capture", ours);
+        const double baseCost = base.received ? base.cpu / double(base.received) : 0;
+        const double ourCost = ours.received ? ours.cpu / double(ours.received) : 0;
+        QStringList split;
+        for (double t : ours.threadCpu)
+            split.append(QString::number(t, 'f', 2));
+        std::printf(
+            "%-8s %5d %5d   cpu ratio capture/bare %.2f; capture threads' cpu s [%s]; sender late max "
+            "%.2f ms%s\n",
+            protocolName(c.protocol), c.universes, c.fps, baseCost > 0 ? ourCost / baseCost : 0.0,
+            qPrintable(split.join(QStringLiteral(", "))), double(ours.sender.maxLateUs) / 1000.0,
+            ours.sender.ok && base.sender.ok ? "" : "  (a sender failed)");
+        std::fflush(stdout);
+    }
+    return 0;
+}

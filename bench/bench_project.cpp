@@ -1,0 +1,389 @@
+// Save and open of a long recording against the tar command, in the same run.
+//
+// Builds a recording of 16 universes whose values change in every frame at 44 frames per
+// second for 30 minutes (about 1.27 million records), written straight into the project's
+// store with times 22.7 ms apart. Then, alternating over a few rounds:
+//   save: QuorvelProject::save vs. tar -czf of the working folder's recording folder and
+//         the same metadata;
+//   open: QuorvelProject::open into a new project vs. tar -xzf of the tar archive.
+// Each open runs in a child process (this program with --open), so its peak memory
+// (VmHWM) is its own; the child also times the index rebuild (RecordingStore::open of the
+// opened folder, again, on its own).
+//
+// Usage: bench_project [--minutes 30] [--universes 16] [--fps 44] [--rounds 2] [--folder /tmp]
+#include "quorvelproject.h"
+#include "recordingstore.h"
+#include "timescalemodel.h"
+#include "trimregion.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+double seconds(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+double cpuSeconds(int who)
+{
+    rusage usage;
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A field of /proc/self/status in kB ("VmHWM", "VmRSS").
+qint64 statusKb(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+struct Timing
+{
+    double wall = 0;
+    double cpu = 0;
+};
+
+bool runCommand(const QString& program, const QStringList& arguments, Timing* t, QByteArray* output = nullptr)
+{
+    QProcess process;
+    const double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s%s\n", qPrintable(program),
+                     process.readAllStandardError().constData(), process.readAllStandardOutput().constData());
+        return false;
+    }
+    t->wall = seconds(timer);
+    t->cpu = cpuSeconds(RUSAGE_CHILDREN) - cpu0;
+    if (output)
+        *output = process.readAllStandardOutput();
+    return true;
+}
+
+qint64 folderBytes(const QString& folder, int* files = nullptr)
+{
+    qint64 total = 0;
+    const QFileInfoList list = QDir(folder).entryInfoList(QDir::Files);
+    for (const QFileInfo& info : list)
+        total += info.size();
+    if (files)
+        *files = list.size();
+    return total;
+}
+
+// --open <file>: opens the recording in a new project and prints
+// "open <wall> <cpu> index <wall> records <n> indexbytes <n> hwm <kB> start <kB>".
+int runOpen(const QString& path)
+{
+    const qint64 startKb = statusKb("VmHWM");
+    const double cpu0 = cpuSeconds(RUSAGE_SELF);
+    QElapsedTimer timer;
+    timer.start();
+    QuorvelProject project(false, nullptr);
+    if (!project.open(path)) {
+        std::fprintf(stderr, "open failed: %s\n", qPrintable(project.lastError()));
+        return 1;
+    }
+    const double openWall = seconds(timer);
+    const double openCpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+    const qint64 hwmKb = statusKb("VmHWM");
+    qint64 records = 0;
+    const bitvector universes = project.metadata().universes;
+    for (int u = universes.findFirst(); u != bitvector::npos; u = universes.findNext(u))
+        records += project.store()->recordCount(UniverseIndex(u));
+    const qint64 indexBytes = project.store()->indexMemory();
+
+    // The index rebuild on its own: a second store over the opened folder (files now cached).
+    RecordingStore again(project.recordingFolderPath(), universes, project.metadata().duration);
+    timer.restart();
+    if (!again.open(false)) {
+        std::fprintf(stderr, "reopening the store failed\n");
+        return 1;
+    }
+    const double indexWall = seconds(timer);
+    std::printf("open %.3f %.3f index %.3f records %lld indexbytes %lld hwm %lld start %lld\n", openWall,
+                openCpu, indexWall, static_cast<long long>(records), static_cast<long long>(indexBytes),
+                static_cast<long long>(hwmKb), static_cast<long long>(startKb));
+    return 0;
+}
+
+struct OpenResult
+{
+    Timing timing;
+    double indexWall = 0;
+    qint64 records = 0;
+    qint64 indexBytes = 0;
+    qint64 hwmKb = 0;
+    qint64 startKb = 0;
+};
+
+bool openInChild(const QString& path, OpenResult* r)
+{
+    QByteArray out;
+    if (!runCommand(QCoreApplication::applicationFilePath(), {QStringLiteral("--open"), path}, &r->timing,
+                    &out))
+        return false;
+    double wall = 0, cpu = 0;
+    long long records = 0, indexBytes = 0, hwm = 0, start = 0;
+    if (std::sscanf(out.constData(),
+                    "open %lf %lf index %lf records %lld indexbytes %lld hwm %lld start %lld", &wall, &cpu,
+                    &r->indexWall, &records, &indexBytes, &hwm, &start) != 7) {
+        std::fprintf(stderr, "unexpected child output: %s\n", out.constData());
+        return false;
+    }
+    // The child's own time of the open, without process start-up; cpu is the whole child.
+    r->timing.wall = wall;
+    r->records = records;
+    r->indexBytes = indexBytes;
+    r->hwmKb = hwm;
+    r->startKb = start;
+    return true;
+}
+
+// Records like a busy show: a few dozen channels fade a little every frame, and one
+// channel counts, so every frame is a change and becomes a record.
+void writeRecording(RecordingStore* store, int universes, int fps, qint64 frames)
+{
+    QRandomGenerator random(7);
+    std::vector<std::array<quint8, 512>> values(size_t(universes), std::array<quint8, 512>{});
+    for (qint64 k = 0; k < frames; ++k) {
+        const qint64 t = k * 1000000000 / fps;
+        for (int u = 0; u < universes; ++u) {
+            std::array<quint8, 512>& v = values[size_t(u)];
+            for (int i = 0; i < 48; ++i) {
+                const int channel = int(random.bounded(511));
+                v[size_t(channel)] = quint8(v[size_t(channel)] + int(random.bounded(9)) - 4);
+            }
+            v[511] = quint8(k);
+            store->writeFrame(UniverseIndex(u), v.data(), 512, t);
+        }
+    }
+}
+
+void line(const char* what, const char* command, const Timing& ours, const Timing& tar)
+{
+    std::printf("%-5s project %7.2f s (cpu %7.2f s)   %s %7.2f s (cpu %7.2f s)   ratio %.2f, cpu %.2f "
+                "(target <= 1.20)\n",
+                what, ours.wall, ours.cpu, command, tar.wall, tar.cpu, ours.wall / tar.wall,
+                ours.cpu / tar.cpu);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
+    // Working folders go to the test location, never to a user's projects.
+    QStandardPaths::setTestModeEnabled(true);
+    if (argc == 3 && std::strcmp(argv[1], "--open") == 0)
+        return runOpen(QString::fromLocal8Bit(argv[2]));
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption minutesOption(QStringLiteral("minutes"),
+                                           QStringLiteral("Length of the recording."), QStringLiteral("min"),
+                                           QStringLiteral("30"));
+    const QCommandLineOption universesOption(QStringLiteral("universes"), QStringLiteral("Universes."),
+                                             QStringLiteral("n"), QStringLiteral("16"));
+    const QCommandLineOption fpsOption(QStringLiteral("fps"),
+                                       QStringLiteral("Frames per second per universe."),
+                                       QStringLiteral("fps"), QStringLiteral("44"));
+    const QCommandLineOption roundsOption(QStringLiteral("rounds"),
+                                          QStringLiteral("Rounds of each measurement."), QStringLiteral("n"),
+                                          QStringLiteral("2"));
+    const QCommandLineOption folderOption(QStringLiteral("folder"),
+                                          QStringLiteral("Folder for the files and the tar copies."),
+                                          QStringLiteral("path"), QDir::tempPath());
+    parser.addOptions({minutesOption, universesOption, fpsOption, roundsOption, folderOption});
+    parser.process(app);
+    const double minutes = parser.value(minutesOption).toDouble();
+    const int universes = parser.value(universesOption).toInt();
+    const int fps = parser.value(fpsOption).toInt();
+    const int rounds = std::max(1, parser.value(roundsOption).toInt());
+    if (minutes <= 0 || universes <= 0 || universes > kUniverseCount || fps <= 0) {
+        std::fprintf(stderr, "bad options\n");
+        return 2;
+    }
+    const qint64 frames = qint64(minutes * 60 * fps);
+    const qint64 estimate = frames * universes * 1040;
+
+    QTemporaryDir tmp(parser.value(folderOption) + QStringLiteral("/projectbench-XXXXXX"));
+    if (!tmp.isValid())
+        return 1;
+    const QString projectsRoot =
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/projects/");
+    QDir().mkpath(projectsRoot);
+    // Working folder, two archives, one unpacked tar copy at a time (the working folder of an
+    // open shares the projects root).
+    const qint64 needTmp = estimate * 2, needRoot = estimate;
+    const QStorageInfo tmpStorage(tmp.path()), rootStorage(projectsRoot);
+    if (tmpStorage.bytesAvailable() < needTmp ||
+        rootStorage.bytesAvailable() < (tmpStorage == rootStorage ? needTmp + needRoot : needRoot)) {
+        std::fprintf(stderr, "needs about %lld MB free in %s and %lld MB in %s\n", needTmp / 1048576,
+                     qPrintable(tmp.path()), needRoot / 1048576, qPrintable(projectsRoot));
+        return 1;
+    }
+
+    const QString file = tmp.filePath(QStringLiteral("long.tvcap"));
+    const QString tarFile = tmp.filePath(QStringLiteral("long.tar.gz"));
+    const QString metaFolder = tmp.filePath(QStringLiteral("meta"));
+    const QString tarTarget = tmp.filePath(QStringLiteral("untar"));
+    QDir().mkpath(metaFolder);
+
+    std::printf("recording: %d universes x %lld frames (%.1f min at %d fps), every frame a change\n",
+                universes, frames, minutes, fps);
+    std::vector<Timing> saves, tarSaves;
+    qint64 dataBytes = 0;
+    qint64 writtenRecords = 0;
+    qint64 saveHwmKb = 0, beforeSaveHwmKb = 0;
+    {
+        TimescaleModel timescale;
+        TrimRegion region(&timescale);
+        QuorvelProject project(true, &region);
+        RecordingSettings settings;
+        settings.protocol = DmxProtocol::None; // a chain without a source: written directly
+        for (int u = 0; u < universes; ++u)
+            settings.universes.set(u);
+        project.startRecording(settings);
+        RecordingStore* store = project.store();
+        if (!store->open(true)) {
+            std::fprintf(stderr, "cannot open the store in %s\n", qPrintable(project.recordingFolderPath()));
+            return 1;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        writeRecording(store, universes, fps, frames);
+        project.stopRecording();
+        store->flush();
+        for (int u = 0; u < universes; ++u)
+            writtenRecords += store->recordCount(UniverseIndex(u));
+        timescale.setLength(std::chrono::milliseconds(project.recordingDuration()));
+        region.reset();
+        project.setDescription(QStringLiteral("Benchmark recording"));
+        int files = 0;
+        dataBytes = folderBytes(project.recordingFolderPath(), &files);
+        std::printf(
+            "written in %.1f s: %lld records in %d files, %.0f MB, duration %lld ms, working folder %s\n",
+            seconds(timer), static_cast<long long>(writtenRecords), files, double(dataBytes) / 1048576,
+            static_cast<long long>(project.recordingDuration()), qPrintable(project.folderPath()));
+        ::sync(); // no write-back of the new files during the timings
+
+        // The same metadata as the save writes, for tar.
+        RecordingMetadata meta = project.metadata();
+        meta.duration = project.recordingDuration();
+        QFile metaFile(metaFolder + QStringLiteral("/metadata"));
+        if (!metaFile.open(QIODevice::WriteOnly) || metaFile.write(meta.toJson()) < 0)
+            return 1;
+        metaFile.close();
+
+        beforeSaveHwmKb = statusKb("VmHWM");
+        for (int round = 0; round < rounds; ++round) {
+            Timing s;
+            const double cpu0 = cpuSeconds(RUSAGE_SELF);
+            timer.restart();
+            if (!project.save(file)) {
+                std::fprintf(stderr, "save failed: %s\n", qPrintable(project.lastError()));
+                return 1;
+            }
+            s.wall = seconds(timer);
+            s.cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+            saves.push_back(s);
+            Timing t;
+            QFile::remove(tarFile);
+            if (!runCommand(QStringLiteral("tar"),
+                            {QStringLiteral("-czf"), tarFile, QStringLiteral("-C"), project.folderPath(),
+                             QStringLiteral("recording"), QStringLiteral("-C"), metaFolder,
+                             QStringLiteral("metadata")},
+                            &t))
+                return 1;
+            tarSaves.push_back(t);
+            std::printf("  round %d: save %.2f s, tar -czf %.2f s\n", round + 1, s.wall, t.wall);
+            std::fflush(stdout);
+        }
+        saveHwmKb = statusKb("VmHWM");
+        // The project removes its working folder here.
+    }
+    ::sync();
+
+    std::vector<OpenResult> opens;
+    std::vector<Timing> tarOpens;
+    bool same = true;
+    for (int round = 0; round < rounds; ++round) {
+        OpenResult o;
+        if (!openInChild(file, &o))
+            return 1;
+        opens.push_back(o);
+        same = same && o.records == writtenRecords;
+        QDir(tarTarget).removeRecursively();
+        QDir().mkpath(tarTarget);
+        Timing t;
+        if (!runCommand(QStringLiteral("tar"),
+                        {QStringLiteral("-xzf"), tarFile, QStringLiteral("-C"), tarTarget}, &t))
+            return 1;
+        tarOpens.push_back(t);
+        same = same && folderBytes(tarTarget + QStringLiteral("/recording")) == dataBytes;
+        std::printf("  round %d: open %.2f s (index rebuild %.2f s), tar -xzf %.2f s\n", round + 1,
+                    o.timing.wall, o.indexWall, t.wall);
+        std::fflush(stdout);
+    }
+    QDir(tarTarget).removeRecursively();
+
+    const auto fastest = [](const std::vector<Timing>& v) {
+        return *std::min_element(v.begin(), v.end(),
+                                 [](const Timing& a, const Timing& b) { return a.wall < b.wall; });
+    };
+    const auto bestOpen =
+        *std::min_element(opens.begin(), opens.end(), [](const OpenResult& a, const OpenResult& b) {
+            return a.timing.wall < b.timing.wall;
+        });
+    std::printf(
+        "\ndata %.0f MB, %lld records; file %.0f MB, tar archive %.0f MB; opened copies complete: %s\n",
+        double(dataBytes) / 1048576, static_cast<long long>(writtenRecords),
+        double(QFileInfo(file).size()) / 1048576, double(QFileInfo(tarFile).size()) / 1048576,
+        same ? "yes" : "NO");
+    std::printf("fastest of %d rounds each:\n", rounds);
+    line("save", "tar -czf", fastest(saves), fastest(tarSaves));
+    line("open", "tar -xzf", bestOpen.timing, fastest(tarOpens));
+    std::printf("open: index rebuild %.2f s of %.2f s (%lld records, index %.1f MB, %.1f bytes per record)\n",
+                bestOpen.indexWall, bestOpen.timing.wall, static_cast<long long>(bestOpen.records),
+                double(bestOpen.indexBytes) / 1048576,
+                bestOpen.records ? double(bestOpen.indexBytes) / double(bestOpen.records) : 0.0);
+    qint64 openHwm = 0;
+    for (const OpenResult& o : opens)
+        openHwm = std::max(openHwm, o.hwmKb);
+    std::printf("peak memory: open %.1f MB (process at start %.1f MB; target < 300 MB); this process after "
+                "writing %.1f MB, after the saves %.1f MB\n",
+                double(openHwm) / 1024, double(bestOpen.startKb) / 1024, double(beforeSaveHwmKb) / 1024,
+                double(saveHwmKb) / 1024);
+    QDir().rmdir(projectsRoot); // only when no other working folder is left
+    return same ? 0 : 1;
+}
