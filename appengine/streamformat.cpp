@@ -101,7 +101,10 @@ const IndexEntry* indexLookup(const Index& index, qint64 t)
 
 Index rebuildIndex(const char* data, qint64 size)
 {
+    // Collected in file order and sorted once at the end: inserting each out-of-order
+    // time in place would take quadratic time on a file written backwards.
     Index index;
+    bool ordered = true;
     qint64 p = 0;
     while (p < size) {
         const char* nl = static_cast<const char*>(std::memchr(data + p, '\n', static_cast<size_t>(size - p)));
@@ -110,7 +113,8 @@ Index rebuildIndex(const char* data, qint64 size)
         if (!parseTime(data + p, lineEnd - p, &t))
             break;
         const qint64 valuePos = nl ? lineEnd + 1 : size;
-        indexInsert(index, t, valuePos);
+        ordered = ordered && (index.empty() || index.back().first < t);
+        index.emplace_back(t, valuePos);
         if (valuePos >= size)
             break;
         const char* nl2 =
@@ -118,6 +122,14 @@ Index rebuildIndex(const char* data, qint64 size)
         if (!nl2)
             break;
         p = (nl2 - data) + 1;
+    }
+    if (!ordered) {
+        // Stable, so among equal times the first in the file comes first and is kept.
+        std::stable_sort(index.begin(), index.end(),
+                         [](const IndexEntry& a, const IndexEntry& b) { return a.first < b.first; });
+        index.erase(std::unique(index.begin(), index.end(),
+                                [](const IndexEntry& a, const IndexEntry& b) { return a.first == b.first; }),
+                    index.end());
     }
     return index;
 }

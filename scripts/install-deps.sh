@@ -9,6 +9,7 @@ PACKAGES=(
   libarchive-dev zlib1g-dev
   iproute2 procps tar gzip
   lldb llvm
+  clang libclang-rt-14-dev
 )
 
 missing=()

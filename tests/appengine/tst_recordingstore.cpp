@@ -181,6 +181,9 @@ void TestRecordingStore::readOnlyRebuildsIndex_data()
     QTest::newRow("bad time line ends rebuild") << QByteArray("0\n0102\nx\n0304\n3000000\nff\n") << qint64(5)
                                                 << true << 1 << 1;
     QTest::newRow("equal times keep first") << QByteArray("5\n0a\n5\n0b\n") << qint64(0) << true << 10 << 1;
+    const QByteArray unordered = "3000000\n03\n0\n01\n3000000\n04\n1000000\n02\n";
+    QTest::newRow("unordered times sorted") << unordered << qint64(2) << true << 2 << 3;
+    QTest::newRow("unordered equal times keep first") << unordered << qint64(3) << true << 3 << 3;
     QTest::newRow("empty file") << QByteArray() << qint64(0) << false << 0 << 0;
     QTest::newRow("odd and non-hex") << QByteArray("0\n1g2\n") << qint64(0) << true << 0x10 << 1;
     QTest::newRow("signed time") << QByteArray("-5\n01\n") << qint64(0) << false << 0 << 0;

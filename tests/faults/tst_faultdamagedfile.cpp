@@ -1,0 +1,224 @@
+// Opening recording files that were cut short or had bytes changed: the open either
+// fails with a message or yields a readable recording, never crashes, and writes
+// nothing outside the working folders' root.
+#include "quorvelproject.h"
+#include "recordingstore.h"
+
+#include <QDirIterator>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <map>
+#include <vector>
+
+namespace {
+const UniverseIndex kUniverses[] = {0, 7};
+constexpr int kFrames = 80;
+constexpr qint64 kFrameNs = 25000000;
+
+using Frames = std::map<std::pair<UniverseIndex, qint64>, QByteArray>; // (universe, ms) -> values
+} // namespace
+
+class TestFaultDamagedFile : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cutAtEvery4KiB();
+    void flippedBytes_data();
+    void flippedBytes();
+
+private:
+    struct Outcome
+    {
+        bool opened = false;
+        QString error;
+        bool sameAsOriginal = false; // when opened: the frames and description of the original
+    };
+    // Opens bytes written as a recording file, reads what opened, and checks that nothing
+    // was written outside the allowed places.
+    Outcome openDamaged(const QByteArray& bytes, const QString& what);
+    Frames readFrames(QuorvelProject& project) const;
+    void checkNothingOutside(const QString& what) const;
+
+    QTemporaryDir m_sandbox;
+    QString m_filesFolder;
+    QString m_projectsRoot;
+    QByteArray m_original;
+    Frames m_frames;
+    QString m_description;
+};
+
+void TestFaultDamagedFile::initTestCase()
+{
+    QVERIFY(m_sandbox.isValid());
+    // Working folders, and the files opened, both live below the sandbox.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_sandbox.filePath(QStringLiteral("data"))));
+    QCoreApplication::setApplicationName(QStringLiteral("FaultDamagedFile"));
+    m_projectsRoot = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/projects";
+    QVERIFY(m_projectsRoot.startsWith(m_sandbox.path()));
+    m_filesFolder = m_sandbox.filePath(QStringLiteral("files"));
+    QVERIFY(QDir().mkpath(m_filesFolder));
+
+    // Random values compress poorly, so the file spans a good number of 4 KiB blocks.
+    QuorvelProject project(true, nullptr);
+    RecordingSettings settings;
+    settings.protocol = DmxProtocol::Sacn;
+    settings.universes = bitvector(kUniverseCount);
+    for (UniverseIndex u : kUniverses)
+        settings.universes.set(u);
+    QRandomGenerator random(3);
+    {
+        RecordingSettings none = settings;
+        none.protocol = DmxProtocol::None; // no source: the test writes the store
+        project.startRecording(none);
+    }
+    RecordingStore* store = project.store();
+    QVERIFY(store->open(true));
+    quint8 values[512];
+    for (int i = 0; i < kFrames; ++i) {
+        for (UniverseIndex u : kUniverses) {
+            const int count = u == 0 ? 512 : 100;
+            for (int c = 0; c < count; ++c)
+                values[c] = quint8(random.bounded(256));
+            store->writeFrame(u, values, quint32(count), i * kFrameNs);
+        }
+    }
+    project.stopRecording();
+    m_description = QStringLiteral("damaged file fixture");
+    project.setDescription(m_description);
+    const QString path = m_sandbox.filePath(QStringLiteral("files/original.tvcap"));
+    QVERIFY2(project.save(path), qPrintable(project.lastError()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    m_original = file.readAll();
+    QVERIFY(m_original.size() > 10 * 4096);
+
+    // The frames as the intact file gives them back.
+    QuorvelProject intact(false, nullptr);
+    QVERIFY2(intact.open(path), qPrintable(intact.lastError()));
+    m_frames = readFrames(intact);
+    QCOMPARE(int(m_frames.size()), 2 * 4);
+}
+
+Frames TestFaultDamagedFile::readFrames(QuorvelProject& project) const
+{
+    Frames frames;
+    RecordingStore* store = project.store();
+    if (!store)
+        return frames;
+    quint8 values[512];
+    const qint64 end = (kFrames - 1) * kFrameNs / 1000000;
+    for (UniverseIndex u : kUniverses) {
+        for (qint64 ms : {qint64(0), qint64(510), end / 2, end}) {
+            if (store->readFrame(u, ms, values))
+                frames[{u, ms}] = QByteArray(reinterpret_cast<const char*>(values), 512);
+        }
+    }
+    return frames;
+}
+
+void TestFaultDamagedFile::checkNothingOutside(const QString& what) const
+{
+    const QDir sandbox(m_sandbox.path());
+    const QString files = sandbox.relativeFilePath(m_filesFolder);
+    const QString projects = sandbox.relativeFilePath(m_projectsRoot);
+    QDirIterator it(m_sandbox.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString relative = sandbox.relativeFilePath(it.next());
+        const bool inside = relative == files || relative.startsWith(files + '/') || relative == projects ||
+                            relative.startsWith(projects + '/');
+        // The folders that lead to the working folders' root.
+        const bool onTheWay =
+            it.fileInfo().isDir() && !it.fileInfo().isSymLink() && projects.startsWith(relative + '/');
+        QVERIFY2(inside || onTheWay, qPrintable(what + ": wrote " + relative));
+    }
+}
+
+TestFaultDamagedFile::Outcome TestFaultDamagedFile::openDamaged(const QByteArray& bytes, const QString& what)
+{
+    const QString path = m_sandbox.filePath(QStringLiteral("files/damaged.tvcap"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    file.close();
+
+    Outcome outcome;
+    {
+        QuorvelProject project(false, nullptr);
+        outcome.opened = project.open(path);
+        outcome.error = project.lastError();
+        if (outcome.opened) {
+            (void)project.metadata().sourceText();
+            outcome.sameAsOriginal =
+                readFrames(project) == m_frames && project.metadata().description == m_description;
+        }
+    }
+    checkNothingOutside(what);
+    return outcome;
+}
+
+void TestFaultDamagedFile::cutAtEvery4KiB()
+{
+    for (int size = 0; size < m_original.size(); size += 4096) {
+        const QString what = QStringLiteral("cut at %1 of %2").arg(size).arg(m_original.size());
+        const Outcome o = openDamaged(m_original.left(size), what);
+        if (QTest::currentTestFailed())
+            return;
+        // A cut file may open only when nothing of the recording was lost with the cut.
+        if (o.opened)
+            QVERIFY2(o.sameAsOriginal, qPrintable(what + ": opened with other content"));
+        else if (size >= QuorvelProjectHeader::kSize)
+            QVERIFY2(!o.error.isEmpty(), qPrintable(what + ": failed without a message"));
+    }
+}
+
+void TestFaultDamagedFile::flippedBytes_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last"); // negative: counted from the end
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("together");
+    // One damaged byte per file at positions across the header, the gzip header, the
+    // compressed data and the trailer; then one file with many damaged bytes.
+    QTest::newRow("each of the first 64 bytes") << 0 << 64 << 1 << false;
+    QTest::newRow("one byte in every 251") << 64 << -16 << 251 << false;
+    QTest::newRow("each of the last 16 bytes") << -16 << 0 << 1 << false;
+    QTest::newRow("every 397th byte at once") << 22 << 0 << 397 << true;
+}
+
+void TestFaultDamagedFile::flippedBytes()
+{
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(int, step);
+    QFETCH(bool, together);
+    const int size = m_original.size();
+    const int start = first < 0 ? size + first : first;
+    const int end = last <= 0 ? size + last : last;
+    QByteArray damaged = m_original;
+    for (int p = start; p < end; p += step) {
+        if (together) {
+            damaged[p] = char(damaged[p] ^ 0x5A);
+            continue;
+        }
+        QByteArray one = m_original;
+        one[p] = char(one[p] ^ 0xFF);
+        const QString what = QStringLiteral("byte %1 flipped").arg(p);
+        const Outcome o = openDamaged(one, what);
+        if (QTest::currentTestFailed())
+            return;
+        if (!o.opened)
+            QVERIFY2(!o.error.isEmpty(), qPrintable(what + ": failed without a message"));
+    }
+    if (together) {
+        const Outcome o = openDamaged(damaged, QStringLiteral("many bytes flipped"));
+        QVERIFY(o.opened || !o.error.isEmpty());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestFaultDamagedFile)
+#include "tst_faultdamagedfile.moc"
