@@ -522,6 +522,10 @@ bool FileArchive::extractAll(const QString& targetFolder, const EntryFilter& acc
         }
         if (accept && !accept(steps.join(QLatin1Char('/'))))
             continue;
+        // A sparse entry names a size it does not carry: a few bytes of archive could
+        // make a file of any size, with holes that every reader then scans.
+        if (isFile && archive_entry_sparse_count(entry) > 0)
+            return fail(QStringLiteral("Entry %1 is a sparse file, which is not supported").arg(name));
 
         if (isFolder) {
             const FdGuard folder(openFolderBeneath(root.get(), steps, steps.size()));

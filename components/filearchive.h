@@ -66,8 +66,9 @@ public:
 
     // Writes every folder and regular-file entry that the filter accepts below targetFolder;
     // other entry kinds are skipped. An absolute entry name or one whose ".." steps lead
-    // out of the target fails the extraction, and nothing is written through a symbolic link
-    // below the target. What was extracted before a failure stays.
+    // out of the target fails the extraction, as does an accepted sparse file, and nothing is
+    // written through a symbolic link below the target. What was extracted before a failure
+    // stays.
     bool extractAll(const QString& targetFolder, const EntryFilter& accept = EntryFilter());
 
     void setProgressReporter(ProgressReporter* progress);

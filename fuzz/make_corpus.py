@@ -97,11 +97,34 @@ def tar_bytes(entries, compress=True):
     return gzip.compress(raw.getvalue(), mtime=0)
 
 
+def sparse_tar(name, data, real_size, rest):
+    """An old GNU sparse entry whose one data region ends at real_size, then rest (tar)."""
+    def octal(n, width):
+        return (b"%0*o" % (width - 1, n)) + b"\0"
+    h = bytearray(512)
+    h[0:len(name)] = name.encode()
+    h[100:108] = octal(0o644, 8)
+    h[108:116] = octal(0, 8)
+    h[116:124] = octal(0, 8)
+    h[124:136] = octal(len(data), 12)
+    h[136:148] = octal(1700000000, 12)
+    h[156] = ord("S")
+    h[257:265] = b"ustar  \0"
+    h[386:398] = octal(real_size - len(data), 12)
+    h[398:410] = octal(len(data), 12)
+    h[483:495] = octal(real_size, 12)
+    h[148:156] = b"        "
+    h[148:156] = b"%06o\0 " % sum(h)
+    return bytes(h) + data + bytes(-len(data) % 512) + rest
+
+
 def zip_bytes(entries):
     raw = io.BytesIO()
     with zipfile.ZipFile(raw, "w", zipfile.ZIP_DEFLATED) as z:
         for name, data in entries:
-            z.writestr(name + ("/" if data is None else ""), b"" if data is None else data)
+            info = zipfile.ZipInfo(name + ("/" if data is None else ""), date_time=(2023, 11, 14, 22, 13, 20))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            z.writestr(info, b"" if data is None else data)
     return raw.getvalue()
 
 
@@ -171,6 +194,9 @@ def main():
         [("recording", None), ("metadata", metadata("sACN", ((5, 40.0),), 10))]))
     write("fuzz_tvcap", "stray-entries", header() + tar_bytes(
         [("recording/0", stream(a)), ("lock", b"1\n"), ("../x", b"!"), ("metadata", metadata())]))
+    write("fuzz_tvcap", "sparse", header() + gzip.compress(
+        sparse_tar("recording/0", stream(a[:1]), 1 << 20, tar_bytes([("metadata", metadata())], compress=False)),
+        mtime=0))
     return 0
 
 

@@ -4,6 +4,7 @@
 #include "quorvelproject.h"
 #include "recordingstore.h"
 
+#include <QBuffer>
 #include <QDirIterator>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -19,6 +20,42 @@ constexpr int kFrames = 80;
 constexpr qint64 kFrameNs = 25000000;
 
 using Frames = std::map<std::pair<UniverseIndex, qint64>, QByteArray>; // (universe, ms) -> values
+
+QByteArray octal(qint64 value, int width)
+{
+    return QByteArray::number(value, 8).rightJustified(width - 1, '0') + '\0';
+}
+
+// One 512-byte tar header block with its checksum.
+QByteArray tarHeader(const QByteArray& name, qint64 size, char type, qint64 sparseOffset = -1,
+                     qint64 realSize = -1)
+{
+    QByteArray h(512, '\0');
+    h.replace(0, name.size(), name);
+    h.replace(100, 8, octal(0644, 8));
+    h.replace(108, 8, octal(0, 8));
+    h.replace(116, 8, octal(0, 8));
+    h.replace(124, 12, octal(size, 12));
+    h.replace(136, 12, octal(1700000000, 12));
+    h[156] = type;
+    h.replace(257, 8, QByteArray("ustar  \0", 8));
+    if (sparseOffset >= 0) { // old GNU sparse map: one data region, then the real size
+        h.replace(386, 12, octal(sparseOffset, 12));
+        h.replace(398, 12, octal(size, 12));
+        h.replace(483, 12, octal(realSize, 12));
+    }
+    h.replace(148, 8, QByteArray(8, ' '));
+    int sum = 0;
+    for (char c : h)
+        sum += quint8(c);
+    h.replace(148, 8, octal(sum, 7) + ' ');
+    return h;
+}
+
+QByteArray padded(const QByteArray& data)
+{
+    return data + QByteArray((512 - data.size() % 512) % 512, '\0');
+}
 } // namespace
 
 class TestFaultDamagedFile : public QObject
@@ -29,6 +66,7 @@ private Q_SLOTS:
     void cutAtEvery4KiB();
     void flippedBytes_data();
     void flippedBytes();
+    void sparseEntryRefused();
 
 private:
     struct Outcome
@@ -218,6 +256,27 @@ void TestFaultDamagedFile::flippedBytes()
         const Outcome o = openDamaged(damaged, QStringLiteral("many bytes flipped"));
         QVERIFY(o.opened || !o.error.isEmpty());
     }
+}
+
+void TestFaultDamagedFile::sparseEntryRefused()
+{
+    // A few hundred bytes that describe a universe stream of 64 MiB, nearly all hole.
+    const QByteArray stream = "0\n01\n";
+    const qint64 realSize = qint64(64) << 20;
+    const QByteArray metadata = R"({"protocol":"sACN","duration":10,"universes":[{"number":0}]})";
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    QVERIFY(QuorvelProjectHeader().write(file));
+    file.write(tarHeader("recording/0", stream.size(), 'S', realSize - stream.size(), realSize));
+    file.write(padded(stream));
+    file.write(tarHeader("metadata", metadata.size(), '0'));
+    file.write(padded(metadata));
+    file.write(QByteArray(1024, '\0'));
+    QVERIFY(file.size() < 4096);
+
+    const Outcome o = openDamaged(file.data(), QStringLiteral("sparse entry"));
+    QVERIFY(!o.opened);
+    QVERIFY2(o.error.contains(QLatin1String("sparse")), qPrintable(o.error));
 }
 
 QTEST_GUILESS_MAIN(TestFaultDamagedFile)
