@@ -1,0 +1,339 @@
+// quorvel-cli end to end with the random source, which needs no network: the program runs
+// as its own process, and its files are checked against the recording engine in-process.
+#include "clitestsupport.h"
+#include "quorvelproject.h"
+#include "recordingstore.h"
+#include "timescalemodel.h"
+#include "trimregion.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QStandardPaths>
+
+#include <csignal>
+
+using namespace std::chrono_literals;
+
+namespace {
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QList<int> frameValues(QuorvelProject& project, int universe, qint64 ms)
+{
+    quint8 values[512] = {};
+    project.store()->readFrame(static_cast<UniverseIndex>(universe), ms, values);
+    QList<int> list;
+    for (quint8 v : values)
+        list << v;
+    return list;
+}
+
+QStringList sortedKeys(const QJsonObject& o)
+{
+    QStringList keys = o.keys();
+    keys.sort();
+    return keys;
+}
+} // namespace
+
+class TestCliRecord : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void recordThenInfoValuesTrim();
+    void existingFilesNeedForce();
+    void errors_data();
+    void errors();
+    void help_data();
+    void help();
+    void interruptSaves();
+    void failedSaveKeepsTheRecording();
+
+private:
+    // Records the random source's universes 0 to 2 for about 2 s into work/take.tvcap once.
+    QString take();
+
+    std::unique_ptr<CliRunner> m_cli;
+    CliRunner m_shared; // holds the recording that several tests read
+    QString m_take;
+};
+
+void TestCliRecord::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setApplicationName(QStringLiteral("QuorvelCliTest"));
+    QVERIFY(m_shared.isValid());
+}
+
+void TestCliRecord::init()
+{
+    m_cli = std::make_unique<CliRunner>();
+    QVERIFY(m_cli->isValid());
+}
+
+QString TestCliRecord::take()
+{
+    if (m_take.isEmpty()) {
+        const CliResult r = m_shared.run({"record", "--protocol", "random", "--universes", "0-2", "--stop",
+                                          "after:2s", "--description", "Take 1", "--output", "take.tvcap"});
+        if (r.exitCode == 0 && !r.crashed)
+            m_take = m_shared.work("take.tvcap");
+        else
+            qWarning() << "record failed:" << r.exitCode << r.err;
+    }
+    return m_take;
+}
+
+void TestCliRecord::recordThenInfoValuesTrim()
+{
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QString file = take();
+    QVERIFY(!file.isEmpty());
+
+    // info --json: exactly the documented keys, and the engine's own view of the file.
+    const QJsonObject info = m_shared.infoJson(file);
+    QCOMPARE(sortedKeys(info),
+             (QStringList{"description", "duration_ms", "protocol", "source", "start", "universes"}));
+    QCOMPARE(info["description"].toString(), QString("Take 1"));
+    QCOMPARE(info["protocol"].toString(), QString("Random"));
+    QCOMPARE(info["source"].toString(), QString("Random 0-2"));
+    const QDateTime start = QDateTime::fromString(info["start"].toString(), Qt::ISODate);
+    QVERIFY2(start >= before.addSecs(-1) && start <= QDateTime::currentDateTime(),
+             qPrintable(info["start"].toString()));
+    const auto duration = qint64(info["duration_ms"].toDouble());
+    QVERIFY2(duration > 1000 && duration <= 2000, qPrintable(QString::number(duration)));
+
+    QuorvelProject project(false, nullptr);
+    QVERIFY2(project.open(file), qPrintable(project.lastError()));
+    QCOMPARE(project.metadata().duration, duration);
+    const QJsonArray universes = info["universes"].toArray();
+    QCOMPARE(universes.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject u = universes[i].toObject();
+        QCOMPARE(sortedKeys(u), (QStringList{"frame_rate", "index", "number", "records"}));
+        QCOMPARE(u["index"].toInt(), i);
+        QCOMPARE(u["number"].toInt(), i);
+        QVERIFY(u["records"].toInt() > 10);
+        QCOMPARE(u["records"].toInt(), project.store()->recordCount(UniverseIndex(i)));
+        QCOMPARE(u["frame_rate"].toDouble(), project.metadata().frameRates.value(UniverseIndex(i)));
+    }
+
+    // The text form names the same facts.
+    const CliResult text = m_shared.run({"info", file});
+    QCOMPARE(text.exitCode, 0);
+    QVERIFY(text.out.contains("Take 1"));
+    QVERIFY(text.out.contains("Random 0-2"));
+    QVERIFY(text.out.contains(QByteArray::number(duration) + " ms"));
+
+    // values: the 512 numbers the engine reads, at 0 by default and at a given time.
+    const CliResult at0 = m_shared.run({"values", file, "--universe", "1"});
+    QCOMPARE(at0.exitCode, 0);
+    QVERIFY(at0.out.endsWith("\n") && !at0.out.contains("  "));
+    QCOMPARE(CliRunner::numbers(at0.out), frameValues(project, 1, 0));
+    const CliResult at1s = m_shared.run({"values", file, "-u", "2", "--at", "1.25s"});
+    QCOMPARE(at1s.exitCode, 0);
+    const QList<int> values = CliRunner::numbers(at1s.out);
+    QCOMPARE(values.size(), 512);
+    QCOMPARE(values, frameValues(project, 2, 1250));
+    QVERIFY(values != frameValues(project, 2, 0)); // random data changes every frame
+
+    const CliResult notRecorded = m_shared.run({"values", file, "-u", "9"});
+    QCOMPARE(notRecorded.exitCode, 2);
+    QVERIFY(notRecorded.err.contains("Random 0-2"));
+    const CliResult tooLate = m_shared.run({"values", file, "-u", "1", "--at", "5s"});
+    QCOMPARE(tooLate.exitCode, 2);
+    QVERIFY(tooLate.err.contains("after the end"));
+
+    // trim: the same bytes as the recorder's trimmed save of the same range.
+    const CliResult cut = m_shared.run({"trim", file, "--from", "0.5", "--to", "1.5", "-o", "cut.tvcap"});
+    QCOMPARE(cut.exitCode, 0);
+    QCOMPARE(cut.out.trimmed(), m_shared.work("cut.tvcap").toUtf8());
+    {
+        TimescaleModel timescale;
+        TrimRegion region(&timescale);
+        QuorvelProject reference(false, &region);
+        // A copy: the file itself is open above, and a document is opened only once.
+        QVERIFY(QFile::copy(file, m_shared.work("copy.tvcap")));
+        QVERIFY(reference.open(m_shared.work("copy.tvcap")));
+        timescale.setLength(std::chrono::milliseconds(reference.recordingDuration()));
+        region.reset();
+        region.setStart(500ms);
+        region.setEnd(1500ms);
+        reference.trimStateChanged();
+        QVERIFY(reference.save(m_shared.work("reference.tvcap")));
+    }
+    QuorvelProject trimmed(false, nullptr);
+    QuorvelProject reference(false, nullptr);
+    QVERIFY(trimmed.open(m_shared.work("cut.tvcap")));
+    QVERIFY(reference.open(m_shared.work("reference.tvcap")));
+    QCOMPARE(trimmed.metadata().duration, reference.metadata().duration);
+    QVERIFY(trimmed.metadata().duration <= 1000);
+    QCOMPARE(trimmed.metadata().description, QString("Take 1"));
+    QVERIFY(trimmed.header().identity != project.header().identity);
+    for (int u = 0; u < 3; ++u) {
+        const QByteArray bytes = fileBytes(trimmed.recordingFolderPath() + QString::number(u));
+        QVERIFY(bytes.startsWith("0\n"));
+        QCOMPARE(bytes, fileBytes(reference.recordingFolderPath() + QString::number(u)));
+    }
+}
+
+void TestCliRecord::existingFilesNeedForce()
+{
+    const QString file = take();
+    QVERIFY(!file.isEmpty());
+    const QString taken = m_cli->work("taken.tvcap");
+    {
+        QFile f(taken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    const CliResult record =
+        m_cli->run({"record", "-p", "random", "-u", "1", "--stop", "after:0.2", "-o", "taken.tvcap"});
+    QCOMPARE(record.exitCode, 1);
+    QVERIFY2(record.err.startsWith("taken.tvcap: File exists"), record.err.constData());
+    const CliResult trim = m_cli->run({"trim", file, "--from", "0", "--to", "1", "-o", taken});
+    QCOMPARE(trim.exitCode, 1);
+    QVERIFY(trim.err.startsWith(taken.toUtf8() + ": File exists"));
+    QCOMPARE(fileBytes(taken), QByteArray("keep me"));
+
+    const CliResult forced = m_cli->run({"trim", file, "--from", "0", "--to", "1", "-o", taken, "--force"});
+    QCOMPARE(forced.exitCode, 0);
+    QCOMPARE(m_cli->infoJson(taken)["duration_ms"].toInt(), 1000);
+    const CliResult recorded = m_cli->run(
+        {"record", "-p", "random", "-u", "4", "--stop", "after:0.3", "-o", "taken.tvcap", "-f", "-q"});
+    QCOMPARE(recorded.exitCode, 0);
+    QCOMPARE(recorded.err, QByteArray()); // quiet
+    QCOMPARE(m_cli->infoJson(taken)["source"].toString(), QString("Random 4"));
+    // No temporary files are left beside the output.
+    QCOMPARE(QDir(m_cli->path("work")).entryList(QDir::Files), QStringList{"taken.tvcap"});
+}
+
+void TestCliRecord::errors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    const QStringList sacn{"record", "-p", "sacn", "-u"};
+
+    QTest::newRow("bad LIST") << sacn + QStringList{"1-4,,8"} << 2 << "--universes: '1-4,,8' is not a list";
+    QTest::newRow("17 universes") << sacn + QStringList{"1-17"} << 2 << "17 universes";
+    QTest::newRow("channel 600") << sacn + QStringList{"1", "--start", "1:600>3"} << 2
+                                 << "channel must be 1 to 512";
+    QTest::newRow("above 255") << sacn + QStringList{"1", "--stop", "1:5>255"} << 2 << "greater than 255";
+    QTest::newRow("after 31m") << sacn + QStringList{"1", "--stop", "after:31m"} << 2 << "at most 30 minutes";
+    QTest::newRow("unknown interface") << sacn + QStringList{"1", "-i", "no-such-interface0"} << 2
+                                       << "no network interface 'no-such-interface0'";
+    QTest::newRow("no command") << QStringList{} << 2 << "No command given";
+    QTest::newRow("unknown command") << QStringList{"play"} << 2 << "Unknown command 'play'";
+    QTest::newRow("missing file") << QStringList{"info", "missing.tvcap"} << 1
+                                  << "missing.tvcap: File doesn't exist";
+    QTest::newRow("not a recording") << QStringList{"info", "junk.tvcap"} << 1
+                                     << "junk.tvcap: Unrecognised file format";
+    QTest::newRow("shorter than a header")
+        << QStringList{"values", "short.tvcap", "-u", "1"} << 1 << "short.tvcap: Unrecognised file format";
+    QTest::newRow("a folder") << QStringList{"trim", "folder", "--from", "0", "--to", "1", "-o", "x.tvcap"}
+                              << 1 << "folder: Is a folder";
+    QTest::newRow("output folder missing")
+        << QStringList{"record", "-p", "random", "-u", "1", "-o", "nowhere/x.tvcap"} << 1
+        << "nowhere/x.tvcap: Folder doesn't exist";
+}
+
+void TestCliRecord::errors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    {
+        QFile junk(m_cli->work("junk.tvcap"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("This is a text file, not a recording at all.\n");
+        QFile short_(m_cli->work("short.tvcap"));
+        QVERIFY(short_.open(QIODevice::WriteOnly));
+        short_.write("Cag");
+        QVERIFY(QDir(m_cli->path("work")).mkdir("folder"));
+    }
+    const CliResult r = m_cli->run(args);
+    QVERIFY(!r.crashed);
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(r.err.contains(message.toUtf8()), r.err.constData());
+    QCOMPARE(r.out, QByteArray());
+    if (exitCode == 2)
+        QVERIFY2(r.err.contains("\nUsage: quorvel-cli"), r.err.constData());
+    // Nothing was written into the working folder.
+    QCOMPARE(QDir(m_cli->path("work")).entryList(QDir::Files), (QStringList{"junk.tvcap", "short.tvcap"}));
+}
+
+void TestCliRecord::help_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("usage");
+    QTest::newRow("--help") << QStringList{"--help"} << "Usage: quorvel-cli COMMAND";
+    QTest::newRow("help record") << QStringList{"help", "record"} << "Usage: quorvel-cli record --protocol";
+    for (const char* command : {"interfaces", "record", "info", "values", "trim"})
+        QTest::newRow(command) << QStringList{command, "-h"} << QString("Usage: quorvel-cli ") + command;
+    QTest::newRow("--version") << QStringList{"--version"} << "quorvel-cli " QUORVEL_VERSION;
+}
+
+void TestCliRecord::help()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, usage);
+    const CliResult r = m_cli->run(args);
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.out.startsWith(usage.toUtf8()), r.out.constData());
+    QCOMPARE(r.err, QByteArray());
+}
+
+void TestCliRecord::interruptSaves()
+{
+    const auto p =
+        m_cli->start({"record", "-p", "random", "-u", "5", "-d", "Interrupted", "-o", "sig.tvcap"});
+    QByteArray err;
+    QVERIFY2(CliRunner::waitForError(*p, "Recording started", &err), err.constData());
+    QTest::qWait(300); // a recording of a few frames in its first millisecond counts as empty
+    // The first signal stops and saves; the second only says that it is saving.
+    ::kill(pid_t(p->processId()), SIGINT);
+    ::kill(pid_t(p->processId()), SIGTERM);
+    const CliResult r = CliRunner::finish(*p);
+    err += r.err;
+    QVERIFY(!r.crashed);
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(err.contains("Saving the recording; please wait."), err.constData());
+    QCOMPARE(r.out.trimmed(), m_cli->work("sig.tvcap").toUtf8());
+    const QJsonObject info = m_cli->infoJson(m_cli->work("sig.tvcap"));
+    QCOMPARE(info["description"].toString(), QString("Interrupted"));
+    QVERIFY(info["duration_ms"].toInt() > 0);
+    // The working folder went with the program.
+    QCOMPARE(
+        QDir(m_cli->dataHome() + "/Tavrin/Quorvel/projects").entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+        QStringList());
+}
+
+void TestCliRecord::failedSaveKeepsTheRecording()
+{
+    QVERIFY(QDir(m_cli->path("work")).mkdir("gone"));
+    const auto p = m_cli->start({"record", "-p", "random", "-u", "1", "-o", "gone/x.tvcap"});
+    QByteArray err;
+    QVERIFY2(CliRunner::waitForError(*p, "Recording started", &err), err.constData());
+    QVERIFY(QDir(m_cli->work("gone")).removeRecursively());
+    QTest::qWait(300); // a recording of a few frames in its first millisecond counts as empty
+    ::kill(pid_t(p->processId()), SIGINT);
+    const CliResult r = CliRunner::finish(*p);
+    err += r.err;
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(err.contains("gone/x.tvcap: "), err.constData());
+    QVERIFY2(err.contains("saved to "), err.constData());
+    const QString kept = QString::fromUtf8(r.out.trimmed());
+    QVERIFY2(kept.startsWith(m_cli->dataHome() + "/Tavrin/Quorvel/unsaved/recording-"), qPrintable(kept));
+    QVERIFY(m_cli->infoJson(kept)["duration_ms"].toInt() > 0);
+    QVERIFY(!QFile::exists(m_cli->work("gone")));
+}
+
+QTEST_GUILESS_MAIN(TestCliRecord)
+#include "tst_clirecord.moc"
