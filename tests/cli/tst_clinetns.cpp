@@ -52,6 +52,7 @@ private Q_SLOTS:
     void recordsWhatWasSent();
     void nothingReceivedWritesNothing();
     void interfaceDown();
+    void storeThatCannotOpen();
 
 private:
     QStringList inA() const { return {"ip", "netns", "exec", m_pair->nameA()}; }
@@ -209,6 +210,38 @@ void TestCliNetns::interfaceDown()
              r.err.constData());
     QVERIFY2(r.err.contains("is not connected"), r.err.constData());
     QVERIFY(!QFile::exists(m_cli->work("down.tvcap")));
+}
+
+void TestCliNetns::storeThatCannotOpen()
+{
+    const auto p = m_cli->start(
+        {"record", "-p", "artnet", "-u", "0", "-i", m_pair->vethA(), "--start", "0:1>0", "-o", "x.tvcap"},
+        inA());
+    QByteArray err;
+    QVERIFY2(CliRunner::waitForError(*p, "Waiting for universe", &err), err.constData());
+    // The store's folder goes away before the start condition is met.
+    const QString projects = m_cli->dataHome() + "/Tavrin/Quorvel/projects";
+    const QStringList folders = QDir(projects).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(folders.size(), 1);
+    QVERIFY(QDir(projects + "/" + folders.constFirst() + "/recording").removeRecursively());
+    UdpSocket sender;
+    {
+        NetnsScope in(m_pair->nameB());
+        QVERIFY(in.ok());
+        QVERIFY(sender.open(false, SocketOptions()));
+    }
+    const QByteArray frame = artDmx(0, QByteArray(512, '\x01'));
+    QElapsedTimer waited;
+    waited.start();
+    while (p->state() == QProcess::Running && waited.elapsed() < 20000) {
+        sender.send(frame.constData(), frame.size(), Ipv4Endpoint(kAddressA, 6454));
+        p->waitForFinished(50);
+    }
+    const CliResult r = CliRunner::finish(*p, 30000);
+    err += r.err;
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(err.contains("Open File: Unable to open Quorvel file"), err.constData());
+    QVERIFY(!QFile::exists(m_cli->work("x.tvcap")));
 }
 
 QTEST_GUILESS_MAIN(TestCliNetns)
