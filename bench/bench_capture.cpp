@@ -9,9 +9,14 @@
 // (this program with --send), so this process's CPU time, less that of its idle main
 // thread, is the capture's.
 //
+// The sender runs at real-time priority and paces itself by absolute deadlines; when it
+// still falls behind (the "late" columns) it catches up in a burst. A scheduling probe at
+// the start shows how long this machine stalls even a real-time thread.
+//
 // Needs root (network namespaces). Usage:
 //   bench_capture [--seconds 20] [--rates 44,200,1000] [--universes 16]
 //                 [--wide-universes 64] [--wide-rate 44] [--protocols artnet,sacn]
+//                 [--rcvbuf bytes] [--normal-sender]
 #include "netns.h"
 #include "networkinterfaces.h"
 #include "recordingsession.h"
@@ -29,13 +34,17 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -93,12 +102,12 @@ QByteArray artDmxTemplate(quint16 portAddress)
     return p + QByteArray(512, '\0');
 }
 
-// --send <artnet|sacn> <universes> <fps> <seconds>: sends every universe once per frame
+// --send <artnet|sacn> <universes> <fps> <seconds> [rt]: sends every universe once per frame
 // period, paced by absolute deadlines on the monotonic clock, and prints what it did.
 int runSender(int argc, char** argv)
 {
     if (argc < 6) {
-        std::fprintf(stderr, "usage: --send <artnet|sacn> <universes> <fps> <seconds>\n");
+        std::fprintf(stderr, "usage: --send <artnet|sacn> <universes> <fps> <seconds> [rt]\n");
         return 2;
     }
     const bool sacn = std::strcmp(argv[2], "sacn") == 0;
@@ -107,6 +116,15 @@ int runSender(int argc, char** argv)
     const double secondsToRun = std::atof(argv[5]);
     if (universes <= 0 || fps <= 0 || secondsToRun <= 0)
         return 2;
+
+    // A steady pace: on a busy machine an ordinary sender falls behind and then catches up
+    // in bursts that no real desk would send.
+    bool realtime = false;
+    if (argc > 6 && std::strcmp(argv[6], "rt") == 0) {
+        sched_param param{};
+        param.sched_priority = 20;
+        realtime = sched_setscheduler(0, SCHED_FIFO, &param) == 0;
+    }
 
     UdpSocket socket;
     if (!socket.open(false, SocketOptions()) || !socket.bind(Ipv4Endpoint(kAddressB, 0), -1) ||
@@ -132,12 +150,18 @@ int runSender(int argc, char** argv)
     }
 
     const qint64 frames = qint64(secondsToRun * double(fps));
-    qint64 sent = 0, failed = 0, maxLateNs = 0;
+    qint64 sent = 0, failed = 0, maxLateNs = 0, lateFrames = 0, maxLateFrame = 0;
     const qint64 t0 = monotonicNs() + 10000000;
     for (qint64 k = 0; k < frames; ++k) {
         const qint64 deadline = t0 + k * 1000000000 / fps;
         sleepUntil(deadline);
-        maxLateNs = std::max(maxLateNs, monotonicNs() - deadline);
+        const qint64 late = monotonicNs() - deadline;
+        if (late > 2000000)
+            ++lateFrames;
+        if (late > maxLateNs) {
+            maxLateNs = late;
+            maxLateFrame = k;
+        }
         for (int u = 0; u < universes; ++u) {
             std::vector<char>& p = packets[size_t(u)];
             char* d = p.data();
@@ -156,8 +180,10 @@ int runSender(int argc, char** argv)
         }
     }
     const double elapsed = double(monotonicNs() - t0) / 1e9;
-    std::printf("sent %lld failed %lld late %lld elapsed %.3f\n", static_cast<long long>(sent),
-                static_cast<long long>(failed), static_cast<long long>(maxLateNs / 1000), elapsed);
+    std::printf("sent %lld failed %lld late %lld elapsed %.3f rt %d lateframes %lld at %lld\n",
+                static_cast<long long>(sent), static_cast<long long>(failed),
+                static_cast<long long>(maxLateNs / 1000), elapsed, int(realtime),
+                static_cast<long long>(lateFrames), static_cast<long long>(maxLateFrame));
     return 0;
 }
 
@@ -170,6 +196,9 @@ struct SenderResult
     qint64 failed = 0;
     qint64 maxLateUs = 0;
     double elapsed = 0;
+    bool realtime = false;
+    qint64 lateFrames = 0;   // frames sent more than 2 ms after their deadline
+    qint64 maxLateFrame = 0; // the frame that was latest
 };
 
 // Kernel counters of namespace A (socket buffer overflows, delivered datagrams) and the
@@ -220,23 +249,33 @@ KernelCounters operator-(const KernelCounters& a, const KernelCounters& b)
     return {a.rcvbufErrors - b.rcvbufErrors, a.inDatagrams - b.inDatagrams, a.backlogDrops - b.backlogDrops};
 }
 
+bool s_realtimeSender = true;
+int s_baselineRcvbuf = 0; // SO_RCVBUF the bare receiver asks for; 0 keeps the default
+
 SenderResult runSenderProcess(const QString& ns, Protocol protocol, int universes, int fps, double seconds)
 {
     SenderResult r;
     QProcess p;
-    p.start(QStringLiteral("ip"),
-            {QStringLiteral("netns"), QStringLiteral("exec"), ns, QCoreApplication::applicationFilePath(),
-             QStringLiteral("--send"),
-             protocol == Protocol::ArtNet ? QStringLiteral("artnet") : QStringLiteral("sacn"),
-             QString::number(universes), QString::number(fps), QString::number(seconds)});
+    QStringList args{QStringLiteral("netns"), QStringLiteral("exec"), ns,
+                     QCoreApplication::applicationFilePath(), QStringLiteral("--send")};
+    args << (protocol == Protocol::ArtNet ? QStringLiteral("artnet") : QStringLiteral("sacn"))
+         << QString::number(universes) << QString::number(fps) << QString::number(seconds);
+    if (s_realtimeSender)
+        args << QStringLiteral("rt");
+    p.start(QStringLiteral("ip"), args);
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         std::fprintf(stderr, "sender failed: %s\n", p.readAllStandardError().constData());
         return r;
     }
-    long long sent = 0, failed = 0, late = 0;
+    long long sent = 0, failed = 0, late = 0, lateFrames = 0, maxLateFrame = 0;
+    int realtime = 0;
     const QByteArray out = p.readAllStandardOutput();
-    r.ok = std::sscanf(out.constData(), "sent %lld failed %lld late %lld elapsed %lf", &sent, &failed, &late,
-                       &r.elapsed) == 4;
+    r.ok = std::sscanf(out.constData(),
+                       "sent %lld failed %lld late %lld elapsed %lf rt %d lateframes %lld at %lld", &sent,
+                       &failed, &late, &r.elapsed, &realtime, &lateFrames, &maxLateFrame) == 7;
+    r.lateFrames = lateFrames;
+    r.maxLateFrame = maxLateFrame;
+    r.realtime = realtime != 0;
     r.sent = sent;
     r.failed = failed;
     r.maxLateUs = late;
@@ -251,7 +290,30 @@ struct RunResult
     double cpu = 0;      // capture side, seconds
     double wall = 0;
     QList<double> threadCpu; // per capture thread, seconds (ticks of /proc/self/task)
+    qint64 socketBuffer = 0; // the receiving socket's buffer limit (what SO_RCVBUF gave), bytes
 };
+
+// The receive buffer limit (skmem rb) of the UDP socket bound to a port in a namespace.
+qint64 socketBufferOf(const NetnsPair& pair, const QString& ns, quint16 port)
+{
+    QByteArray out;
+    if (pair.exec(ns, {QStringLiteral("ss"), QStringLiteral("-uamnH")}, &out) != 0)
+        return -1;
+    const QByteArray local = ':' + QByteArray::number(port) + ' ';
+    bool inSocket = false;
+    for (const QByteArray& line : out.split('\n')) {
+        if (!line.startsWith('\t') && !line.startsWith(' '))
+            inSocket = line.contains(local);
+        const int at = line.indexOf("rb");
+        if (inSocket && line.contains("skmem:") && at >= 0) {
+            int end = at + 2;
+            while (end < line.size() && line[end] >= '0' && line[end] <= '9')
+                ++end;
+            return line.mid(at + 2, end - at - 2).toLongLong();
+        }
+    }
+    return -1;
+}
 
 QSet<int> taskIds()
 {
@@ -306,7 +368,11 @@ RunResult runCapture(NetnsPair& pair, int interfaceIndex, Protocol protocol, int
     r.sender = runSenderProcess(pair.nameB(), protocol, universes, fps, seconds);
     QThread::msleep(300); // the last frames drain
     const KernelCounters k1 = readCounters(pair.nameA());
-    for (int tid : taskIds() - before)
+    r.socketBuffer =
+        socketBufferOf(pair, pair.nameA(), protocol == Protocol::ArtNet ? kArtNetPort : Sacn::kPort);
+    QList<int> started = (taskIds() - before).values();
+    std::sort(started.begin(), started.end()); // the protocol thread starts first
+    for (int tid : started)
         r.threadCpu.append(taskCpu(tid));
     session.stop();
     r.wall = double(wall.nsecsElapsed()) / 1e9;
@@ -338,6 +404,8 @@ RunResult runBaseline(NetnsPair& pair, int interfaceIndex, Protocol protocol, in
             const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
             const int one = 1;
             ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+            if (s_baselineRcvbuf > 0)
+                ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &s_baselineRcvbuf, sizeof s_baselineRcvbuf);
             sockaddr_in a{};
             a.sin_family = AF_INET;
             a.sin_port = htons(protocol == Protocol::ArtNet ? kArtNetPort : Sacn::kPort);
@@ -368,6 +436,8 @@ RunResult runBaseline(NetnsPair& pair, int interfaceIndex, Protocol protocol, in
     r.sender = runSenderProcess(pair.nameB(), protocol, universes, fps, seconds);
     QThread::msleep(300);
     const KernelCounters k1 = readCounters(pair.nameA());
+    r.socketBuffer =
+        socketBufferOf(pair, pair.nameA(), protocol == Protocol::ArtNet ? kArtNetPort : Sacn::kPort);
     stop.store(true);
     receiver.join();
     r.wall = double(wall.nsecsElapsed()) / 1e9;
@@ -379,9 +449,9 @@ RunResult runBaseline(NetnsPair& pair, int interfaceIndex, Protocol protocol, in
 
 void printHeader()
 {
-    std::printf("%-8s %5s %5s %-9s %9s %9s %7s %8s %7s %7s %7s %7s %10s %6s %8s\n", "protocol", "univ", "fps",
-                "path", "sent", "stored", "lost", "loss%", "sndfail", "rcvbuf", "backlog", "after",
-                "cpu s/kfr", "cpu%", "late ms");
+    std::printf("%-8s %5s %5s %-9s %9s %9s %7s %8s %7s %7s %7s %7s %10s %6s %8s %7s %6s\n", "protocol",
+                "univ", "fps", "path", "sent", "stored", "lost", "loss%", "sndfail", "rcvbuf", "backlog",
+                "after", "cpu s/kfr", "cpu%", "late ms", "late>2", "rb KB");
 }
 
 void printRow(Protocol protocol, int universes, int fps, const char* path, const RunResult& r)
@@ -389,14 +459,49 @@ void printRow(Protocol protocol, int universes, int fps, const char* path, const
     const qint64 lost = r.sender.sent + r.sender.failed - r.received;
     // What the socket took in but the path did not store (ring or decode).
     const qint64 after = r.kernel.inDatagrams - r.received;
-    std::printf("%-8s %5d %5d %-9s %9lld %9lld %7lld %7.3f%% %7lld %7lld %7lld %7lld %10.4f %5.1f%% %8.2f\n",
+    std::printf("%-8s %5d %5d %-9s %9lld %9lld %7lld %7.3f%% %7lld %7lld %7lld %7lld %10.4f %5.1f%% %8.2f "
+                "%7lld %6lld\n",
                 protocolName(protocol), universes, fps, path, static_cast<long long>(r.sender.sent),
                 static_cast<long long>(r.received), static_cast<long long>(lost),
                 r.sender.sent ? 100.0 * double(lost) / double(r.sender.sent + r.sender.failed) : 0.0,
                 static_cast<long long>(r.sender.failed), static_cast<long long>(r.kernel.rcvbufErrors),
                 static_cast<long long>(r.kernel.backlogDrops), static_cast<long long>(after),
                 r.received ? r.cpu * 1000.0 / double(r.received) : 0.0, 100.0 * r.cpu / r.wall,
-                double(r.sender.maxLateUs) / 1000.0);
+                double(r.sender.maxLateUs) / 1000.0, static_cast<long long>(r.sender.lateFrames),
+                static_cast<long long>(r.socketBuffer / 1024));
+}
+
+// How late a real-time thread wakes from 1 ms sleeps: on a virtual machine whose CPUs the
+// host takes away now and then, every receiver stalls that long, whatever its priority.
+void probeScheduling(double seconds)
+{
+    qint64 maxLate = 0, over2 = 0, wakeups = 0;
+    bool realtime = false;
+    std::thread probe([&] {
+        sched_param param{};
+        param.sched_priority = 20;
+        realtime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+        const qint64 t0 = monotonicNs();
+        for (qint64 next = t0 + 1000000; next < t0 + qint64(seconds * 1e9); next += 1000000) {
+            sleepUntil(next);
+            const qint64 late = monotonicNs() - next;
+            maxLate = std::max(maxLate, late);
+            over2 += late > 2000000 ? 1 : 0;
+            ++wakeups;
+        }
+    });
+    probe.join();
+    std::printf(
+        "scheduling probe (%s thread, 1 ms sleeps for %.0f s): latest wake-up %.2f ms, %lld of %lld more "
+        "than 2 ms late\n",
+        realtime ? "SCHED_FIFO" : "normal", seconds, double(maxLate) / 1e6, static_cast<long long>(over2),
+        static_cast<long long>(wakeups));
+}
+
+double loadAverage()
+{
+    double load = 0;
+    return getloadavg(&load, 1) == 1 ? load : -1;
 }
 
 int interfaceIndexOf(const QString& ns, const QString& name)
@@ -448,8 +553,15 @@ int main(int argc, char** argv)
     const QCommandLineOption protocolsOption(QStringLiteral("protocols"),
                                              QStringLiteral("artnet, sacn or both."), QStringLiteral("list"),
                                              QStringLiteral("artnet,sacn"));
-    parser.addOptions(
-        {secondsOption, ratesOption, universesOption, wideOption, wideRateOption, protocolsOption});
+    const QCommandLineOption rcvbufOption(
+        QStringLiteral("rcvbuf"),
+        QStringLiteral("SO_RCVBUF the bare receiver asks for, bytes (0: the system's default). Shows what "
+                       "a larger socket buffer changes; the capture keeps what its receivers set."),
+        QStringLiteral("bytes"), QStringLiteral("0"));
+    const QCommandLineOption normalSenderOption(QStringLiteral("normal-sender"),
+                                                QStringLiteral("Run the sender without real-time priority."));
+    parser.addOptions({secondsOption, ratesOption, universesOption, wideOption, wideRateOption,
+                       protocolsOption, rcvbufOption, normalSenderOption});
     parser.process(app);
 
     if (!NetnsPair::haveRoot()) {
@@ -464,6 +576,8 @@ int main(int argc, char** argv)
     for (const QString& r : parser.value(ratesOption).split(QLatin1Char(','), Qt::SkipEmptyParts))
         rates.append(r.toInt());
     const QStringList protocols = parser.value(protocolsOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    s_baselineRcvbuf = parser.value(rcvbufOption).toInt();
+    s_realtimeSender = !parser.isSet(normalSenderOption);
     if (seconds <= 0 || universes <= 0 || universes > 63999 || wide < 0 || wideRate <= 0) {
         std::fprintf(stderr, "bad options\n");
         return 2;
@@ -502,10 +616,19 @@ int main(int argc, char** argv)
         "capture over veth between two namespaces, %.0f s per run; cpu = capture threads' seconds per 1000 "
         "frames\n",
         seconds);
-    std::printf("lost = sent - stored; sndfail: failed sends; rcvbuf: socket buffer overflows (namespace A); "
-                "backlog: host backlog drops; after: taken in by the socket but not stored\n");
+    std::printf("sender %s; bare receiver's SO_RCVBUF %s\n",
+                s_realtimeSender ? "at real-time priority (SCHED_FIFO 20)" : "at normal priority",
+                s_baselineRcvbuf > 0 ? qPrintable(QString::number(s_baselineRcvbuf)) : "default");
+    std::printf(
+        "lost = sent - stored; sndfail: failed sends; rcvbuf: socket buffer overflows (namespace A); "
+        "backlog: host backlog drops; after: taken in by the socket but not stored; late: the "
+        "sender's largest delay behind its deadlines, late>2: frames sent more than 2 ms late; rb: the "
+        "receiving socket's buffer limit\n");
+    probeScheduling(3);
     printHeader();
+    QStringList verdicts;
     for (const Case& c : cases) {
+        const double load0 = loadAverage();
         const RunResult base = runBaseline(pair, interfaceIndex, c.protocol, c.universes, c.fps, seconds);
         printRow(c.protocol, c.universes, c.fps, "bare udp", base);
         const RunResult ours = runCapture(pair, interfaceIndex, c.protocol, c.universes, c.fps, seconds);
@@ -515,13 +638,25 @@ int main(int argc, char** argv)
         QStringList split;
         for (double t : ours.threadCpu)
             split.append(QString::number(t, 'f', 2));
-        std::printf(
-            "%-8s %5d %5d   cpu ratio capture/bare %.2f; capture threads' cpu s [%s]; sender late max "
-            "%.2f ms%s\n",
-            protocolName(c.protocol), c.universes, c.fps, baseCost > 0 ? ourCost / baseCost : 0.0,
-            qPrintable(split.join(QStringLiteral(", "))), double(ours.sender.maxLateUs) / 1000.0,
-            ours.sender.ok && base.sender.ok ? "" : "  (a sender failed)");
+        std::printf("%-8s %5d %5d   cpu ratio capture/bare %.2f; cpu s of protocol, consumer thread [%s]; "
+                    "load average %.2f to %.2f%s%s\n",
+                    protocolName(c.protocol), c.universes, c.fps, baseCost > 0 ? ourCost / baseCost : 0.0,
+                    qPrintable(split.join(QStringLiteral(", "))), load0, loadAverage(),
+                    ours.sender.ok && base.sender.ok ? "" : "  (a sender failed)",
+                    !s_realtimeSender || (ours.sender.realtime && base.sender.realtime)
+                        ? ""
+                        : "  (sender not real-time)");
+        const qint64 lost = ours.sender.sent + ours.sender.failed - ours.received;
+        if ((c.universes == 16 && c.fps == 1000) || c.universes > 16)
+            verdicts.append(QStringLiteral("%1 %2 x %3 fps: %4 lost of %5 (target 0)")
+                                .arg(QLatin1String(protocolName(c.protocol)))
+                                .arg(c.universes)
+                                .arg(c.fps)
+                                .arg(lost)
+                                .arg(ours.sender.sent + ours.sender.failed));
         std::fflush(stdout);
     }
+    for (const QString& v : verdicts)
+        std::printf("%s\n", qPrintable(v));
     return 0;
 }
