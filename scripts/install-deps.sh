@@ -8,6 +8,7 @@ PACKAGES=(
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
   libarchive-dev zlib1g-dev
   iproute2 procps tar gzip
+  linux-perf
   lldb llvm
   clang libclang-rt-14-dev
 )
