@@ -115,6 +115,7 @@ int runOpen(const QString& path)
     const double openWall = seconds(timer);
     const double openCpu = cpuSeconds(RUSAGE_SELF) - cpu0;
     const qint64 hwmKb = statusKb("VmHWM");
+    const qint64 anonKb = statusKb("RssAnon");
     qint64 records = 0;
     const bitvector universes = project.metadata().universes;
     for (int u = universes.findFirst(); u != bitvector::npos; u = universes.findNext(u))
@@ -129,9 +130,10 @@ int runOpen(const QString& path)
         return 1;
     }
     const double indexWall = seconds(timer);
-    std::printf("open %.3f %.3f index %.3f records %lld indexbytes %lld hwm %lld start %lld\n", openWall,
-                openCpu, indexWall, static_cast<long long>(records), static_cast<long long>(indexBytes),
-                static_cast<long long>(hwmKb), static_cast<long long>(startKb));
+    std::printf("open %.3f %.3f index %.3f records %lld indexbytes %lld hwm %lld start %lld anon %lld\n",
+                openWall, openCpu, indexWall, static_cast<long long>(records),
+                static_cast<long long>(indexBytes), static_cast<long long>(hwmKb),
+                static_cast<long long>(startKb), static_cast<long long>(anonKb));
     return 0;
 }
 
@@ -143,6 +145,7 @@ struct OpenResult
     qint64 indexBytes = 0;
     qint64 hwmKb = 0;
     qint64 startKb = 0;
+    qint64 anonKb = 0; // anonymous memory still held after the open (index, buffers)
 };
 
 bool openInChild(const QString& path, OpenResult* r)
@@ -152,15 +155,17 @@ bool openInChild(const QString& path, OpenResult* r)
                     &out))
         return false;
     double wall = 0, cpu = 0;
-    long long records = 0, indexBytes = 0, hwm = 0, start = 0;
+    long long records = 0, indexBytes = 0, hwm = 0, start = 0, anon = 0;
     if (std::sscanf(out.constData(),
-                    "open %lf %lf index %lf records %lld indexbytes %lld hwm %lld start %lld", &wall, &cpu,
-                    &r->indexWall, &records, &indexBytes, &hwm, &start) != 7) {
+                    "open %lf %lf index %lf records %lld indexbytes %lld hwm %lld start %lld anon %lld",
+                    &wall, &cpu, &r->indexWall, &records, &indexBytes, &hwm, &start, &anon) != 8) {
         std::fprintf(stderr, "unexpected child output: %s\n", out.constData());
         return false;
     }
-    // The child's own time of the open, without process start-up; cpu is the whole child.
+    // The child's own time and cpu of the open, without process start-up.
     r->timing.wall = wall;
+    r->timing.cpu = cpu;
+    r->anonKb = anon;
     r->records = records;
     r->indexBytes = indexBytes;
     r->hwmKb = hwm;
@@ -380,10 +385,12 @@ int main(int argc, char** argv)
     qint64 openHwm = 0;
     for (const OpenResult& o : opens)
         openHwm = std::max(openHwm, o.hwmKb);
-    std::printf("peak memory: open %.1f MB (process at start %.1f MB; target < 300 MB); this process after "
-                "writing %.1f MB, after the saves %.1f MB\n",
-                double(openHwm) / 1024, double(bestOpen.startKb) / 1024, double(beforeSaveHwmKb) / 1024,
-                double(saveHwmKb) / 1024);
+    std::printf(
+        "peak memory: open %.1f MB (target < 300 MB; process at start %.1f MB; anonymous memory after "
+        "the open %.1f MB, most of the rest is the stream file that the index rebuild maps)\n",
+        double(openHwm) / 1024, double(bestOpen.startKb) / 1024, double(bestOpen.anonKb) / 1024);
+    std::printf("             this process: %.1f MB after writing, %.1f MB after the saves\n",
+                double(beforeSaveHwmKb) / 1024, double(saveHwmKb) / 1024);
     QDir().rmdir(projectsRoot); // only when no other working folder is left
     return same ? 0 : 1;
 }
