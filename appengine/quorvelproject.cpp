@@ -229,8 +229,11 @@ QuorvelProject::~QuorvelProject()
 {
     stopSession();
     m_store.reset();
-    if (!folderPath().isEmpty())
+    if (!folderPath().isEmpty()) {
+        // Unlocked first: the lock file goes with the folder.
+        unlockFolder();
         deleteRecursively(folderPath(), false);
+    }
     m_trimmedCopy.reset();
     m_session.reset();
 }

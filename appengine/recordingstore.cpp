@@ -149,7 +149,10 @@ bool RecordingStore::readFrame(UniverseIndex universe, qint64 timeMs, quint8* ou
     if (it == m_streams.end())
         return false;
     UniverseStream& s = *it->second;
-    const StreamFormat::IndexEntry* e = StreamFormat::indexLookup(s.index, timeMs * 1000000);
+    // Times are shown in whole milliseconds, cut down: a frame stored at 2000.4 ms is the
+    // state at 2000 ms, so the lookup runs to the end of the asked millisecond. Otherwise
+    // the last change of a recording could never be read at its own duration.
+    const StreamFormat::IndexEntry* e = StreamFormat::indexLookup(s.index, timeMs * 1000000 + 999999);
     if (!e || !s.file.isOpen())
         return false;
     if (m_writing)

@@ -55,8 +55,9 @@ public:
     void writeFrame(UniverseIndex universe, const quint8* values, quint32 count, qint64 t);
     void flush();
 
-    // Fills out (512 values; channels beyond the stored frame read 0). False when the
-    // time lies after the duration or the universe has no stored frame.
+    // Fills out (512 values; channels beyond the stored frame read 0) with the last frame
+    // stored up to the end of that millisecond. False when the time lies after the
+    // duration or the universe has no stored frame.
     bool readFrame(UniverseIndex universe, qint64 timeMs, quint8* out);
 
     double frameRate(UniverseIndex universe) const;

@@ -50,6 +50,11 @@ WorkingFolder::~WorkingFolder()
     release();
 }
 
+void WorkingFolder::unlockFolder()
+{
+    m_lock.reset();
+}
+
 void WorkingFolder::release()
 {
     m_lock.reset();

@@ -81,6 +81,8 @@ protected:
     virtual bool acceptEntry(const QString& entryPath) const;
 
     void setLastError(const QString& error) { m_lastError = error; }
+    // Gives the folder's lock up early, for a document that deletes its own folder.
+    void unlockFolder();
 
 private:
     bool createAndLock(const QString& folder);

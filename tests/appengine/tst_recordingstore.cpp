@@ -162,6 +162,15 @@ void TestRecordingStore::readFrameBoundaries()
     QVERIFY(store.readFrame(0, 1000, out.data())); // exactly the duration
     QCOMPARE(int(out[0]), 9);
     QVERIFY(!store.readFrame(0, 1001, out.data()));
+    // The last change, stored part-way into the duration's millisecond, is readable there.
+    const Values last = filled(77);
+    store.writeFrame(0, last.data(), 512, 1000400000);
+    store.flush();
+    QCOMPARE(store.duration(), qint64(1000));
+    QVERIFY(store.readFrame(0, 1000, out.data()));
+    QCOMPARE(int(out[0]), 77);
+    QVERIFY(store.readFrame(0, 999, out.data()));
+    QCOMPARE(int(out[0]), 8);
     QVERIFY(!store.readFrame(1, 500, out.data())); // nothing stored
     QVERIFY(!store.readFrame(2, 500, out.data())); // not in the store
 }
