@@ -154,6 +154,7 @@ def main():
     write("fuzz_metadata", "odd", '{"protocol":"art_net","universes":[{"number":70000},{"number":-1},{"number":3}],'
                                   '"duration":"long","frame_rate":1e300}')
     write("fuzz_metadata", "not-object", "[1,2]")
+    write("fuzz_metadata", "repeated-keys", '{"universes":[{"number":1}],"protocol":"sACN","universes":[{"number":2}]}')
 
     write("fuzz_streamformat", "records", stream(a))
     write("fuzz_streamformat", "unordered", b"50\n0a0b\n10\n0c\n10\n0d\n")

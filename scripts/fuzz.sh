@@ -42,8 +42,13 @@ for target in "${TARGETS[@]}"; do
   cp -r "$ROOT/fuzz/corpus/$target" "$corpus"
   findings="$BUILD/findings/$target"
   rm -rf "$findings" && mkdir -p "$findings"
+  # Inputs that reach Qt's JSON parser keep whole allocation stacks, so that the
+  # suppression of that parser's own leak (scripts/lsan.supp) can see its frame.
+  unwind=""
+  case "$target" in fuzz_metadata | fuzz_conditions | fuzz_tvcap) unwind=":fast_unwind_on_malloc=0" ;; esac
   echo "== $target: ${SECONDS_PER_TARGET}s"
-  if ! (cd "$findings" && "$BUILD/fuzz/$target" "$corpus" -max_total_time="$SECONDS_PER_TARGET" \
+  if ! (cd "$findings" && ASAN_OPTIONS="$ASAN_OPTIONS$unwind" \
+        "$BUILD/fuzz/$target" "$corpus" -max_total_time="$SECONDS_PER_TARGET" \
         -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 -artifact_prefix="$findings/" \
         >"$findings/log.txt" 2>&1); then
     tail -n 60 "$findings/log.txt"
