@@ -202,6 +202,10 @@ int main(int argc, char** argv)
             "%-7s FileArchive %7.2f s (cpu %7.2f s)   %s %7.2f s (cpu %7.2f s)   ratio %.2f, cpu %.2f "
             "(target <= 1.20)\n",
             what, ours.wall, ours.cpu, command, tar.wall, tar.cpu, ours.wall / tar.wall, ours.cpu / tar.cpu);
+        std::printf("RESULT\tarchive\t%s s (vs %s)\t%.2f\t%.2f\t%.2f\t<= 1.20\n", what, command, ours.wall,
+                    tar.wall, ours.wall / tar.wall);
+        std::printf("RESULT\tarchive\t%s cpu s (vs %s)\t%.2f\t%.2f\t%.2f\t<= 1.20\n", what, command, ours.cpu,
+                    tar.cpu, ours.cpu / tar.cpu);
     };
     line("pack", "tar -czf", ourPack, tarPack);
     line("unpack", "tar -xzf", ourUnpack, tarUnpack);

@@ -647,6 +647,14 @@ int main(int argc, char** argv)
                         ? ""
                         : "  (sender not real-time)");
         const qint64 lost = ours.sender.sent + ours.sender.failed - ours.received;
+        const qint64 baseLost = base.sender.sent + base.sender.failed - base.received;
+        std::printf("RESULT\tcapture\t%s %dx%d: frames lost of %lld (vs bare udp)\t%lld\t%lld\t-\t0\n",
+                    protocolName(c.protocol), c.universes, c.fps,
+                    static_cast<long long>(ours.sender.sent + ours.sender.failed),
+                    static_cast<long long>(lost), static_cast<long long>(baseLost));
+        std::printf("RESULT\tcapture\t%s %dx%d: cpu s per 1000 frames (vs bare udp)\t%.4f\t%.4f\t%.2f\t-\n",
+                    protocolName(c.protocol), c.universes, c.fps, ourCost * 1000.0, baseCost * 1000.0,
+                    baseCost > 0 ? ourCost / baseCost : 0.0);
         if ((c.universes == 16 && c.fps == 1000) || c.universes > 16)
             verdicts.append(QStringLiteral("%1 %2 x %3 fps: %4 lost of %5 (target 0)")
                                 .arg(QLatin1String(protocolName(c.protocol)))

@@ -199,6 +199,10 @@ void line(const char* what, const char* command, const Timing& ours, const Timin
                 "(target <= 1.20)\n",
                 what, ours.wall, ours.cpu, command, tar.wall, tar.cpu, ours.wall / tar.wall,
                 ours.cpu / tar.cpu);
+    std::printf("RESULT\tproject\t%s s (vs %s)\t%.2f\t%.2f\t%.2f\t<= 1.20\n", what, command, ours.wall,
+                tar.wall, ours.wall / tar.wall);
+    std::printf("RESULT\tproject\t%s cpu s (vs %s)\t%.2f\t%.2f\t%.2f\t<= 1.20\n", what, command, ours.cpu,
+                tar.cpu, ours.cpu / tar.cpu);
 }
 
 } // namespace
@@ -389,6 +393,7 @@ int main(int argc, char** argv)
         "peak memory: open %.1f MB (target < 300 MB; process at start %.1f MB; anonymous memory after "
         "the open %.1f MB, most of the rest is the stream file that the index rebuild maps)\n",
         double(openHwm) / 1024, double(bestOpen.startKb) / 1024, double(bestOpen.anonKb) / 1024);
+    std::printf("RESULT\tproject\topen peak memory MB\t%.1f\t-\t-\t< 300\n", double(openHwm) / 1024);
     std::printf("             this process: %.1f MB after writing, %.1f MB after the saves\n",
                 double(beforeSaveHwmKb) / 1024, double(saveHwmKb) / 1024);
     QDir().rmdir(projectsRoot); // only when no other working folder is left

@@ -98,6 +98,8 @@ int main(int argc, char** argv)
     const double frames = static_cast<double>(perUniverse * universes);
     std::printf("  write:  %10.0f frames/s   baseline (plain writes) %10.0f frames/s   ratio %.2f   target >= 200000\n",
                 frames / writeSecs, frames / baseSecs, writeSecs / baseSecs);
+    std::printf("RESULT\trecordingstore\twrite frames/s\t%.0f\t%.0f\t%.2f\t>= 200000\n", frames / writeSecs,
+                frames / baseSecs, baseSecs / writeSecs);
 
     RecordingStore store(tmp.path(), set, perUniverse * 22727272 / 1000000);
     const auto o0 = Clock::now();
@@ -111,6 +113,10 @@ int main(int argc, char** argv)
         stored += store.recordCount(static_cast<UniverseIndex>(u));
     std::printf("  open:   index rebuild of %lld records in %.3f s\n", stored, openSecs);
     std::printf("  index:  %.1f bytes per record   target <= 64\n",
+                static_cast<double>(store.indexMemory()) / static_cast<double>(stored));
+    std::printf("RESULT\trecordingstore\tindex rebuild s (%lld records)\t%.3f\t-\t-\t-\n",
+                static_cast<long long>(stored), openSecs);
+    std::printf("RESULT\trecordingstore\tindex bytes per record\t%.1f\t-\t-\t<= 64\n",
                 static_cast<double>(store.indexMemory()) / static_cast<double>(stored));
 
     const int lookups = 20000;
@@ -143,5 +149,8 @@ int main(int argc, char** argv)
                 "median ratio %.2f   target median <= 20 us\n",
                 percentile(readUs, 0.5), percentile(readUs, 0.99), percentile(baseUs, 0.5),
                 percentile(baseUs, 0.99), percentile(readUs, 0.5) / percentile(baseUs, 0.5));
+    std::printf("RESULT\trecordingstore\treadFrame median us\t%.2f\t%.2f\t%.2f\t<= 20 us\n",
+                percentile(readUs, 0.5), percentile(baseUs, 0.5),
+                percentile(readUs, 0.5) / percentile(baseUs, 0.5));
     return 0;
 }
