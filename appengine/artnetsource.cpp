@@ -52,5 +52,6 @@ void ArtNetSource::stopProtocol()
 // Protocol thread.
 void ArtNetSource::poll()
 {
-    m_node->poll();
+    // Frames the ring has no room for wait in the socket instead of being dropped.
+    m_node->poll(static_cast<int>(kRingSize - queuedCount()));
 }

@@ -50,5 +50,6 @@ void SacnSource::stopProtocol()
 // Protocol thread.
 void SacnSource::poll()
 {
-    m_receiver->poll();
+    // Frames the ring has no room for wait in the socket instead of being dropped.
+    m_receiver->poll(static_cast<int>(kRingSize - queuedCount()));
 }

@@ -1,5 +1,7 @@
 #include "artnetnode.h"
 
+#include <algorithm>
+
 #include "logging.h"
 #include "networkinterfaces.h"
 #include "udpsocket.h"
@@ -64,6 +66,9 @@ bool ArtNetNode::start(int interfaceIndex, quint16 oemCode, quint16 estaCode, co
                                               SocketOption::NonBlocking) &&
                     m_socket->bind(Ipv4Endpoint(0, ArtNet::kPort), interfaceIndex) &&
                     m_socket->setOptions(SocketOption::SendTimeout, kSendTimeoutMs);
+    // A smaller queue than asked for (the system's limit) still works.
+    if (ok && !m_socket->setOptions(SocketOption::ReceiveBuffer, kReceiveBufferBytes))
+        qCInfo(lcArtNet, "Receive buffer of %d bytes refused: error %d", kReceiveBufferBytes, m_socket->lastError());
     if (!ok) {
         qCWarning(lcArtNet, "Failed to create ArtNet socket %d", m_socket->lastError());
         m_socket->close();
@@ -108,12 +113,13 @@ quint32 ArtNetNode::pollReplyCount() const
     return m_pollReplyCount;
 }
 
-void ArtNetNode::poll()
+void ArtNetNode::poll(int maxDatagrams)
 {
     QMutexLocker lock(&m_mutex);
     if (m_interfaceIndex == -1)
         return;
-    for (int i = 0; i < kMaxDatagramsPerPoll && m_socket->waitReadable(0) > 0; ++i) {
+    const int budget = std::min(maxDatagrams, kMaxDatagramsPerPoll);
+    for (int i = 0; i < budget && m_socket->waitReadable(0) > 0; ++i) {
         Ipv4Endpoint sender;
         const int n = m_socket->receive(m_buffer, sizeof m_buffer, &sender);
         if (n < 0)

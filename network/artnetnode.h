@@ -46,7 +46,14 @@ public:
     void stop();
     // Handles every datagram waiting (up to a bound, the rest waits for the next
     // call). Does nothing while stopped. Protocol thread, every millisecond.
-    void poll();
+    // Protocol thread. Handles at most maxDatagrams waiting datagrams; the rest stay queued
+    // in the socket for the next call, so a caller with little room left takes no more
+    // than it can keep.
+    void poll(int maxDatagrams = kDefaultPollBudget);
+    static constexpr int kDefaultPollBudget = 4096;
+    // Asked of the kernel for the receive queue: about a quarter of a second of 16
+    // universes at 1000 frames per second, so a stalled thread loses nothing.
+    static constexpr int kReceiveBufferBytes = 4 << 20;
 
     bool isStarted() const;
     int interfaceIndex() const;

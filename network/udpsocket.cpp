@@ -206,7 +206,9 @@ bool UdpSocket::setOptions(SocketOptions flags, int value)
             (!setIntOption(IPPROTO_TCP, TCP_KEEPIDLE, value) || !setIntOption(IPPROTO_TCP, TCP_KEEPINTVL, 1)))
             return false;
     }
-    if (flags.testFlag(SocketOption::ReceiveBuffer) && !setIntOption(SOL_SOCKET, SO_RCVBUF, value))
+    // With CAP_NET_ADMIN the size may pass net.core.rmem_max; otherwise the kernel caps it.
+    if (flags.testFlag(SocketOption::ReceiveBuffer) && !setIntOption(SOL_SOCKET, SO_RCVBUFFORCE, value) &&
+        !setIntOption(SOL_SOCKET, SO_RCVBUF, value))
         return false;
     if (flags.testFlag(SocketOption::MulticastAll) && !setIntOption(IPPROTO_IP, IP_MULTICAST_ALL, value))
         return false;

@@ -134,6 +134,10 @@ bool SacnReceiver::openReceiveSocket()
                     m_receiveSocket->setOptions(SocketOption::MulticastAll, 0) &&
                     m_receiveSocket->setOptions(SocketOption::PacketInfo, 1) &&
                     m_receiveSocket->bind(Ipv4Endpoint(0, Sacn::kPort), m_interfaceIndex);
+    // A smaller queue than asked for (the system's limit) still works.
+    if (ok && !m_receiveSocket->setOptions(SocketOption::ReceiveBuffer, kReceiveBufferBytes))
+        qCInfo(lcSacn, "Receive buffer of %d bytes refused: %s", kReceiveBufferBytes,
+               errorText(m_receiveSocket->lastError()).constData());
     if (!ok) {
         qCWarning(lcSacn, "Failed to open the sACN receive socket on port %d: %s", int(Sacn::kPort),
                   errorText(m_receiveSocket->lastError()).constData());
@@ -182,7 +186,7 @@ void SacnReceiver::removeSource(UniverseEntry& entry, std::map<Sacn::Cid, Source
         entry.fullReported = false;
 }
 
-void SacnReceiver::poll()
+void SacnReceiver::poll(int maxDatagrams)
 {
     if (!isStarted())
         return;
@@ -198,7 +202,8 @@ void SacnReceiver::poll()
     }
 
     if (m_receiveSocket->isOpen()) {
-        for (int i = 0; i < kMaxDatagramsPerPoll && m_receiveSocket->waitReadable(0) > 0; ++i) {
+        const int budget = std::min(maxDatagrams, kMaxDatagramsPerPoll);
+        for (int i = 0; i < budget && m_receiveSocket->waitReadable(0) > 0; ++i) {
             Ipv4Endpoint sender;
             int arrivalInterface = 0;
             const int n = m_receiveSocket->receive(m_buffer, sizeof m_buffer, &sender, &arrivalInterface);

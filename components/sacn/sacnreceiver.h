@@ -61,7 +61,12 @@ public:
     // Times out silent senders, then handles every datagram waiting (up to a bound,
     // the rest waits for the next call) and delivers the merges. Does nothing while
     // stopped. Protocol thread, every millisecond.
-    void poll();
+    // Protocol thread. Receives at most maxDatagrams waiting datagrams; the rest stay
+    // queued in the socket for the next call.
+    void poll(int maxDatagrams = kDefaultPollBudget);
+    static constexpr int kDefaultPollBudget = 4096;
+    // Asked of the kernel for the receive queue, so a stalled thread loses nothing.
+    static constexpr int kReceiveBufferBytes = 4 << 20;
 
     bool isStarted() const { return m_interfaceIndex != -1; }
     int interfaceIndex() const { return m_interfaceIndex; }

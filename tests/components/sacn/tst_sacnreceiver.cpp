@@ -379,7 +379,8 @@ void TestSacnReceiver::socketsAndMemberships()
     QCOMPARE(f.receiveSocket->boundTo, Ipv4Endpoint(0, Sacn::kPort));
     QVERIFY(f.receiveSocket->openOptions.testFlag(SocketOption::ReuseAddress));
     QVERIFY(f.receiveSocket->openOptions.testFlag(SocketOption::NonBlocking));
-    QCOMPARE(f.receiveSocket->calls, (QStringList{"option 0x400=0", "option 0x800=1", "join 239.255.0.1 on 7",
+    QCOMPARE(f.receiveSocket->calls, (QStringList{"option 0x400=0", "option 0x800=1", "option 0x200=4194304",
+                                                  "join 239.255.0.1 on 7",
                                                   "join 239.255.1.2 on 7"}));
     f.receiveSocket->calls.clear();
 
