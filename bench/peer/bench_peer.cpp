@@ -1,0 +1,773 @@
+// Peer comparison on the same work: the sACN streams of one sender recorded by the peer
+// (Debian's ola: olad with its E1.31 input ports patched to the universes, recording with
+// ola_recorder) and by quorvel-cli record. Every run gets its own pair of network
+// namespaces; the sender (dmxsender, beside this program) runs in B, the recorder in A.
+//
+// Cases, each of every universe at 44 fps unless said: every frame changing as in a busy show
+// (a few dozen channels fade, one counts); every value random in every frame (the worst case
+// for compression); constant values, at the full and at half the duration (a change-only
+// file must not grow with time); the busy show at 1000 fps as a stress.
+// Measured per run: frames sent, frames stored (the show file's frame lines; the records of
+// "quorvel-cli info --json"), loss, datagrams the kernel dropped at a full socket buffer,
+// CPU seconds of the recording processes (olad over the run plus ola_recorder's whole life,
+// against quorvel-cli's whole life including its save) per thousand frames sent, and the
+// file's bytes per minute of sending.
+//
+// The peer refuses to run as root: it runs as its own system user with a configuration
+// folder of its own that this program writes (every plugin but E1.31 and Art-Net disabled;
+// the files are printed). Needs root and the peer (bench/peer/install-peer.sh); without
+// either it says so and measures nothing. Usage:
+//   bench_peer [--seconds 60] [--stress-seconds 30] [--stress-fps 1000] [--fps 44]
+//              [--universes 16] [--cases fade,random,constant,stress] [--folder /tmp] [--keep]
+#include "netns.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr const char* kSenderAddress = "198.18.0.2";
+
+// ---- child processes -------------------------------------------------------------------
+// Own fork and exec rather than QProcess: the recorders' CPU time comes from wait4.
+// "ip netns exec", setpriv and env all exec in place, so the pid is the final program's.
+
+pid_t spawn(const QStringList& args, const QString& outPath, const QString& errPath, int* outPipe = nullptr)
+{
+    std::vector<QByteArray> storage;
+    for (const QString& a : args)
+        storage.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const QByteArray out = outPath.toLocal8Bit(), err = errPath.toLocal8Bit();
+    int fds[2] = {-1, -1};
+    if (outPipe && ::pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int devNull = ::open("/dev/null", O_RDONLY);
+        ::dup2(devNull, 0);
+        if (outPipe)
+            ::dup2(fds[1], 1);
+        else if (!out.isEmpty())
+            ::dup2(::open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        if (!err.isEmpty())
+            ::dup2(::open(err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (outPipe) {
+        ::close(fds[1]);
+        if (pid < 0)
+            ::close(fds[0]);
+        else
+            *outPipe = fds[0];
+    }
+    return pid;
+}
+
+// Waits for the child; kills it after the timeout. Exit code, or -1 when it did not exit
+// normally. usage receives the child's own resource use.
+int waitExit(pid_t pid, int timeoutMs, rusage* usage = nullptr)
+{
+    rusage ru{};
+    int status = 0;
+    for (int waited = 0;; waited += 20) {
+        const pid_t r = ::wait4(pid, &status, WNOHANG, &ru);
+        if (r == pid)
+            break;
+        if (r < 0)
+            return -1;
+        if (waited >= timeoutMs) {
+            ::kill(pid, SIGKILL);
+            ::wait4(pid, &status, 0, &ru);
+            std::fprintf(stderr, "process %d did not end in time; killed\n", int(pid));
+            break;
+        }
+        QThread::msleep(20);
+    }
+    if (usage)
+        *usage = ru;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool isRunning(pid_t pid)
+{
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) == 0;
+}
+
+int runCommand(const QStringList& args, QByteArray* output = nullptr, int timeoutMs = 30000)
+{
+    int fd = -1;
+    const pid_t pid = spawn(args, QString(), QStringLiteral("/dev/null"), &fd);
+    if (pid < 0)
+        return -1;
+    QByteArray text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        text.append(buffer, int(std::max<ssize_t>(n, 0)));
+    ::close(fd);
+    if (output)
+        *output = text;
+    return waitExit(pid, timeoutMs);
+}
+
+double seconds(const rusage& ru)
+{
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// utime + stime of a running process (all its threads), in seconds.
+double processCpu(pid_t pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = f.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+bool writeFile(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+}
+
+// ---- measurements ---------------------------------------------------------------------
+
+struct Sender
+{
+    bool ok = false;
+    qint64 sent = 0;
+    qint64 failed = 0;
+    qint64 lateUs = 0;
+    qint64 lateFrames = 0;
+    double elapsed = 0;
+    bool realtime = false;
+};
+
+Sender runSender(const QString& sender, const QString& ns, int universes, int fps, double secs,
+                 const QString& pattern)
+{
+    Sender s;
+    QStringList args{QStringLiteral("ip"),
+                     QStringLiteral("netns"),
+                     QStringLiteral("exec"),
+                     ns,
+                     sender,
+                     QStringLiteral("--from"),
+                     QLatin1String(kSenderAddress),
+                     QStringLiteral("--universes"),
+                     QString::number(universes),
+                     QStringLiteral("--fps"),
+                     QString::number(fps),
+                     QStringLiteral("--seconds"),
+                     QString::number(secs),
+                     QStringLiteral("--pattern"),
+                     pattern,
+                     QStringLiteral("--rt")};
+    QByteArray out;
+    if (runCommand(args, &out, int(secs * 1000) + 120000) != 0) {
+        std::fprintf(stderr, "sender failed: %s\n", out.constData());
+        return s;
+    }
+    long long sent = 0, failed = 0, late = 0, lateFrames = 0;
+    int rt = 0;
+    s.ok = std::sscanf(out.constData(), "sent %lld failed %lld late %lld elapsed %lf rt %d lateframes %lld",
+                       &sent, &failed, &late, &s.elapsed, &rt, &lateFrames) == 6;
+    s.sent = sent;
+    s.failed = failed;
+    s.lateUs = late;
+    s.lateFrames = lateFrames;
+    s.realtime = rt != 0;
+    return s;
+}
+
+// Datagrams the kernel of a namespace dropped because a socket's buffer was full.
+qint64 socketDrops(const QString& ns)
+{
+    QByteArray out;
+    if (runCommand({QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), ns,
+                    QStringLiteral("cat"), QStringLiteral("/proc/net/snmp")},
+                   &out) != 0)
+        return -1;
+    const QList<QByteArray> lines = out.split('\n');
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        if (!lines[i].startsWith("Udp: ") || !lines[i + 1].startsWith("Udp: "))
+            continue;
+        const QList<QByteArray> names = lines[i].simplified().split(' ');
+        const QList<QByteArray> values = lines[i + 1].simplified().split(' ');
+        for (int k = 0; k < names.size() && k < values.size(); ++k) {
+            if (names[k] == "RcvbufErrors")
+                return values[k].toLongLong();
+        }
+    }
+    return -1;
+}
+
+bool makePair(NetnsPair& pair, int universes)
+{
+    if (!pair.create()) {
+        std::fprintf(stderr, "cannot create the namespaces: %s\n", qPrintable(pair.error()));
+        return false;
+    }
+    // The peer joins every universe's group on one socket; the default allows 20.
+    return pair.exec(pair.nameA(),
+                     {QStringLiteral("sysctl"), QStringLiteral("-qw"),
+                      QStringLiteral("net.ipv4.igmp_max_memberships=%1").arg(std::max(64, universes + 8))}) ==
+           0;
+}
+
+struct Run
+{
+    bool ok = false;
+    QString error;
+    Sender sender;
+    qint64 stored = 0;
+    qint64 drops = 0;
+    double cpu = 0;      // recording processes, seconds
+    double cpuExtra = 0; // the peer's ola_recorder share of cpu
+    qint64 bytes = 0;
+    double load0 = 0, load1 = 0;
+
+    qint64 lost() const { return sender.sent + sender.failed - stored; }
+    double cpuPerKiloFrame() const { return sender.sent ? cpu * 1000.0 / double(sender.sent) : 0; }
+    double mbPerMinute() const
+    {
+        return sender.elapsed > 0 ? double(bytes) / 1048576.0 * 60.0 / sender.elapsed : 0;
+    }
+};
+
+double loadAverage()
+{
+    double load = 0;
+    return getloadavg(&load, 1) == 1 ? load : -1;
+}
+
+struct Setup
+{
+    QString work;   // a temporary folder that the peer's user can enter
+    QString sender; // dmxsender
+    QString cli;    // quorvel-cli
+    uid_t peerUid = 0;
+    gid_t peerGid = 0;
+    int universes = 16;
+    bool keep = false;
+};
+
+QString universeCsv(int universes)
+{
+    QStringList list;
+    for (int u = 1; u <= universes; ++u)
+        list << QString::number(u);
+    return list.join(QLatin1Char(','));
+}
+
+// Plugins of the Debian build whose configuration files turn them off.
+const char* const kDisabledPlugins[] = {
+    "dummy",   "espnet",           "ftdidmx", "gpio",     "karate",   "kinet",   "milinst",
+    "opendmx", "openpixelcontrol", "osc",     "pathport", "renard",   "sandnet", "shownet",
+    "spi",     "stageprofi",       "uartdmx", "usbdmx",   "usbserial"};
+
+// The configuration folder olad runs with, as files and contents.
+QList<QPair<QString, QByteArray>> peerConfiguration(int universes)
+{
+    QList<QPair<QString, QByteArray>> files;
+    for (const char* plugin : kDisabledPlugins)
+        files.append({QStringLiteral("ola-%1.conf").arg(QLatin1String(plugin)), "enabled = false\n"});
+    files.append({QStringLiteral("ola-e131.conf"),
+                  "enabled = true\nip = 198.18.0.1\ninput_ports = " + QByteArray::number(universes) +
+                      "\noutput_ports = 0\nignore_preview = true\n"});
+    files.append({QStringLiteral("ola-artnet.conf"), "enabled = true\nip = 198.18.0.1\n"});
+    // Device 11-1 is the E1.31 device; input port n is patched to universe n + 1.
+    QByteArray ports;
+    for (int p = 0; p < universes; ++p)
+        ports += "11-1-I-" + QByteArray::number(p) + " = " + QByteArray::number(p + 1) + '\n';
+    files.append({QStringLiteral("ola-port.conf"), ports});
+    return files;
+}
+
+// Counts the universe lines ("<universe> <values>") of a show file; the delay lines
+// between them hold one number.
+qint64 showFrames(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 frames = 0;
+    bool counted = false;
+    bool firstLine = true; // "OLA Show"
+    std::vector<char> buffer(1 << 20);
+    qint64 n;
+    while ((n = f.read(buffer.data(), qint64(buffer.size()))) > 0) {
+        for (qint64 i = 0; i < n; ++i) {
+            const char c = buffer[size_t(i)];
+            if (c == '\n') {
+                counted = false;
+                firstLine = false;
+            } else if (c == ' ' && !counted && !firstLine) {
+                ++frames;
+                counted = true;
+            }
+        }
+    }
+    return frames;
+}
+
+QStringList peerUser(const Setup& s)
+{
+    return {QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(s.peerUid),
+            QStringLiteral("--regid=%1").arg(s.peerGid), QStringLiteral("--clear-groups")};
+}
+
+Run runPeer(const Setup& s, const QString& name, int fps, double secs, const QString& pattern)
+{
+    Run r;
+    NetnsPair pair;
+    if (!makePair(pair, s.universes)) {
+        r.error = QStringLiteral("namespaces");
+        return r;
+    }
+    const QString dir = s.work + QStringLiteral("/peer-") + name;
+    const QString conf = dir + QStringLiteral("/conf");
+    QDir().mkpath(conf);
+    for (const auto& file : peerConfiguration(s.universes))
+        writeFile(conf + QLatin1Char('/') + file.first, file.second);
+    for (const QString& path : QStringList{dir, conf} + QDir(conf).entryList(QDir::Files)) {
+        const QString full = path.startsWith(QLatin1Char('/')) ? path : conf + QLatin1Char('/') + path;
+        if (::chown(full.toLocal8Bit().constData(), s.peerUid, s.peerGid) != 0)
+            std::fprintf(stderr, "chown %s: %s\n", qPrintable(full), std::strerror(errno));
+    }
+    const QStringList inA{QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"),
+                          pair.nameA()};
+    const pid_t olad =
+        spawn(inA + peerUser(s) +
+                  QStringList{QStringLiteral("env"), QStringLiteral("HOME=") + dir, QStringLiteral("olad"),
+                              QStringLiteral("--config-dir"), conf, QStringLiteral("--no-http"),
+                              QStringLiteral("--no-register-with-dns-sd"), QStringLiteral("--log-level"),
+                              QStringLiteral("2")},
+              dir + QStringLiteral("/olad.out"), dir + QStringLiteral("/olad.log"));
+    const auto stopOlad = [&]() {
+        if (olad > 0 && isRunning(olad)) {
+            ::kill(olad, SIGTERM);
+            waitExit(olad, 20000);
+        }
+    };
+    // Ready when its RPC port answers with every universe patched.
+    bool ready = false;
+    for (int i = 0; i < 150 && !ready && isRunning(olad); ++i) {
+        QThread::msleep(100);
+        QByteArray out;
+        if (runCommand(inA + QStringList{QStringLiteral("ola_uni_info")}, &out) == 0)
+            ready = out.count("Universe ") >= s.universes;
+    }
+    if (!ready) {
+        r.error = QStringLiteral("olad did not start with %1 universes patched (log %2/olad.log)")
+                      .arg(s.universes)
+                      .arg(dir);
+        stopOlad();
+        return r;
+    }
+    const QString show = dir + QStringLiteral("/show");
+    const pid_t recorder =
+        spawn(inA + peerUser(s) +
+                  QStringList{QStringLiteral("ola_recorder"), QStringLiteral("--record"), show,
+                              QStringLiteral("--universes"), universeCsv(s.universes)},
+              dir + QStringLiteral("/recorder.out"), dir + QStringLiteral("/recorder.log"));
+    QThread::msleep(1000); // registers for the universes
+    if (!isRunning(recorder)) {
+        r.error = QStringLiteral("ola_recorder ended early (log %1/recorder.log)").arg(dir);
+        stopOlad();
+        return r;
+    }
+    r.load0 = loadAverage();
+    const qint64 drops0 = socketDrops(pair.nameA());
+    const double oladCpu0 = processCpu(olad);
+    r.sender = runSender(s.sender, pair.nameB(), s.universes, fps, secs, pattern);
+    QThread::msleep(1000); // the last frames drain
+    const double oladCpu = processCpu(olad) - oladCpu0;
+    r.drops = socketDrops(pair.nameA()) - drops0;
+    r.load1 = loadAverage();
+    ::kill(recorder, SIGINT);
+    rusage ru{};
+    const int code = waitExit(recorder, 300000, &ru);
+    stopOlad();
+    r.cpu = oladCpu + seconds(ru);
+    r.cpuExtra = seconds(ru);
+    r.stored = showFrames(show);
+    r.bytes = QFileInfo(show).size();
+    r.ok = r.sender.ok && code == 0 && r.stored >= 0;
+    if (!r.ok)
+        r.error = QStringLiteral("ola_recorder exit %1 (log %2/recorder.log)").arg(code).arg(dir);
+    if (!s.keep)
+        QFile::remove(show);
+    return r;
+}
+
+Run runOurs(const Setup& s, const QString& name, int fps, double secs, const QString& pattern)
+{
+    Run r;
+    NetnsPair pair;
+    if (!makePair(pair, s.universes)) {
+        r.error = QStringLiteral("namespaces");
+        return r;
+    }
+    // A private home: working folders and settings stay in the benchmark's folder.
+    const QString dir = s.work + QStringLiteral("/ours-") + name;
+    for (const char* sub : {"config", "data", "cache", "runtime"})
+        QDir().mkpath(dir + QLatin1Char('/') + QLatin1String(sub));
+    ::chmod((dir + QStringLiteral("/runtime")).toLocal8Bit().constData(), 0700);
+    const QString file = dir + QStringLiteral("/recording.tvcap");
+    const QString log = dir + QStringLiteral("/record.log");
+    const QStringList env{QStringLiteral("env"),
+                          QStringLiteral("HOME=") + dir,
+                          QStringLiteral("XDG_CONFIG_HOME=") + dir + QStringLiteral("/config"),
+                          QStringLiteral("XDG_DATA_HOME=") + dir + QStringLiteral("/data"),
+                          QStringLiteral("XDG_CACHE_HOME=") + dir + QStringLiteral("/cache"),
+                          QStringLiteral("XDG_RUNTIME_DIR=") + dir + QStringLiteral("/runtime")};
+    const pid_t cli = spawn(
+        QStringList{QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), pair.nameA()} +
+            env +
+            QStringList{s.cli, QStringLiteral("record"), QStringLiteral("--protocol"), QStringLiteral("sacn"),
+                        QStringLiteral("--universes"), QStringLiteral("1-%1").arg(s.universes),
+                        QStringLiteral("--interface"), pair.vethA(), QStringLiteral("--output"), file},
+        dir + QStringLiteral("/record.out"), log);
+    bool ready = false;
+    for (int i = 0; i < 150 && !ready && isRunning(cli); ++i) {
+        QThread::msleep(100);
+        QFile f(log);
+        ready = f.open(QIODevice::ReadOnly) && f.readAll().contains("Waiting for data");
+    }
+    if (!ready) {
+        r.error = QStringLiteral("quorvel-cli did not start (log %1)").arg(log);
+        if (isRunning(cli)) {
+            ::kill(cli, SIGKILL);
+            waitExit(cli, 10000);
+        }
+        return r;
+    }
+    QThread::msleep(1000); // as long as the peer's recorder gets
+    r.load0 = loadAverage();
+    const qint64 drops0 = socketDrops(pair.nameA());
+    r.sender = runSender(s.sender, pair.nameB(), s.universes, fps, secs, pattern);
+    QThread::msleep(1000);
+    r.drops = socketDrops(pair.nameA()) - drops0;
+    r.load1 = loadAverage();
+    ::kill(cli, SIGINT);
+    rusage ru{};
+    const int code = waitExit(cli, 600000, &ru);
+    r.cpu = seconds(ru);
+    r.bytes = QFileInfo(file).size();
+    QByteArray info;
+    if (code == 0 && runCommand({QStringLiteral("env"), QStringLiteral("HOME=") + dir,
+                                 QStringLiteral("XDG_DATA_HOME=") + dir + QStringLiteral("/data"),
+                                 QStringLiteral("XDG_CONFIG_HOME=") + dir + QStringLiteral("/config"), s.cli,
+                                 QStringLiteral("info"), file, QStringLiteral("--json")},
+                                &info, 300000) == 0) {
+        for (const QJsonValue& u :
+             QJsonDocument::fromJson(info).object().value(QStringLiteral("universes")).toArray())
+            r.stored += qint64(u.toObject().value(QStringLiteral("records")).toDouble());
+        r.ok = r.sender.ok;
+    } else {
+        r.error = QStringLiteral("quorvel-cli exit %1 (log %2)").arg(code).arg(log);
+    }
+    if (!s.keep)
+        QFile::remove(file);
+    return r;
+}
+
+void printHeader()
+{
+    std::printf("%-26s %-8s %9s %9s %8s %7s %6s %8s %10s %12s %8s %7s %11s\n", "case", "recorder", "sent",
+                "stored", "lost", "loss%", "drops", "cpu s", "cpu s/kfr", "file bytes", "MB/min", "late ms",
+                "load");
+}
+
+void printRun(const QString& label, const char* who, const Run& r, bool constantOurs)
+{
+    if (!r.ok) {
+        std::printf("%-26s %-8s failed: %s\n", qPrintable(label), who, qPrintable(r.error));
+        return;
+    }
+    const QByteArray lost = constantOurs ? QByteArray("-") : QByteArray::number(r.lost());
+    const QByteArray loss =
+        constantOurs ? QByteArray("-")
+                     : QByteArray::number(
+                           100.0 * double(r.lost()) / double(std::max<qint64>(1, r.sender.sent)), 'f', 3);
+    std::printf("%-26s %-8s %9lld %9lld %8s %7s %6lld %8.2f %10.4f %12lld %8.2f %7.1f %5.2f-%-5.2f\n",
+                qPrintable(label), who, static_cast<long long>(r.sender.sent),
+                static_cast<long long>(r.stored), lost.constData(), loss.constData(),
+                static_cast<long long>(r.drops), r.cpu, r.cpuPerKiloFrame(), static_cast<long long>(r.bytes),
+                r.mbPerMinute(), double(r.sender.lateUs) / 1000.0, r.load0, r.load1);
+    std::fflush(stdout);
+}
+
+// One machine-readable line for scripts/bench.sh.
+void result(const QString& measure, const QString& figure, const QString& baseline, const QString& ratio,
+            const QString& target)
+{
+    std::printf("RESULT\tpeer\t%s\t%s\t%s\t%s\t%s\n", qPrintable(measure), qPrintable(figure),
+                qPrintable(baseline), qPrintable(ratio), qPrintable(target));
+}
+
+QString ratioText(double ours, double peer)
+{
+    return peer > 0 ? QString::number(ours / peer, 'f', 3) : QStringLiteral("-");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("quorvel-cli record against olad + ola_recorder on sACN."));
+    parser.addHelpOption();
+    const QCommandLineOption secondsOption(
+        QStringLiteral("seconds"), QStringLiteral("Seconds of the 44 fps runs (constant also at half)."),
+        QStringLiteral("s"), QStringLiteral("60"));
+    const QCommandLineOption stressSecondsOption(QStringLiteral("stress-seconds"),
+                                                 QStringLiteral("Seconds of the stress runs."),
+                                                 QStringLiteral("s"), QStringLiteral("30"));
+    const QCommandLineOption stressFpsOption(QStringLiteral("stress-fps"),
+                                             QStringLiteral("Frame rate of the stress runs."),
+                                             QStringLiteral("fps"), QStringLiteral("1000"));
+    const QCommandLineOption fpsOption(QStringLiteral("fps"), QStringLiteral("Frame rate of the other runs."),
+                                       QStringLiteral("fps"), QStringLiteral("44"));
+    const QCommandLineOption universesOption(QStringLiteral("universes"), QStringLiteral("Universes."),
+                                             QStringLiteral("n"), QStringLiteral("16"));
+    const QCommandLineOption folderOption(QStringLiteral("folder"),
+                                          QStringLiteral("Folder for the recordings and configurations."),
+                                          QStringLiteral("path"), QDir::tempPath());
+    const QCommandLineOption keepOption(QStringLiteral("keep"),
+                                        QStringLiteral("Keep the files, logs and configurations."));
+    const QCommandLineOption casesOption(
+        QStringLiteral("cases"),
+        QStringLiteral(
+            "Cases to run: fade (every frame changing like a busy show), random (every value random "
+            "in every frame), constant (at the full and at half the duration), stress."),
+        QStringLiteral("list"), QStringLiteral("fade,random,constant,stress"));
+    parser.addOptions({secondsOption, stressSecondsOption, stressFpsOption, fpsOption, universesOption,
+                       folderOption, keepOption, casesOption});
+    parser.process(app);
+
+    if (!NetnsPair::haveRoot()) {
+        std::printf("bench_peer needs root (network namespaces); nothing measured.\n");
+        return 0;
+    }
+    const passwd* user = ::getpwnam("olad");
+    QByteArray which;
+    if (!user || runCommand({QStringLiteral("sh"), QStringLiteral("-c"),
+                             QStringLiteral("command -v olad && command -v ola_recorder")},
+                            &which) != 0) {
+        std::printf("bench_peer: the peer (olad, ola_recorder and the olad user) is not installed; run "
+                    "bench/peer/install-peer.sh. Nothing measured.\n");
+        return 0;
+    }
+    Setup s;
+    s.peerUid = user->pw_uid;
+    s.peerGid = user->pw_gid;
+    s.universes = parser.value(universesOption).toInt();
+    s.keep = parser.isSet(keepOption);
+    s.sender = QCoreApplication::applicationDirPath() + QStringLiteral("/dmxsender");
+    s.cli = QStringLiteral(QUORVEL_CLI_PATH);
+    const double secs = parser.value(secondsOption).toDouble();
+    const double stressSecs = parser.value(stressSecondsOption).toDouble();
+    const int fps = parser.value(fpsOption).toInt();
+    const int stressFps = parser.value(stressFpsOption).toInt();
+    if (secs <= 0 || stressSecs <= 0 || fps <= 0 || stressFps <= 0 || s.universes <= 0 || s.universes > 512) {
+        std::fprintf(stderr, "bad options\n");
+        return 2;
+    }
+    for (const QString& program : {s.sender, s.cli}) {
+        if (!QFileInfo(program).isExecutable()) {
+            std::fprintf(stderr, "%s is missing; build first\n", qPrintable(program));
+            return 1;
+        }
+    }
+    QTemporaryDir tmp(parser.value(folderOption) + QStringLiteral("/peerbench-XXXXXX"));
+    tmp.setAutoRemove(!s.keep);
+    if (!tmp.isValid())
+        return 1;
+    s.work = tmp.path();
+    // The peer's user enters it to reach its own folder.
+    ::chmod(s.work.toLocal8Bit().constData(), 0755);
+
+    QByteArray version;
+    runCommand({QStringLiteral("dpkg-query"), QStringLiteral("-W"), QStringLiteral("-f=${Version}"),
+                QStringLiteral("ola")},
+               &version);
+    std::printf(
+        "peer: ola %s (olad + ola_recorder) as user olad; ours: quorvel-cli record; sACN, %d universes\n",
+        version.constData(), s.universes);
+    std::printf("olad --config-dir CONF --no-http --no-register-with-dns-sd --log-level 2 in namespace A "
+                "(198.18.0.1), with CONF holding:\n");
+    for (const auto& file : peerConfiguration(s.universes)) {
+        if (file.second == "enabled = false\n")
+            continue;
+        std::printf("  %s:\n", qPrintable(file.first));
+        for (const QByteArray& line : file.second.trimmed().split('\n'))
+            std::printf("    %s\n", line.constData());
+    }
+    QStringList off;
+    for (const char* plugin : kDisabledPlugins)
+        off << QStringLiteral("ola-%1.conf").arg(QLatin1String(plugin));
+    std::printf("  and \"enabled = false\" in each of %s\n", qPrintable(off.join(QStringLiteral(", "))));
+    std::printf("ola_recorder --record FILE --universes %s; stopped by SIGINT 1 s after the sender ends\n",
+                qPrintable(universeCsv(s.universes)));
+    std::printf("quorvel-cli record --protocol sacn --universes 1-%d --interface VETH --output FILE; stopped "
+                "by SIGINT 1 s after the sender ends (it then saves)\n",
+                s.universes);
+    std::printf(
+        "sender: dmxsender in namespace B (198.18.0.2), SCHED_FIFO, paced by absolute deadlines; fade: 48 "
+        "channels of each universe move by -4..4 and one counts, every frame; random: every value "
+        "random, every frame; constant: the same values, only the sequence number moves\n");
+    std::printf("cpu: olad over the run plus ola_recorder's whole life, against quorvel-cli's whole life "
+                "with its save; drops: datagrams dropped at a full socket buffer; for constant data ours "
+                "stores one record per universe, so its loss shows only as drops\n\n");
+    printHeader();
+
+    struct Case
+    {
+        QString key;
+        QString pattern;
+        int fps;
+        double secs;
+        QString label;
+    };
+    const QString size = QStringLiteral("%1x").arg(s.universes);
+    QList<Case> cases;
+    const QStringList wanted = parser.value(casesOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const auto add = [&](const QString& key, const QString& pattern, int caseFps, double caseSecs) {
+        if (wanted.contains(key) ||
+            (key == QLatin1String("constant-half") && wanted.contains(QStringLiteral("constant"))))
+            cases.append({key, pattern, caseFps, caseSecs,
+                          QStringLiteral("%1%2 %3%4 %5s")
+                              .arg(key == QLatin1String("stress") ? QStringLiteral("stress ") : QString(),
+                                   pattern, size)
+                              .arg(caseFps)
+                              .arg(caseSecs)});
+    };
+    add(QStringLiteral("fade"), QStringLiteral("fade"), fps, secs);
+    add(QStringLiteral("random"), QStringLiteral("random"), fps, secs);
+    add(QStringLiteral("constant"), QStringLiteral("constant"), fps, secs);
+    add(QStringLiteral("constant-half"), QStringLiteral("constant"), fps, secs / 2);
+    add(QStringLiteral("stress"), QStringLiteral("fade"), stressFps, stressSecs);
+    std::map<QString, std::pair<Run, Run>> runs;
+    for (const Case& c : cases) {
+        // Alternating, so that a change in the machine's load hits both alike.
+        const Run peer = runPeer(s, c.key, c.fps, c.secs, c.pattern);
+        printRun(c.label, "ola", peer, false);
+        const Run ours = runOurs(s, c.key, c.fps, c.secs, c.pattern);
+        printRun(c.label, "quorvel", ours, c.pattern == QLatin1String("constant"));
+        runs[c.key] = {peer, ours};
+    }
+    std::printf("\n");
+
+    const auto both = [&runs](const QString& key) {
+        const auto& p = runs[key];
+        return p.first.ok && p.second.ok;
+    };
+    const auto cpuLine = [&](const QString& key, const QString& what) {
+        if (!both(key))
+            return;
+        const auto& [peer, ours] = runs[key];
+        result(what + QStringLiteral(": cpu s per 1000 frames"),
+               QString::number(ours.cpuPerKiloFrame(), 'f', 4),
+               QString::number(peer.cpuPerKiloFrame(), 'f', 4),
+               ratioText(ours.cpuPerKiloFrame(), peer.cpuPerKiloFrame()), QStringLiteral("<= 0.333"));
+    };
+    const auto bytesLine = [&](const QString& key, const QString& what, const QString& target) {
+        if (!both(key))
+            return;
+        const auto& [peer, ours] = runs[key];
+        result(what + QStringLiteral(": MB per minute"), QString::number(ours.mbPerMinute(), 'f', 3),
+               QString::number(peer.mbPerMinute(), 'f', 3), ratioText(ours.mbPerMinute(), peer.mbPerMinute()),
+               target);
+    };
+    const auto lossLine = [&](const QString& key, const QString& what, bool always) {
+        if (!both(key))
+            return;
+        const auto& [peer, ours] = runs[key];
+        result(what + QStringLiteral(": frames lost of %1").arg(ours.sender.sent),
+               QString::number(ours.lost()), QString::number(peer.lost()), QStringLiteral("-"),
+               always ? QStringLiteral("0") : QStringLiteral("0 where the peer loses 0"));
+    };
+    const QString constant = QStringLiteral("constant %1%2").arg(size).arg(fps);
+    const QString stress = QStringLiteral("stress fade %1%2").arg(size).arg(stressFps);
+    for (const QString& pattern : {QStringLiteral("fade"), QStringLiteral("random")}) {
+        const QString what = QStringLiteral("%1 %2%3").arg(pattern, size).arg(fps);
+        lossLine(pattern, what, false);
+        cpuLine(pattern, what);
+        bytesLine(pattern, what, QStringLiteral("<= 0.200"));
+    }
+    if (both(QStringLiteral("constant"))) {
+        const auto& [peer, ours] = runs[QStringLiteral("constant")];
+        result(constant + QStringLiteral(": socket drops (ours) / frames lost (peer)"),
+               QString::number(ours.drops), QString::number(peer.lost()), QStringLiteral("-"),
+               QStringLiteral("0 where the peer loses 0"));
+    }
+    cpuLine(QStringLiteral("constant"), constant);
+    bytesLine(QStringLiteral("constant"), constant, QStringLiteral("-"));
+    if (both(QStringLiteral("constant")) && both(QStringLiteral("constant-half"))) {
+        const auto& full = runs[QStringLiteral("constant")];
+        const auto& half = runs[QStringLiteral("constant-half")];
+        const double ourGrowth =
+            half.second.bytes > 0 ? double(full.second.bytes) / double(half.second.bytes) : 0;
+        const double peerGrowth =
+            half.first.bytes > 0 ? double(full.first.bytes) / double(half.first.bytes) : 0;
+        result(constant + QStringLiteral(": file bytes %1 s / %2 s (%3 / %4 bytes ours)")
+                              .arg(secs)
+                              .arg(secs / 2)
+                              .arg(full.second.bytes)
+                              .arg(half.second.bytes),
+               QString::number(ourGrowth, 'f', 3), QString::number(peerGrowth, 'f', 3),
+               ratioText(ourGrowth, peerGrowth), QStringLiteral("1.000 (no growth)"));
+    }
+    lossLine(QStringLiteral("stress"), stress, true);
+    cpuLine(QStringLiteral("stress"), stress);
+    bytesLine(QStringLiteral("stress"), stress, QStringLiteral("<= 0.200"));
+    for (const Case& c : cases) {
+        const auto& [peer, ours] = runs[c.key];
+        if (!peer.ok || !ours.ok)
+            result(c.label, QStringLiteral("failed"),
+                   peer.ok ? QStringLiteral("ok") : QStringLiteral("failed"), QStringLiteral("-"),
+                   QStringLiteral("-"));
+    }
+    if (s.keep)
+        std::printf("files kept in %s\n", qPrintable(s.work));
+    return 0;
+}
