@@ -116,7 +116,7 @@ awk -F'\t' '
   END { for (r = 0; r <= n; ++r) {
           line = ""
           for (c = 1; c <= 6; ++c) {
-            fmt = (c <= 2 || c == 6) ? "%-" w[c] "s" : "%" w[c] "s"
+            fmt = c == 6 ? "%s" : c <= 2 ? "%-" w[c] "s" : "%" w[c] "s"
             line = line sprintf(fmt, cell[r, c]) (c < 6 ? "  " : "") }
           print line
           if (r == 0) { rule = ""; for (c = 1; c <= 6; ++c) { s = sprintf("%" w[c] "s", ""); gsub(/ /, "-", s)
