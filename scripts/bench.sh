@@ -4,7 +4,7 @@
 #
 #   scripts/bench.sh [--quick] [--no-build] [bench_name ...]
 #
-# --quick runs small sizes (a few minutes in all); the default sizes take about an hour.
+# --quick runs small sizes (a few minutes in all); the default sizes about 25 minutes.
 # BUILD_DIR overrides the build folder (default build/). Benchmarks that need root
 # (network namespaces) are skipped without it. The full output of each program goes to
 # the terminal and to $BUILD_DIR/bench-logs/.
@@ -23,7 +23,7 @@ for arg in "$@"; do
   case "$arg" in
     --quick) quick=1 ;;
     --no-build) build=0 ;;
-    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "unknown option: $arg" >&2; exit 2 ;;
     *) selected+=("$arg") ;;
   esac
