@@ -55,3 +55,9 @@ void ArtNetSource::poll()
     // Frames the ring has no room for wait in the socket instead of being dropped.
     m_node->poll(static_cast<int>(kRingSize - queuedCount()));
 }
+
+// Protocol thread.
+void ArtNetSource::waitForData(int timeoutMs)
+{
+    m_node->waitForData(timeoutMs);
+}

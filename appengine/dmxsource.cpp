@@ -108,6 +108,9 @@ void AbstractDmxSource::protocolLoop()
         const timespec until = toTimespec(t0 + 1000000);
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
         }
+        // Only while the ring has room: a full ring must be drained first.
+        if (m_state.load() != SourceState::Stopping && queuedCount() < kRingSize)
+            waitForData(kIdleWaitMs);
     }
     stopProtocol();
 }

@@ -30,6 +30,8 @@ class AbstractDmxSource : public QObject
     Q_OBJECT
 public:
     static constexpr quint32 kRingSize = 128;
+    // Longest wait for data in one protocol cycle; bounds how late stop() is noticed.
+    static constexpr int kIdleWaitMs = 20;
 
     explicit AbstractDmxSource(DmxSink* sink, QObject* parent = nullptr);
     // Every concrete source calls stop() in its own destructor: the threads call its
@@ -56,6 +58,10 @@ protected:
     virtual bool startProtocol() = 0;
     virtual void stopProtocol() = 0;
     virtual void poll() = 0;
+    // Protocol thread, after each 1 ms cycle: waits until the receiver has data or
+    // timeoutMs passed. Frames are still taken at most about 1 ms after they arrive, but
+    // an idle or slow stream no longer costs a thousand wake-ups a second.
+    virtual void waitForData(int timeoutMs) { Q_UNUSED(timeoutMs) }
 
 public:
     // Protocol thread (or a test before start()). Copies the frame into the ring with

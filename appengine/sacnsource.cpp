@@ -53,3 +53,9 @@ void SacnSource::poll()
     // Frames the ring has no room for wait in the socket instead of being dropped.
     m_receiver->poll(static_cast<int>(kRingSize - queuedCount()));
 }
+
+// Protocol thread.
+void SacnSource::waitForData(int timeoutMs)
+{
+    m_receiver->waitForData(timeoutMs);
+}

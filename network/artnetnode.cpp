@@ -113,6 +113,12 @@ quint32 ArtNetNode::pollReplyCount() const
     return m_pollReplyCount;
 }
 
+void ArtNetNode::waitForData(int timeoutMs)
+{
+    if (m_socket->isOpen())
+        m_socket->waitReadable(timeoutMs);
+}
+
 void ArtNetNode::poll(int maxDatagrams)
 {
     QMutexLocker lock(&m_mutex);

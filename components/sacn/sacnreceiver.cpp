@@ -186,6 +186,12 @@ void SacnReceiver::removeSource(UniverseEntry& entry, std::map<Sacn::Cid, Source
         entry.fullReported = false;
 }
 
+void SacnReceiver::waitForData(int timeoutMs)
+{
+    if (m_receiveSocket->isOpen())
+        m_receiveSocket->waitReadable(timeoutMs);
+}
+
 void SacnReceiver::poll(int maxDatagrams)
 {
     if (!isStarted())

@@ -65,6 +65,9 @@ public:
     // queued in the socket for the next call.
     void poll(int maxDatagrams = kDefaultPollBudget);
     static constexpr int kDefaultPollBudget = 4096;
+    // Protocol thread, the only one that uses the sockets. Blocks until a datagram waits
+    // or timeoutMs passed, so an idle capture does not wake every millisecond.
+    void waitForData(int timeoutMs);
     // Asked of the kernel for the receive queue, so a stalled thread loses nothing.
     static constexpr int kReceiveBufferBytes = 4 << 20;
 
