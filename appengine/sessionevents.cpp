@@ -18,8 +18,24 @@ QUORVEL_EVENT_TYPE(StoppedRecordingEvent)
 QUORVEL_EVENT_TYPE(FailedToOpenFileEvent)
 QUORVEL_EVENT_TYPE(FailedToStartProtocol)
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+#define QUORVEL_TSAN_ACQUIRE(p) __tsan_acquire(const_cast<void*>(static_cast<const void*>(p)))
+#define QUORVEL_TSAN_RELEASE(p) __tsan_release(static_cast<void*>(p))
+#else
+#define QUORVEL_TSAN_ACQUIRE(p) static_cast<void>(p)
+#define QUORVEL_TSAN_RELEASE(p) static_cast<void>(p)
+#endif
+
+void receiveSessionEvent(const QEvent* event)
+{
+    QUORVEL_TSAN_ACQUIRE(event);
+}
+
 void postSessionEvent(QEvent* event)
 {
+    QUORVEL_TSAN_RELEASE(event);
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) {
         delete event;

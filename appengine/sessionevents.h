@@ -94,3 +94,7 @@ public:
 
 // Posts to the application object (thread-safe); drops the event when there is none.
 void postSessionEvent(QEvent* event);
+
+// Called by whoever handles a posted session event, before reading its payload. Qt's event
+// queue orders the hand-over, but the thread checker cannot see inside Qt; this tells it.
+void receiveSessionEvent(const QEvent* event);

@@ -16,6 +16,7 @@ void CliApplication::setNames()
 
 bool CliApplication::event(QEvent* event)
 {
+    receiveSessionEvent(event);
     const QEvent::Type type = event->type();
     if (type == StartedRecordingEvent::eventType()) {
         if (m_handler)

@@ -18,6 +18,7 @@ public:
     {
         if (watched != qApp)
             return false;
+        receiveSessionEvent(e);
         const QEvent::Type t = e->type();
         if (t == StartedRecordingEvent::eventType() || t == ReceivedUniverseDataEvent::eventType() ||
             t == ReceivedTriggerChannelDataEvent::eventType() || t == StoppedRecordingEvent::eventType() ||
