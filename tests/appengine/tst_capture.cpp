@@ -116,10 +116,11 @@ void TestCapture::immediateStartStoresFirstFrame()
     QCOMPARE(f.events.stopFlag, 0);
     QCOMPARE(f.store.recordCount(1), 2);
     QCOMPARE(f.store.recordCount(2), 1);
-    QVERIFY(f.store.open(false));
-    quint8 out[512];
-    QVERIFY(f.store.readFrame(1, 0, out)); // the starting frame is at time 0
-    QCOMPARE(int(out[0]), 10);
+    // The starting frame is the first record, at time 0.
+    QFile file(f.dir.filePath("1"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readLine(), QByteArray("0\n"));
+    QVERIFY(file.readLine().startsWith("0a0a"));
     QCOMPARE(f.source.state(), SourceState::Idle);
 }
 
