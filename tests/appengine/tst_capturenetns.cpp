@@ -1,6 +1,7 @@
 // Captures over the real receive path: a sender in one network namespace, the
 // recording session in the other.
 #include "eventcatcher.h"
+#include "interfacelookup.h"
 #include "netns.h"
 #include "networkinterfaces.h"
 #include "recordingsession.h"
@@ -25,17 +26,6 @@ QByteArray artDmx(quint16 portAddress, const QByteArray& values)
     return p + values;
 }
 
-int interfaceIndexOf(const QString& name)
-{
-    NetworkInterfaceTable& table = NetworkInterfaceTable::instance();
-    table.reload();
-    for (int index : table.indexes()) {
-        const auto info = table.info(index);
-        if (info && info->friendlyName == name)
-            return index;
-    }
-    return -1;
-}
 } // namespace
 
 class TestCaptureNetns : public QObject

@@ -1,6 +1,7 @@
 // Recording across a namespace pair while the sender mixes malformed datagrams with
 // the valid frames: the receivers drop the junk and every valid frame is stored.
 #include "eventcatcher.h"
+#include "interfacelookup.h"
 #include "netns.h"
 #include "networkinterfaces.h"
 #include "recordingsession.h"
@@ -87,18 +88,6 @@ QByteArray sacnJunk(QRandomGenerator& random, int kind, quint16 universe)
         return full;
     }
     }
-}
-
-int interfaceIndexOf(const QString& name)
-{
-    NetworkInterfaceTable& table = NetworkInterfaceTable::instance();
-    table.reload();
-    for (int index : table.indexes()) {
-        const auto info = table.info(index);
-        if (info && info->friendlyName == name)
-            return index;
-    }
-    return -1;
 }
 
 // Datagrams the kernel dropped for want of receive buffer in a namespace: such a loss
