@@ -57,7 +57,7 @@ void ArtNetSource::poll()
 }
 
 // Protocol thread.
-void ArtNetSource::waitForData(int timeoutMs)
+bool ArtNetSource::waitForData(int timeoutMs)
 {
-    m_node->waitForData(timeoutMs);
+    return m_node->waitForData(timeoutMs);
 }

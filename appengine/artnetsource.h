@@ -18,7 +18,7 @@ protected:
     bool startProtocol() override;
     void stopProtocol() override;
     void poll() override;
-    void waitForData(int timeoutMs) override;
+    bool waitForData(int timeoutMs) override;
 
 private:
     ArtNetNode* m_node;

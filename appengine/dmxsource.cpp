@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <pthread.h>
 
 namespace {
 timespec toTimespec(qint64 ns)
@@ -20,9 +21,7 @@ timespec toTimespec(qint64 ns)
 } // namespace
 
 AbstractDmxSource::AbstractDmxSource(DmxSink* sink, QObject* parent)
-    : QObject(parent)
-    , m_recorded(kUniverseCount)
-    , m_sink(sink)
+    : QObject(parent), m_recorded(kUniverseCount), m_sink(sink)
 {
     // 128 queued frames plus stop()'s wake-up fit easily below SEM_VALUE_MAX.
     sem_init(&m_pending, 0, 0);
@@ -56,6 +55,10 @@ void AbstractDmxSource::start()
     SourceState expected = SourceState::Idle;
     if (!m_state.compare_exchange_strong(expected, SourceState::WaitingForStart))
         return;
+    // Frames pushed before start (tests) need their wake-up too.
+    m_pushedSinceSignal = false;
+    if (m_queued.load() > 0)
+        sem_post(&m_pending);
     m_protocolThread = std::make_unique<std::thread>([this] { protocolLoop(); });
     m_consumerThread = std::make_unique<std::thread>([this] { consumerLoop(); });
 }
@@ -91,26 +94,43 @@ bool AbstractDmxSource::pushFrame(quint32 universe, const quint8* values, quint3
     f.time = steadyNowNs();
     m_writeIndex = (m_writeIndex + 1) & (kRingSize - 1);
     m_queued.fetch_add(1, std::memory_order_release);
-    sem_post(&m_pending);
+    // One wake-up per protocol cycle (signalConsumer), not one per frame: a burst of
+    // universes then costs the consumer one context switch.
+    m_pushedSinceSignal = true;
     return true;
+}
+
+void AbstractDmxSource::signalConsumer()
+{
+    if (!m_pushedSinceSignal)
+        return;
+    m_pushedSinceSignal = false;
+    sem_post(&m_pending);
 }
 
 void AbstractDmxSource::protocolLoop()
 {
+    pthread_setname_np(pthread_self(), "dmx-protocol");
     if (!startProtocol()) {
         qCWarning(lcCapture) << "the receiver could not be started";
         postSessionEvent(new FailedToStartProtocol());
         m_state.store(SourceState::Stopping);
     }
     while (m_state.load() != SourceState::Stopping) {
-        const qint64 t0 = steadyNowNs();
+        qint64 cycleStart = steadyNowNs();
         poll();
-        const timespec until = toTimespec(t0 + 1000000);
+        signalConsumer();
+        // Nothing waiting (and room in the ring): block until the next datagram instead of
+        // waking every millisecond, then give the rest of its burst one cycle to arrive, so
+        // a desk's universes are taken in one poll rather than one wake-up each.
+        if (queuedCount() < kRingSize && !waitForData(0)) {
+            if (m_state.load() == SourceState::Stopping || !waitForData(kIdleWaitMs))
+                continue;
+            cycleStart = steadyNowNs();
+        }
+        const timespec until = toTimespec(cycleStart + 1000000);
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
         }
-        // Only while the ring has room: a full ring must be drained first.
-        if (m_state.load() != SourceState::Stopping && queuedCount() < kRingSize)
-            waitForData(kIdleWaitMs);
     }
     stopProtocol();
 }
@@ -144,53 +164,63 @@ void AbstractDmxSource::reportTrigger(const AbstractRecordCondition& c, const Dm
 
 void AbstractDmxSource::consumerLoop()
 {
+    pthread_setname_np(pthread_self(), "dmx-consumer");
     DmxFrame frame;
-    while (true) {
-        const bool gotFrame = waitForFrame();
+    bool ended = false;
+    while (!ended) {
+        const bool woken = waitForFrame();
         if (m_state.load() == SourceState::Stopping)
             break;
-        if (!gotFrame) {
+        if (!woken) {
             if (m_stop.deadlineReached(steadyNowNs())) {
                 m_state.store(SourceState::Stopping);
                 break;
             }
             continue;
         }
-        if (m_queued.load(std::memory_order_acquire) <= 0)
-            continue;
-        frame = m_ring[m_readIndex];
-        m_readIndex = (m_readIndex + 1) & (kRingSize - 1);
-        m_queued.fetch_sub(1, std::memory_order_release);
-        const auto universe = static_cast<UniverseIndex>(frame.universe);
-
-        if (m_state.load() == SourceState::WaitingForStart) {
-            reportTrigger(m_start, frame);
-            if (m_start.evaluate(universe, frame.values.data(), frame.count)) {
-                m_stop.arm();
-                SourceState expected = SourceState::WaitingForStart;
-                // A Stopping set meanwhile by stop() or the protocol thread wins.
-                if (!m_state.compare_exchange_strong(expected, SourceState::Recording))
-                    break;
-                m_sink->recordingStarted(frame.time);
-            }
-        }
-        if (m_state.load() == SourceState::Recording) {
-            if (m_recorded.test(universe))
-                m_sink->recordFrame(universe, frame.values.data(), frame.count, frame.time);
-            reportTrigger(m_stop, frame);
-            if (m_stop.evaluate(universe, frame.values.data(), frame.count)) {
-                m_state.store(SourceState::Stopping);
+        // One wake-up covers every frame queued so far; a later post may find none.
+        while (!ended && m_queued.load(std::memory_order_acquire) > 0) {
+            if (m_state.load() == SourceState::Stopping) {
+                ended = true;
                 break;
             }
+            frame = m_ring[m_readIndex];
+            m_readIndex = (m_readIndex + 1) & (kRingSize - 1);
+            m_queued.fetch_sub(1, std::memory_order_release);
+            ended = !consumeFrame(frame);
         }
     }
     m_sink->recordingStopped(m_stop.maxLengthReached());
 }
 
+bool AbstractDmxSource::consumeFrame(const DmxFrame& frame)
+{
+    const auto universe = static_cast<UniverseIndex>(frame.universe);
+    if (m_state.load() == SourceState::WaitingForStart) {
+        reportTrigger(m_start, frame);
+        if (m_start.evaluate(universe, frame.values.data(), frame.count)) {
+            m_stop.arm();
+            SourceState expected = SourceState::WaitingForStart;
+            // A Stopping set meanwhile by stop() or the protocol thread wins.
+            if (!m_state.compare_exchange_strong(expected, SourceState::Recording))
+                return false;
+            m_sink->recordingStarted(frame.time);
+        }
+    }
+    if (m_state.load() == SourceState::Recording) {
+        if (m_recorded.test(universe))
+            m_sink->recordFrame(universe, frame.values.data(), frame.count, frame.time);
+        reportTrigger(m_stop, frame);
+        if (m_stop.evaluate(universe, frame.values.data(), frame.count)) {
+            m_state.store(SourceState::Stopping);
+            return false;
+        }
+    }
+    return true;
+}
+
 RandomSource::RandomSource(DmxSink* sink, QObject* parent)
-    : AbstractDmxSource(sink, parent)
-    , m_listened(kUniverseCount)
-    , m_engine(std::random_device{}())
+    : AbstractDmxSource(sink, parent), m_listened(kUniverseCount), m_engine(std::random_device{}())
 {
 }
 

@@ -31,7 +31,9 @@ class AbstractDmxSource : public QObject
 public:
     static constexpr quint32 kRingSize = 128;
     // Longest wait for data in one protocol cycle; bounds how late stop() is noticed.
-    static constexpr int kIdleWaitMs = 20;
+    // Longer than the frame gap of any stream of 20 fps or more, so a steady stream
+    // wakes the thread for its data only, not for time-outs between frames.
+    static constexpr int kIdleWaitMs = 50;
 
     explicit AbstractDmxSource(DmxSink* sink, QObject* parent = nullptr);
     // Every concrete source calls stop() in its own destructor: the threads call its
@@ -58,14 +60,20 @@ protected:
     virtual bool startProtocol() = 0;
     virtual void stopProtocol() = 0;
     virtual void poll() = 0;
-    // Protocol thread, after each 1 ms cycle: waits until the receiver has data or
-    // timeoutMs passed. Frames are still taken at most about 1 ms after they arrive, but
-    // an idle or slow stream no longer costs a thousand wake-ups a second.
-    virtual void waitForData(int timeoutMs) { Q_UNUSED(timeoutMs) }
+    // Protocol thread, between cycles: waits until the receiver has data or timeoutMs
+    // passed; true when data waits. Frames are still taken about 1 ms after they arrive,
+    // but an idle or slow stream no longer costs a thousand wake-ups a second. Sources
+    // without a socket always have data, so they poll every cycle.
+    virtual bool waitForData(int timeoutMs)
+    {
+        Q_UNUSED(timeoutMs)
+        return true;
+    }
 
 public:
     // Protocol thread (or a test before start()). Copies the frame into the ring with
     // the current steady time; false when 128 frames are queued and it was dropped.
+    // The consumer is woken after the poll that pushed it.
     bool pushFrame(quint32 universe, const quint8* values, quint32 count);
 
 private:
@@ -73,6 +81,10 @@ private:
     void consumerLoop();
     void reportTrigger(const AbstractRecordCondition& c, const DmxFrame& f);
     bool waitForFrame();
+    // Protocol thread: one semaphore post for every frame pushed since the last.
+    void signalConsumer();
+    // Consumer thread: false when the frame ended the capture.
+    bool consumeFrame(const DmxFrame& frame);
 
     std::unique_ptr<std::thread> m_protocolThread;
     sem_t m_pending;
@@ -80,6 +92,7 @@ private:
     quint32 m_writeIndex = 0;
     quint32 m_readIndex = 0;
     std::atomic<qint32> m_queued{0};
+    bool m_pushedSinceSignal = false; // the pushing thread's own
     DmxFrame m_ring[kRingSize];
     std::atomic<SourceState> m_state{SourceState::Idle};
     StartRecordCondition m_start;

@@ -6,14 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
-UniverseStream::UniverseStream(const QString& filePath)
-    : file(filePath)
-{
-}
+UniverseStream::UniverseStream(const QString& filePath) : file(filePath) {}
 
-RecordingStore::RecordingStore(const QString& folderPath, const bitvector& universes, qint64 initialDurationMs)
-    : m_folder(folderPath)
-    , m_durationMs(initialDurationMs)
+RecordingStore::RecordingStore(const QString& folderPath, const bitvector& universes,
+                               qint64 initialDurationMs)
+    : m_folder(folderPath), m_durationMs(initialDurationMs)
 {
     if (!m_folder.endsWith(QLatin1Char('/')))
         m_folder += QLatin1Char('/');
@@ -23,7 +20,6 @@ RecordingStore::RecordingStore(const QString& folderPath, const bitvector& unive
         m_streams.emplace(static_cast<UniverseIndex>(u),
                           std::make_unique<UniverseStream>(m_folder + QString::number(u)));
     }
-    m_record.reserve(32 + 2 * kDmxChannels);
 }
 
 RecordingStore::~RecordingStore()
@@ -41,8 +37,9 @@ bool RecordingStore::open(bool forWriting)
     close();
     for (auto& [u, s] : m_streams) {
         // Writing truncates: a second session on the same folder starts clean.
-        const QIODevice::OpenMode mode = forWriting ? (QIODevice::ReadWrite | QIODevice::Truncate)
-                                                    : (QIODevice::ReadOnly | QIODevice::Unbuffered);
+        const QIODevice::OpenMode mode =
+            forWriting ? (QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)
+                       : (QIODevice::ReadOnly | QIODevice::Unbuffered);
         if (!s->file.open(mode)) {
             qCWarning(lcStore) << "cannot open stream" << s->file.fileName() << s->file.errorString();
             close();
@@ -51,7 +48,11 @@ bool RecordingStore::open(bool forWriting)
             return false;
         }
         s->index.clear();
-        s->lastLine.clear();
+        s->lastCount = -1;
+        s->writeFailed = false;
+        s->pending.clear();
+        if (forWriting)
+            s->pending.reserve(kWriteChunk + 64 + 2 * kDmxChannels);
         s->writePos = 0;
     }
     m_open = true;
@@ -78,8 +79,10 @@ bool RecordingStore::open(bool forWriting)
 void RecordingStore::close()
 {
     for (auto& [u, s] : m_streams) {
-        if (s->file.isOpen())
+        if (s->file.isOpen()) {
+            writePending(*s);
             s->file.close();
+        }
     }
     m_open = false;
     m_writing = false;
@@ -93,23 +96,24 @@ void RecordingStore::writeFrame(UniverseIndex universe, const quint8* values, qu
     UniverseStream& s = *it->second;
     count = std::min<quint32>(count, kDmxChannels);
 
-    char hex[2 * kDmxChannels];
-    StreamFormat::formatHex(values, static_cast<int>(count), hex);
-    const int hexLen = static_cast<int>(2 * count);
-    if (s.lastLine.size() != hexLen || std::memcmp(s.lastLine.constData(), hex, static_cast<size_t>(hexLen)) != 0) {
+    if (s.lastCount != static_cast<int>(count) || std::memcmp(s.lastValues.data(), values, count) != 0) {
+        // Record: the time line, then the values in hex.
         char timeText[24];
-        const int timeLen = std::snprintf(timeText, sizeof timeText, "%lld\n", static_cast<long long>(t));
-        m_record.resize(timeLen + hexLen + 1);
-        char* rec = m_record.data();
+        const int timeLen = StreamFormat::formatTimeLine(t, timeText);
+        const size_t at = s.pending.size();
+        if (at == 0)
+            s.pendingSince = t;
+        s.pending.resize(at + static_cast<size_t>(timeLen) + 2 * count + 1);
+        char* rec = s.pending.data() + at;
         std::memcpy(rec, timeText, static_cast<size_t>(timeLen));
-        std::memcpy(rec + timeLen, hex, static_cast<size_t>(hexLen));
-        rec[timeLen + hexLen] = '\n';
+        StreamFormat::formatHex(values, static_cast<int>(count), rec + timeLen);
+        rec[static_cast<size_t>(timeLen) + 2 * count] = '\n';
         StreamFormat::indexInsert(s.index, t, s.writePos + timeLen);
-        // Write errors are not fatal to the capture; the position stays consistent
-        // with what was asked to be written.
-        s.file.write(m_record);
-        s.writePos += m_record.size();
-        s.lastLine = QByteArray(hex, hexLen);
+        s.writePos += static_cast<qint64>(s.pending.size() - at);
+        std::memcpy(s.lastValues.data(), values, count);
+        s.lastCount = static_cast<int>(count);
+        if (s.pending.size() >= kWriteChunk || t - s.pendingSince >= kWriteDelayNs)
+            writePending(s);
     }
 
     if (s.havePrevious) {
@@ -134,11 +138,25 @@ void RecordingStore::writeFrame(UniverseIndex universe, const quint8* values, qu
     m_durationMs = std::max(m_durationMs, t / 1000000);
 }
 
+void RecordingStore::writePending(UniverseStream& s)
+{
+    if (s.pending.empty())
+        return;
+    // Write errors are not fatal to the capture; the positions stay consistent with
+    // what was asked to be written.
+    const auto size = static_cast<qint64>(s.pending.size());
+    if (s.file.write(s.pending.data(), size) != size && !s.writeFailed) {
+        s.writeFailed = true;
+        qCWarning(lcStore) << "cannot write stream" << s.file.fileName() << s.file.errorString();
+    }
+    s.pending.clear();
+}
+
 void RecordingStore::flush()
 {
     for (auto& [u, s] : m_streams)
         if (s->file.isOpen())
-            s->file.flush();
+            writePending(*s);
 }
 
 bool RecordingStore::readFrame(UniverseIndex universe, qint64 timeMs, quint8* out)

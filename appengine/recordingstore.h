@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QString>
 
+#include <array>
 #include <limits>
 #include <map>
 #include <memory>
+#include <vector>
 
 // One universe's change-only text stream with its time index and frame-rate estimate.
 class UniverseStream
@@ -19,7 +21,15 @@ public:
 
     QFile file;
     StreamFormat::Index index;
-    QByteArray lastLine;
+    // The last stored frame, compared before anything is formatted.
+    std::array<quint8, kDmxChannels> lastValues{};
+    int lastCount = -1; // none stored yet
+    // Records not yet written; the file is opened unbuffered and written in large
+    // chunks: at kWriteChunk bytes, when the oldest waited kWriteDelayNs (so a crash
+    // loses at most about a second), at flush() and at close().
+    std::vector<char> pending;
+    qint64 pendingSince = 0;  // time of the oldest pending record
+    bool writeFailed = false; // warned once
 
     // Frame-rate estimator: the last four intervals of at least 5 ms.
     qint64 ring[4] = {0, 0, 0, 0};
@@ -73,11 +83,16 @@ public:
     // Memory held by the time indexes, in bytes.
     qint64 indexMemory() const;
 
+    // Pending bytes per stream that trigger a write.
+    static constexpr size_t kWriteChunk = 64 * 1024;
+    static constexpr qint64 kWriteDelayNs = 1000000000;
+
 private:
+    void writePending(UniverseStream& s);
+
     QString m_folder;
     std::map<UniverseIndex, std::unique_ptr<UniverseStream>> m_streams;
     qint64 m_durationMs = 0;
     bool m_open = false;
     bool m_writing = false;
-    QByteArray m_record; // reused record buffer
 };

@@ -55,7 +55,7 @@ void SacnSource::poll()
 }
 
 // Protocol thread.
-void SacnSource::waitForData(int timeoutMs)
+bool SacnSource::waitForData(int timeoutMs)
 {
-    m_receiver->waitForData(timeoutMs);
+    return m_receiver->waitForData(timeoutMs);
 }

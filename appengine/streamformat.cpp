@@ -1,6 +1,7 @@
 #include "streamformat.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <limits>
 
@@ -43,10 +44,18 @@ void formatHex(const quint8* values, int count, char* out)
     }
 }
 
+int formatTimeLine(qint64 t, char* out)
+{
+    const std::to_chars_result r = std::to_chars(out, out + 20, static_cast<long long>(t));
+    *r.ptr = '\n';
+    return static_cast<int>(r.ptr - out) + 1;
+}
+
 int decodeHex(const char* line, qint64 len, quint8* out, int maxValues)
 {
     const HexTable& t = table();
-    const char* nl = len > 0 ? static_cast<const char*>(std::memchr(line, '\n', static_cast<size_t>(len))) : nullptr;
+    const char* nl =
+        len > 0 ? static_cast<const char*>(std::memchr(line, '\n', static_cast<size_t>(len))) : nullptr;
     if (nl)
         len = nl - line;
     qint64 pairs = std::min<qint64>(len / 2, maxValues);
@@ -117,8 +126,8 @@ Index rebuildIndex(const char* data, qint64 size)
         index.emplace_back(t, valuePos);
         if (valuePos >= size)
             break;
-        const char* nl2 =
-            static_cast<const char*>(std::memchr(data + valuePos, '\n', static_cast<size_t>(size - valuePos)));
+        const char* nl2 = static_cast<const char*>(
+            std::memchr(data + valuePos, '\n', static_cast<size_t>(size - valuePos)));
         if (!nl2)
             break;
         p = (nl2 - data) + 1;

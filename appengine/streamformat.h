@@ -16,6 +16,9 @@ using Index = std::vector<IndexEntry>;        // ascending by time, unique times
 // Writes 2 * count lower-case hex characters ("%02x" per value) to out.
 void formatHex(const quint8* values, int count, char* out);
 
+// Writes the time line of a record ("%lld\n") to out (at least 21 bytes); returns its length.
+int formatTimeLine(qint64 t, char* out);
+
 // Decodes complete hex pairs of line (up to the first '\n' or len), non-hex digits as 0,
 // never more than maxValues. Returns the number of values written to out.
 int decodeHex(const char* line, qint64 len, quint8* out, int maxValues = 512);

@@ -1,6 +1,7 @@
 #include "artnetnode.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "logging.h"
 #include "networkinterfaces.h"
@@ -68,7 +69,8 @@ bool ArtNetNode::start(int interfaceIndex, quint16 oemCode, quint16 estaCode, co
                     m_socket->setOptions(SocketOption::SendTimeout, kSendTimeoutMs);
     // A smaller queue than asked for (the system's limit) still works.
     if (ok && !m_socket->setOptions(SocketOption::ReceiveBuffer, kReceiveBufferBytes))
-        qCInfo(lcArtNet, "Receive buffer of %d bytes refused: error %d", kReceiveBufferBytes, m_socket->lastError());
+        qCInfo(lcArtNet, "Receive buffer of %d bytes refused: error %d", kReceiveBufferBytes,
+               m_socket->lastError());
     if (!ok) {
         qCWarning(lcArtNet, "Failed to create ArtNet socket %d", m_socket->lastError());
         m_socket->close();
@@ -113,10 +115,9 @@ quint32 ArtNetNode::pollReplyCount() const
     return m_pollReplyCount;
 }
 
-void ArtNetNode::waitForData(int timeoutMs)
+bool ArtNetNode::waitForData(int timeoutMs)
 {
-    if (m_socket->isOpen())
-        m_socket->waitReadable(timeoutMs);
+    return m_socket->isOpen() && m_socket->waitReadable(timeoutMs) > 0;
 }
 
 void ArtNetNode::poll(int maxDatagrams)
@@ -125,10 +126,12 @@ void ArtNetNode::poll(int maxDatagrams)
     if (m_interfaceIndex == -1)
         return;
     const int budget = std::min(maxDatagrams, kMaxDatagramsPerPoll);
-    for (int i = 0; i < budget && m_socket->waitReadable(0) > 0; ++i) {
+    // receive does not block: an empty queue ends the loop, with no readiness check
+    // per datagram.
+    for (int i = 0; i < budget; ++i) {
         Ipv4Endpoint sender;
         const int n = m_socket->receive(m_buffer, sizeof m_buffer, &sender);
-        if (n < 0)
+        if (n < 0 || (n == 0 && m_socket->lastError() == EWOULDBLOCK))
             break; // the next poll tries again
         handleDatagram(m_buffer, n, sender);
     }

@@ -52,8 +52,9 @@ public:
     void poll(int maxDatagrams = kDefaultPollBudget);
     static constexpr int kDefaultPollBudget = 4096;
     // Protocol thread, the only one that uses the socket. Blocks until a datagram waits or
-    // timeoutMs passed, so an idle capture does not wake every millisecond.
-    void waitForData(int timeoutMs);
+    // timeoutMs passed, so an idle capture does not wake every millisecond; true when one
+    // waits.
+    bool waitForData(int timeoutMs);
     // Asked of the kernel for the receive queue: about a quarter of a second of 16
     // universes at 1000 frames per second, so a stalled thread loses nothing.
     static constexpr int kReceiveBufferBytes = 4 << 20;

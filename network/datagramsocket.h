@@ -28,7 +28,9 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(SocketOptions)
 // The datagram operations the receivers use. UdpSocket is the real one; tests hand
 // receivers a fake that feeds datagrams and records what is sent.
 // Return conventions: receive and send give the byte count, 0 when the call would
-// block, -1 on any other error (see lastError()).
+// block, -1 on any other error (see lastError()). receive never blocks; after it,
+// lastError() is EWOULDBLOCK when nothing waited and 0 when a datagram (perhaps an
+// empty one) was taken, so a drain loop needs no readiness check per datagram.
 class DatagramSocket
 {
 public:

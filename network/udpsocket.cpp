@@ -99,11 +99,13 @@ int UdpSocket::receive(void* buffer, int size, Ipv4Endpoint* source, int* arriva
     msg.msg_control = control;
     msg.msg_controllen = sizeof control;
 
-    const ssize_t n = ::recvmsg(m_fd, &msg, 0);
+    const ssize_t n = ::recvmsg(m_fd, &msg, MSG_DONTWAIT);
     if (n < 0) {
-        m_lastError = errno;
-        return wouldBlock(errno) ? 0 : -1;
+        const int error = errno;
+        m_lastError = wouldBlock(error) ? EWOULDBLOCK : error;
+        return wouldBlock(error) ? 0 : -1;
     }
+    m_lastError = 0;
     if (source)
         *source = Ipv4Endpoint(ntohl(from.sin_addr.s_addr), ntohs(from.sin_port));
     if (arrivalInterface) {

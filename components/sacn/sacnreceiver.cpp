@@ -6,6 +6,7 @@
 #include "udpsocket.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -186,10 +187,9 @@ void SacnReceiver::removeSource(UniverseEntry& entry, std::map<Sacn::Cid, Source
         entry.fullReported = false;
 }
 
-void SacnReceiver::waitForData(int timeoutMs)
+bool SacnReceiver::waitForData(int timeoutMs)
 {
-    if (m_receiveSocket->isOpen())
-        m_receiveSocket->waitReadable(timeoutMs);
+    return m_receiveSocket->isOpen() && m_receiveSocket->waitReadable(timeoutMs) > 0;
 }
 
 void SacnReceiver::poll(int maxDatagrams)
@@ -209,12 +209,16 @@ void SacnReceiver::poll(int maxDatagrams)
 
     if (m_receiveSocket->isOpen()) {
         const int budget = std::min(maxDatagrams, kMaxDatagramsPerPoll);
-        for (int i = 0; i < budget && m_receiveSocket->waitReadable(0) > 0; ++i) {
+        // receive does not block: an empty queue ends the loop, with no readiness check
+        // per datagram.
+        for (int i = 0; i < budget; ++i) {
             Ipv4Endpoint sender;
             int arrivalInterface = 0;
             const int n = m_receiveSocket->receive(m_buffer, sizeof m_buffer, &sender, &arrivalInterface);
-            if (n <= 0)
-                break; // an error, or nothing after all; the next poll tries again
+            if (n < 0 || (n == 0 && m_receiveSocket->lastError() == EWOULDBLOCK))
+                break; // an error, or nothing waits; the next poll tries again
+            if (n == 0)
+                continue; // an empty datagram
             // The socket listens on every interface; only the chosen network is recorded.
             if (arrivalInterface != m_interfaceIndex)
                 continue;

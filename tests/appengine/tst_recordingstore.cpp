@@ -1,9 +1,9 @@
 #include "recordingstore.h"
 #include "streamformat.h"
 
+#include "universesets.h"
 #include <QFile>
 #include <QTemporaryDir>
-#include "universesets.h"
 
 #include <QtTest>
 
@@ -43,6 +43,7 @@ private Q_SLOTS:
     void bitvectorIteration();
     void changeOnlyWriting();
     void shortFrameLine();
+    void recordsAcrossWriteChunks();
     void writingTruncates();
     void writesAfterFailedOpenAreSkipped();
     void readFrameBoundaries();
@@ -116,6 +117,38 @@ void TestRecordingStore::shortFrameLine()
     QCOMPARE(int(out[511]), 0);
 }
 
+void TestRecordingStore::recordsAcrossWriteChunks()
+{
+    // Enough records for several buffered chunks, with times of every length up to
+    // hours in nanoseconds: what is read back is what was written, wherever a chunk ended.
+    QTemporaryDir dir;
+    const int frames = 3 * int(RecordingStore::kWriteChunk / 1000);
+    qint64 t = 0, last = 0;
+    {
+        RecordingStore store(dir.path(), setOf({3}), 0);
+        QVERIFY(store.open(true));
+        for (int i = 0; i < frames; ++i) {
+            const Values v = filled(static_cast<quint8>(i));
+            last = t;
+            store.writeFrame(3, v.data(), 512, t);
+            t = t < 3600LL * 1000000000 ? t * 3 + 7 : t + 1000000;
+        }
+        store.close(); // writes what is pending
+    }
+    t = last;
+    const QByteArray content = readAll(dir.filePath("3"));
+    QVERIFY(content.startsWith("0\n0000"));
+    QVERIFY(content.endsWith(
+        "\n" + QByteArray::number(last) + "\n" +
+        QByteArray::number((frames - 1) & 0xFF, 16).rightJustified(2, '0').repeated(512) + "\n"));
+    RecordingStore store(dir.path(), setOf({3}), t / 1000000);
+    QVERIFY(store.open(false));
+    QCOMPARE(store.recordCount(3), frames);
+    Values out{};
+    QVERIFY(store.readFrame(3, t / 1000000, out.data()));
+    QCOMPARE(int(out[0]), (frames - 1) & 0xFF);
+}
+
 void TestRecordingStore::writingTruncates()
 {
     QTemporaryDir dir;
@@ -187,8 +220,8 @@ void TestRecordingStore::readOnlyRebuildsIndex_data()
     QTest::newRow("two records, before second") << two << qint64(1) << true << 1 << 2;
     QTest::newRow("two records, at second") << two << qint64(2) << true << 3 << 2;
     QTest::newRow("no final newline") << QByteArray("0\n0102\n2000000\n0304") << qint64(5) << true << 3 << 2;
-    QTest::newRow("bad time line ends rebuild") << QByteArray("0\n0102\nx\n0304\n3000000\nff\n") << qint64(5)
-                                                << true << 1 << 1;
+    QTest::newRow("bad time line ends rebuild")
+        << QByteArray("0\n0102\nx\n0304\n3000000\nff\n") << qint64(5) << true << 1 << 1;
     QTest::newRow("equal times keep first") << QByteArray("5\n0a\n5\n0b\n") << qint64(0) << true << 10 << 1;
     const QByteArray unordered = "3000000\n03\n0\n01\n3000000\n04\n1000000\n02\n";
     QTest::newRow("unordered times sorted") << unordered << qint64(2) << true << 2 << 3;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <cerrno>
 
 // A socket without a network: receive() hands out the queued datagrams, send()
 // records what was sent. Failures can be switched on per call.
@@ -59,8 +60,11 @@ public:
     {
         if (!opened)
             return -1;
-        if (incoming.isEmpty())
+        if (incoming.isEmpty()) {
+            error = EWOULDBLOCK;
             return 0;
+        }
+        error = 0;
         const Datagram d = incoming.takeFirst();
         const int n = qMin(size, int(d.data.size()));
         memcpy(buffer, d.data.constData(), size_t(n));
