@@ -4,6 +4,7 @@
 #include "logging.h"
 #include "sessionevents.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -65,6 +66,8 @@ void AbstractDmxSource::start()
 
 void AbstractDmxSource::stop()
 {
+    // Before Stopping, so the consumer that sees Stopping also sees the request.
+    m_stopRequested.store(true);
     m_state.store(SourceState::Stopping);
     if (m_protocolThread && m_protocolThread->joinable()) {
         m_protocolThread->join();
@@ -80,6 +83,7 @@ void AbstractDmxSource::stop()
         m_queued.store(0);
     }
     m_consumerThread.reset();
+    m_stopRequested.store(false);
     m_state.store(SourceState::Idle);
 }
 
@@ -94,18 +98,33 @@ bool AbstractDmxSource::pushFrame(quint32 universe, const quint8* values, quint3
     f.time = steadyNowNs();
     m_writeIndex = (m_writeIndex + 1) & (kRingSize - 1);
     m_queued.fetch_add(1, std::memory_order_release);
-    // One wake-up per protocol cycle (signalConsumer), not one per frame: a burst of
-    // universes then costs the consumer one context switch.
+    // The consumer is woken by signalConsumer() after the poll, not once per frame.
+    if (!m_pushedSinceSignal)
+        m_firstUnsignalledNs = f.time;
     m_pushedSinceSignal = true;
     return true;
 }
 
-void AbstractDmxSource::signalConsumer()
+void AbstractDmxSource::signalConsumer(bool force)
 {
     if (!m_pushedSinceSignal)
         return;
+    // Before the recording starts the consumer is woken every poll, so a start is seen
+    // at once.
+    if (!force && m_state.load() == SourceState::Recording && queuedCount() < kSignalFrames &&
+        steadyNowNs() - m_firstUnsignalledNs < kSignalDelayNs)
+        return;
     m_pushedSinceSignal = false;
     sem_post(&m_pending);
+}
+
+int AbstractDmxSource::idleWaitMs() const
+{
+    if (!m_pushedSinceSignal)
+        return kIdleWaitMs;
+    // Queued frames must not wait for the consumer longer than kSignalDelayNs.
+    const qint64 left = m_firstUnsignalledNs + kSignalDelayNs - steadyNowNs();
+    return static_cast<int>(std::clamp<qint64>(left / 1000000 + 1, 0, kIdleWaitMs));
 }
 
 void AbstractDmxSource::protocolLoop()
@@ -117,21 +136,22 @@ void AbstractDmxSource::protocolLoop()
         m_state.store(SourceState::Stopping);
     }
     while (m_state.load() != SourceState::Stopping) {
-        qint64 cycleStart = steadyNowNs();
+        const qint64 cycleStart = steadyNowNs();
         poll();
-        signalConsumer();
+        signalConsumer(false);
         // Nothing waiting (and room in the ring): block until the next datagram instead of
-        // waking every millisecond, then give the rest of its burst one cycle to arrive, so
-        // a desk's universes are taken in one poll rather than one wake-up each.
+        // waking every millisecond, and poll as soon as it arrives. A burst still arriving
+        // after that poll is taken one cycle later.
         if (queuedCount() < kRingSize && !waitForData(0)) {
-            if (m_state.load() == SourceState::Stopping || !waitForData(kIdleWaitMs))
-                continue;
-            cycleStart = steadyNowNs();
+            if (m_state.load() != SourceState::Stopping && !waitForData(idleWaitMs()))
+                signalConsumer(true); // quiet: hand over what is queued
+            continue;
         }
         const timespec until = toTimespec(cycleStart + 1000000);
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
         }
     }
+    signalConsumer(true);
     stopProtocol();
 }
 
@@ -165,14 +185,22 @@ void AbstractDmxSource::reportTrigger(const AbstractRecordCondition& c, const Dm
 void AbstractDmxSource::consumerLoop()
 {
     pthread_setname_np(pthread_self(), "dmx-consumer");
-    DmxFrame frame;
+    // The consumer's own view of the state: drains after Stopping still know whether
+    // the capture was recording.
+    SourceState phase = SourceState::WaitingForStart;
     bool ended = false;
     while (!ended) {
         const bool woken = waitForFrame();
-        if (m_state.load() == SourceState::Stopping)
+        if (m_state.load() == SourceState::Stopping) {
+            // The user's stop: frames that arrived before it belong to the recording.
+            if (phase == SourceState::Recording && m_stopRequested.load())
+                drainQueued(phase);
             break;
+        }
         if (!woken) {
             if (m_stop.deadlineReached(steadyNowNs())) {
+                // Frames queued before the deadline are part of the recording.
+                drainQueued(phase);
                 m_state.store(SourceState::Stopping);
                 break;
             }
@@ -180,38 +208,55 @@ void AbstractDmxSource::consumerLoop()
         }
         // One wake-up covers every frame queued so far; a later post may find none.
         while (!ended && m_queued.load(std::memory_order_acquire) > 0) {
-            if (m_state.load() == SourceState::Stopping) {
-                ended = true;
-                break;
-            }
-            frame = m_ring[m_readIndex];
-            m_readIndex = (m_readIndex + 1) & (kRingSize - 1);
-            m_queued.fetch_sub(1, std::memory_order_release);
-            ended = !consumeFrame(frame);
+            if (m_state.load() == SourceState::Stopping)
+                break; // the top of the loop handles it
+            ended = !consumeFrame(takeFrame(), phase);
         }
     }
     m_sink->recordingStopped(m_stop.maxLengthReached());
 }
 
-bool AbstractDmxSource::consumeFrame(const DmxFrame& frame)
+const DmxFrame& AbstractDmxSource::takeFrame()
+{
+    m_current = m_ring[m_readIndex];
+    m_readIndex = (m_readIndex + 1) & (kRingSize - 1);
+    m_queued.fetch_sub(1, std::memory_order_release);
+    return m_current;
+}
+
+void AbstractDmxSource::drainQueued(SourceState& phase)
+{
+    while (m_queued.load(std::memory_order_acquire) > 0 && consumeFrame(takeFrame(), phase)) {
+    }
+}
+
+bool AbstractDmxSource::consumeFrame(const DmxFrame& frame, SourceState& phase)
 {
     const auto universe = static_cast<UniverseIndex>(frame.universe);
-    if (m_state.load() == SourceState::WaitingForStart) {
+    if (phase == SourceState::WaitingForStart) {
         reportTrigger(m_start, frame);
         if (m_start.evaluate(universe, frame.values.data(), frame.count)) {
-            m_stop.arm();
+            // The time limit runs from the frame that started the recording.
+            m_stop.arm(frame.time);
             SourceState expected = SourceState::WaitingForStart;
             // A Stopping set meanwhile by stop() or the protocol thread wins.
             if (!m_state.compare_exchange_strong(expected, SourceState::Recording))
                 return false;
+            phase = SourceState::Recording;
             m_sink->recordingStarted(frame.time);
         }
     }
-    if (m_state.load() == SourceState::Recording) {
+    if (phase == SourceState::Recording) {
+        // The limit is judged by the frame's arrival, not by when it is consumed: a frame
+        // from after the deadline ends the recording without being stored.
+        if (m_stop.deadlineReached(frame.time)) {
+            m_state.store(SourceState::Stopping);
+            return false;
+        }
         if (m_recorded.test(universe))
             m_sink->recordFrame(universe, frame.values.data(), frame.count, frame.time);
         reportTrigger(m_stop, frame);
-        if (m_stop.evaluate(universe, frame.values.data(), frame.count)) {
+        if (m_stop.AbstractRecordCondition::evaluate(universe, frame.values.data(), frame.count)) {
             m_state.store(SourceState::Stopping);
             return false;
         }

@@ -34,6 +34,12 @@ public:
     // Longer than the frame gap of any stream of 20 fps or more, so a steady stream
     // wakes the thread for its data only, not for time-outs between frames.
     static constexpr int kIdleWaitMs = 50;
+    // While recording, the consumer is woken once this many frames are queued, or once
+    // the oldest queued frame waited kSignalDelayNs: a wake-up per burst of universes
+    // would cost more than the frames' own work. Stops judge frames by their own arrival
+    // time and a user's stop drains the queue, so the delay changes no result.
+    static constexpr quint32 kSignalFrames = kRingSize / 2;
+    static constexpr qint64 kSignalDelayNs = 100000000;
 
     explicit AbstractDmxSource(DmxSink* sink, QObject* parent = nullptr);
     // Every concrete source calls stop() in its own destructor: the threads call its
@@ -45,7 +51,8 @@ public:
                const StopRecordCondition& stop);
     // GUI thread. Ignored unless Idle. Throws std::system_error when a thread cannot be created.
     void start();
-    // GUI thread. Joins both threads; frames still queued are discarded. Back to Idle.
+    // GUI thread. Joins both threads; frames queued before it still go to the recording
+    // when it was recording, and are discarded otherwise. Back to Idle.
     void stop();
 
     SourceState state() const { return m_state.load(); }
@@ -81,10 +88,18 @@ private:
     void consumerLoop();
     void reportTrigger(const AbstractRecordCondition& c, const DmxFrame& f);
     bool waitForFrame();
-    // Protocol thread: one semaphore post for every frame pushed since the last.
-    void signalConsumer();
-    // Consumer thread: false when the frame ended the capture.
-    bool consumeFrame(const DmxFrame& frame);
+    // Protocol thread: one semaphore post for the frames pushed since the last, when
+    // enough are queued or the oldest waited long enough (or force).
+    void signalConsumer(bool force);
+    // Protocol thread: how long to wait for data without delaying queued frames.
+    int idleWaitMs() const;
+    // Consumer thread: the next queued frame (the queue must not be empty).
+    const DmxFrame& takeFrame();
+    // Consumer thread: conditions, sink and store for one frame; phase is the consumer's
+    // view of the state. False when the frame ended the capture.
+    bool consumeFrame(const DmxFrame& frame, SourceState& phase);
+    // Consumer thread: consumeFrame for every queued frame until one ends the capture.
+    void drainQueued(SourceState& phase);
 
     std::unique_ptr<std::thread> m_protocolThread;
     sem_t m_pending;
@@ -93,6 +108,9 @@ private:
     quint32 m_readIndex = 0;
     std::atomic<qint32> m_queued{0};
     bool m_pushedSinceSignal = false; // the pushing thread's own
+    qint64 m_firstUnsignalledNs = 0;  // the pushing thread's own
+    DmxFrame m_current;               // the consumer's copy of the frame it works on
+    std::atomic<bool> m_stopRequested{false};
     DmxFrame m_ring[kRingSize];
     std::atomic<SourceState> m_state{SourceState::Idle};
     StartRecordCondition m_start;

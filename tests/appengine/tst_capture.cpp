@@ -4,9 +4,9 @@
 #include "recordingsession.h"
 #include "recordingstore.h"
 
+#include "universesets.h"
 #include <QMutex>
 #include <QTemporaryDir>
-#include "universesets.h"
 
 #include <QtTest>
 
@@ -46,13 +46,28 @@ protected:
             return;
         const ScriptedFrame& f = script.front();
         // A frame the full ring refused is offered again on the next cycle.
-        if (pushFrame(f.universe, f.values.data(), static_cast<quint32>(f.values.size())))
+        if (pushFrame(f.universe, f.values.data(), static_cast<quint32>(f.values.size()))) {
             script.pop_front();
+            pushTimes.push_back(steadyNowNs()); // not before the frame's own time
+        }
+    }
+
+public:
+    bool allPushed()
+    {
+        QMutexLocker lock(&mutex);
+        return script.empty();
+    }
+    std::vector<qint64> pushed()
+    {
+        QMutexLocker lock(&mutex);
+        return pushTimes;
     }
 
 private:
     QMutex mutex;
     std::deque<ScriptedFrame> script;
+    std::vector<qint64> pushTimes;
 };
 
 std::vector<quint8> frame(quint8 fill, size_t count = 512)
@@ -95,6 +110,8 @@ private Q_SLOTS:
     void afterTimeWithoutFrames();
     void timeLimitWithoutFrames();
     void channelStopEndsRecording();
+    void userStopKeepsQueuedFrames();
+    void timeLimitJudgedByArrival();
     void randomSessionRecords();
     void unknownProtocolHasNoSource();
 };
@@ -254,6 +271,49 @@ void TestCapture::timeLimitWithoutFrames()
     f.source.stop();
     QCOMPARE(f.events.stopFlag, 1);
     QVERIFY(f.source.stopCondition().maxLengthReached());
+}
+
+void TestCapture::userStopKeepsQueuedFrames()
+{
+    // Frames may still wait for the consumer when the user stops: they arrived before the
+    // stop, so they are part of the recording.
+    Fixture f;
+    f.source.setup(0, setOf({1}), StartRecordCondition(), StopRecordCondition());
+    for (int i = 0; i < 20; ++i)
+        f.source.add(1, frame(static_cast<quint8>(i)));
+    f.source.start();
+    QTRY_VERIFY_WITH_TIMEOUT(f.source.allPushed(), 5000);
+    f.source.stop();
+    QVERIFY(f.waitStopped());
+    QCOMPARE(f.store.recordCount(1), 20);
+    QCOMPARE(f.events.stopFlag, 0);
+}
+
+void TestCapture::timeLimitJudgedByArrival()
+{
+    // Every frame that arrived before the deadline is stored, however late the consumer
+    // takes it; none after it.
+    Fixture f;
+    constexpr qint64 limitMs = 150;
+    StopRecordCondition stop;
+    stop.setAfterTime(limitMs);
+    f.source.setup(0, setOf({1}), StartRecordCondition(), stop);
+    for (int i = 0; i < 400; ++i)
+        f.source.add(1, frame(static_cast<quint8>(i)));
+    f.source.start();
+    QVERIFY(f.waitStopped());
+    f.source.stop();
+    QCOMPARE(f.events.stopFlag, 1);
+    const std::vector<qint64> pushed = f.source.pushed();
+    QVERIFY(!pushed.empty());
+    // Pushed well before the deadline (the first frame's time plus the limit).
+    const auto early = std::count_if(pushed.begin(), pushed.end(),
+                                     [&](qint64 t) { return t < pushed.front() + (limitMs - 5) * 1000000; });
+    QVERIFY2(
+        f.store.recordCount(1) >= early,
+        qPrintable(
+            QStringLiteral("%1 stored, %2 arrived before the limit").arg(f.store.recordCount(1)).arg(early)));
+    QVERIFY(f.store.duration() < limitMs);
 }
 
 void TestCapture::channelStopEndsRecording()
