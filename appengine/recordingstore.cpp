@@ -50,9 +50,9 @@ bool RecordingStore::open(bool forWriting)
         s->index.clear();
         s->lastCount = -1;
         s->writeFailed = false;
-        s->pending.clear();
-        if (forWriting)
-            s->pending.reserve(kWriteChunk + 64 + 2 * kDmxChannels);
+        s->pendingSize = 0;
+        if (forWriting && !s->pending)
+            s->pending.reset(new char[kPendingCapacity]); // not zeroed: only written bytes are read
         s->writePos = 0;
     }
     m_open = true;
@@ -100,19 +100,19 @@ void RecordingStore::writeFrame(UniverseIndex universe, const quint8* values, qu
         // Record: the time line, then the values in hex.
         char timeText[24];
         const int timeLen = StreamFormat::formatTimeLine(t, timeText);
-        const size_t at = s.pending.size();
+        const size_t at = s.pendingSize;
         if (at == 0)
             s.pendingSince = t;
-        s.pending.resize(at + static_cast<size_t>(timeLen) + 2 * count + 1);
-        char* rec = s.pending.data() + at;
+        s.pendingSize = at + static_cast<size_t>(timeLen) + 2 * count + 1;
+        char* rec = s.pending.get() + at;
         std::memcpy(rec, timeText, static_cast<size_t>(timeLen));
         StreamFormat::formatHex(values, static_cast<int>(count), rec + timeLen);
         rec[static_cast<size_t>(timeLen) + 2 * count] = '\n';
         StreamFormat::indexInsert(s.index, t, s.writePos + timeLen);
-        s.writePos += static_cast<qint64>(s.pending.size() - at);
+        s.writePos += static_cast<qint64>(s.pendingSize - at);
         std::memcpy(s.lastValues.data(), values, count);
         s.lastCount = static_cast<int>(count);
-        if (s.pending.size() >= kWriteChunk || t - s.pendingSince >= kWriteDelayNs)
+        if (s.pendingSize >= kWriteChunk || t - s.pendingSince >= kWriteDelayNs)
             writePending(s);
     }
 
@@ -140,16 +140,16 @@ void RecordingStore::writeFrame(UniverseIndex universe, const quint8* values, qu
 
 void RecordingStore::writePending(UniverseStream& s)
 {
-    if (s.pending.empty())
+    if (s.pendingSize == 0)
         return;
     // Write errors are not fatal to the capture; the positions stay consistent with
     // what was asked to be written.
-    const auto size = static_cast<qint64>(s.pending.size());
-    if (s.file.write(s.pending.data(), size) != size && !s.writeFailed) {
+    const auto size = static_cast<qint64>(s.pendingSize);
+    if (s.file.write(s.pending.get(), size) != size && !s.writeFailed) {
         s.writeFailed = true;
         qCWarning(lcStore) << "cannot write stream" << s.file.fileName() << s.file.errorString();
     }
-    s.pending.clear();
+    s.pendingSize = 0;
 }
 
 void RecordingStore::flush()

@@ -27,7 +27,8 @@ public:
     // Records not yet written; the file is opened unbuffered and written in large
     // chunks: at kWriteChunk bytes, when the oldest waited kWriteDelayNs (so a crash
     // loses at most about a second), at flush() and at close().
-    std::vector<char> pending;
+    std::unique_ptr<char[]> pending; // kPendingCapacity bytes while writing
+    size_t pendingSize = 0;
     qint64 pendingSince = 0;  // time of the oldest pending record
     bool writeFailed = false; // warned once
 
@@ -86,6 +87,8 @@ public:
     // Pending bytes per stream that trigger a write.
     static constexpr size_t kWriteChunk = 64 * 1024;
     static constexpr qint64 kWriteDelayNs = 1000000000;
+    // A chunk plus the longest record (a 20-digit time, 1024 digits, two newlines).
+    static constexpr size_t kPendingCapacity = kWriteChunk + 24 + 2 * kDmxChannels;
 
 private:
     void writePending(UniverseStream& s);

@@ -67,8 +67,6 @@ QString conditionText(const AbstractRecordCondition& c, DmxProtocol protocol)
 Recorder::Recorder(const RecordOptions& options, QTextStream& out, QTextStream& err, QObject* parent)
     : QObject(parent), m_options(options), m_out(out), m_err(err)
 {
-    m_progressTimer.setInterval(250);
-    connect(&m_progressTimer, &QTimer::timeout, this, &Recorder::printProgress);
 }
 
 Recorder::~Recorder() = default;
@@ -107,7 +105,6 @@ void Recorder::fail(const QString& line)
 void Recorder::finish(int code)
 {
     m_state = State::Done;
-    m_progressTimer.stop();
     QCoreApplication::exit(code);
 }
 
@@ -226,7 +223,6 @@ std::optional<int> Recorder::start()
         fail(Texts::tr("Unable to start the capture: %1").arg(QString::fromLocal8Bit(e.what())));
         return ExitFailure;
     }
-    m_progressTimer.start();
     return std::nullopt;
 }
 
@@ -256,18 +252,26 @@ void Recorder::universeDataReceived(const bitvector& universes)
     for (int u = universes.findFirst(); u != bitvector::npos; u = universes.findNext(u))
         m_activity.set(u);
     m_news = true;
+    printProgress();
 }
 
 void Recorder::triggerValueReceived(quint32 universe, quint32 value)
 {
     m_trigger = std::make_pair(universe, value);
     m_news = true;
+    printProgress();
 }
 
 void Recorder::printProgress()
 {
+    // Printed as the capture's reports arrive (at most every 250 ms each), not on a timer
+    // of its own: an idle recorder then does not wake for nothing. Reports that follow
+    // a line closely are merged into the next one.
     if (!m_news || m_options.quiet || (m_state != State::Waiting && m_state != State::Recording))
         return;
+    if (m_lastProgress.isValid() && m_lastProgress.elapsed() < kProgressIntervalMs)
+        return;
+    m_lastProgress.start();
     m_news = false;
     QString line =
         m_state == State::Recording ? formatElapsed(milliseconds(m_elapsed.elapsed())) : Texts::tr("waiting");
@@ -293,7 +297,6 @@ void Recorder::recordingStopped(bool maxLengthReached)
         return;
     m_signals->setStopping();
     m_state = State::Stopping;
-    m_progressTimer.stop();
     m_project->stopRecording();
     const qint64 duration = m_project->recordingDuration();
     if (duration <= 0) {

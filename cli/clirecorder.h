@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -54,6 +53,7 @@ private:
 
     void userStop();
     void printProgress();
+    static constexpr qint64 kProgressIntervalMs = 200;
     void note(const QString& line);
     void fail(const QString& line);
     void finish(int code);
@@ -69,8 +69,8 @@ private:
     // teardown then still cannot kill the process halfway.
     std::unique_ptr<SignalWatcher> m_signals;
     std::unique_ptr<QuorvelProject> m_project;
-    QTimer m_progressTimer;
     QElapsedTimer m_elapsed;
+    QElapsedTimer m_lastProgress; // invalid until the first progress line
     bitvector m_activity = bitvector(kUniverseCount);
     std::optional<std::pair<quint32, quint32>> m_trigger;
     bool m_news = false;
