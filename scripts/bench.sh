@@ -50,7 +50,7 @@ args_for() {
       bench_archive) echo "80 16" ;;
       bench_project) echo "--minutes 30 --rounds 2" ;;
       bench_capture) echo "--seconds 20" ;;
-      bench_peer) echo "--seconds 60 --stress-seconds 30" ;;
+      bench_peer) echo "--seconds 60 --stress-seconds 30 --repeat 3" ;;
     esac
   fi
 }

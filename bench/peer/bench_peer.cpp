@@ -18,7 +18,11 @@
 // the files are printed). Needs root and the peer (bench/peer/install-peer.sh); without
 // either it says so and measures nothing. Usage:
 //   bench_peer [--seconds 60] [--stress-seconds 30] [--stress-fps 1000] [--fps 44]
-//              [--universes 16] [--cases fade,random,constant,stress] [--folder /tmp] [--keep]
+//              [--universes 16] [--cases fade,random,constant,stress] [--repeat 1]
+//              [--folder /tmp] [--keep]
+// With --repeat N every case runs N times, the recorders alternating; the ratios then
+// compare the median runs (by CPU per frame) and the loss is the worst of all runs. On a
+// shared virtual machine single runs of either recorder vary by a factor of two.
 #include "netns.h"
 
 #include <QCommandLineParser>
@@ -270,6 +274,30 @@ struct Run
     }
 };
 
+// The run with the median CPU per frame stands for the case; its loss and drops are the
+// worst of all runs, so a repeat can hide no loss.
+Run summarise(std::vector<Run> runs)
+{
+    std::vector<Run> ok;
+    for (const Run& r : runs)
+        if (r.ok)
+            ok.push_back(r);
+    if (ok.empty())
+        return runs.empty() ? Run() : runs.front();
+    std::sort(ok.begin(), ok.end(),
+              [](const Run& a, const Run& b) { return a.cpuPerKiloFrame() < b.cpuPerKiloFrame(); });
+    Run median = ok[ok.size() / 2];
+    for (const Run& r : ok) {
+        if (r.lost() > median.lost()) {
+            median.stored = r.stored;
+            median.sender.sent = r.sender.sent;
+            median.sender.failed = r.sender.failed;
+        }
+        median.drops = std::max(median.drops, r.drops);
+    }
+    return median;
+}
+
 double loadAverage()
 {
     double load = 0;
@@ -510,7 +538,7 @@ Run runOurs(const Setup& s, const QString& name, int fps, double secs, const QSt
 
 void printHeader()
 {
-    std::printf("%-26s %-8s %9s %9s %8s %7s %6s %8s %10s %12s %8s %7s %11s\n", "case", "recorder", "sent",
+    std::printf("%-32s %-8s %9s %9s %8s %7s %6s %8s %10s %12s %8s %7s %11s\n", "case", "recorder", "sent",
                 "stored", "lost", "loss%", "drops", "cpu s", "cpu s/kfr", "file bytes", "MB/min", "late ms",
                 "load");
 }
@@ -518,7 +546,7 @@ void printHeader()
 void printRun(const QString& label, const char* who, const Run& r, bool constantOurs)
 {
     if (!r.ok) {
-        std::printf("%-26s %-8s failed: %s\n", qPrintable(label), who, qPrintable(r.error));
+        std::printf("%-32s %-8s failed: %s\n", qPrintable(label), who, qPrintable(r.error));
         return;
     }
     const QByteArray lost = constantOurs ? QByteArray("-") : QByteArray::number(r.lost());
@@ -526,7 +554,7 @@ void printRun(const QString& label, const char* who, const Run& r, bool constant
         constantOurs ? QByteArray("-")
                      : QByteArray::number(
                            100.0 * double(r.lost()) / double(std::max<qint64>(1, r.sender.sent)), 'f', 3);
-    std::printf("%-26s %-8s %9lld %9lld %8s %7s %6lld %8.2f %10.4f %12lld %8.2f %7.1f %5.2f-%-5.2f\n",
+    std::printf("%-32s %-8s %9lld %9lld %8s %7s %6lld %8.2f %10.4f %12lld %8.2f %7.1f %5.2f-%-5.2f\n",
                 qPrintable(label), who, static_cast<long long>(r.sender.sent),
                 static_cast<long long>(r.stored), lost.constData(), loss.constData(),
                 static_cast<long long>(r.drops), r.cpu, r.cpuPerKiloFrame(), static_cast<long long>(r.bytes),
@@ -580,8 +608,11 @@ int main(int argc, char** argv)
             "Cases to run: fade (every frame changing like a busy show), random (every value random "
             "in every frame), constant (at the full and at half the duration), stress."),
         QStringLiteral("list"), QStringLiteral("fade,random,constant,stress"));
+    const QCommandLineOption repeatOption(
+        QStringLiteral("repeat"), QStringLiteral("Runs of each case and recorder (medians compared)."),
+        QStringLiteral("n"), QStringLiteral("1"));
     parser.addOptions({secondsOption, stressSecondsOption, stressFpsOption, fpsOption, universesOption,
-                       folderOption, keepOption, casesOption});
+                       folderOption, keepOption, casesOption, repeatOption});
     parser.process(app);
 
     if (!NetnsPair::haveRoot()) {
@@ -608,7 +639,9 @@ int main(int argc, char** argv)
     const double stressSecs = parser.value(stressSecondsOption).toDouble();
     const int fps = parser.value(fpsOption).toInt();
     const int stressFps = parser.value(stressFpsOption).toInt();
-    if (secs <= 0 || stressSecs <= 0 || fps <= 0 || stressFps <= 0 || s.universes <= 0 || s.universes > 512) {
+    const int repeat = parser.value(repeatOption).toInt();
+    if (secs <= 0 || stressSecs <= 0 || fps <= 0 || stressFps <= 0 || s.universes <= 0 || s.universes > 512 ||
+        repeat < 1) {
         std::fprintf(stderr, "bad options\n");
         return 2;
     }
@@ -688,12 +721,20 @@ int main(int argc, char** argv)
     add(QStringLiteral("stress"), QStringLiteral("fade"), stressFps, stressSecs);
     std::map<QString, std::pair<Run, Run>> runs;
     for (const Case& c : cases) {
-        // Alternating, so that a change in the machine's load hits both alike.
-        const Run peer = runPeer(s, c.key, c.fps, c.secs, c.pattern);
-        printRun(c.label, "ola", peer, false);
-        const Run ours = runOurs(s, c.key, c.fps, c.secs, c.pattern);
-        printRun(c.label, "quorvel", ours, c.pattern == QLatin1String("constant"));
-        runs[c.key] = {peer, ours};
+        std::vector<Run> peers, ourRuns;
+        for (int k = 0; k < repeat; ++k) {
+            // Alternating, so that a change in the machine's load hits both alike.
+            peers.push_back(runPeer(s, c.key, c.fps, c.secs, c.pattern));
+            printRun(c.label, "ola", peers.back(), false);
+            ourRuns.push_back(runOurs(s, c.key, c.fps, c.secs, c.pattern));
+            printRun(c.label, "quorvel", ourRuns.back(), c.pattern == QLatin1String("constant"));
+        }
+        runs[c.key] = {summarise(peers), summarise(ourRuns)};
+        if (repeat > 1) {
+            printRun(c.label + QStringLiteral(" median"), "ola", runs[c.key].first, false);
+            printRun(c.label + QStringLiteral(" median"), "quorvel", runs[c.key].second,
+                     c.pattern == QLatin1String("constant"));
+        }
     }
     std::printf("\n");
 
