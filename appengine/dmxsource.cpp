@@ -210,23 +210,24 @@ void AbstractDmxSource::consumerLoop()
         while (!ended && m_queued.load(std::memory_order_acquire) > 0) {
             if (m_state.load() == SourceState::Stopping)
                 break; // the top of the loop handles it
-            ended = !consumeFrame(takeFrame(), phase);
+            ended = !consumeNext(phase);
         }
     }
     m_sink->recordingStopped(m_stop.maxLengthReached());
 }
 
-const DmxFrame& AbstractDmxSource::takeFrame()
+bool AbstractDmxSource::consumeNext(SourceState& phase)
 {
-    m_current = m_ring[m_readIndex];
+    // Worked on in its slot: the producer does not touch it until the count drops.
+    const bool goOn = consumeFrame(m_ring[m_readIndex], phase);
     m_readIndex = (m_readIndex + 1) & (kRingSize - 1);
     m_queued.fetch_sub(1, std::memory_order_release);
-    return m_current;
+    return goOn;
 }
 
 void AbstractDmxSource::drainQueued(SourceState& phase)
 {
-    while (m_queued.load(std::memory_order_acquire) > 0 && consumeFrame(takeFrame(), phase)) {
+    while (m_queued.load(std::memory_order_acquire) > 0 && consumeNext(phase)) {
     }
 }
 

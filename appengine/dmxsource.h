@@ -93,8 +93,9 @@ private:
     void signalConsumer(bool force);
     // Protocol thread: how long to wait for data without delaying queued frames.
     int idleWaitMs() const;
-    // Consumer thread: the next queued frame (the queue must not be empty).
-    const DmxFrame& takeFrame();
+    // Consumer thread: consumeFrame for the next queued frame (the queue must not be
+    // empty), which then leaves the queue.
+    bool consumeNext(SourceState& phase);
     // Consumer thread: conditions, sink and store for one frame; phase is the consumer's
     // view of the state. False when the frame ended the capture.
     bool consumeFrame(const DmxFrame& frame, SourceState& phase);
@@ -109,7 +110,6 @@ private:
     std::atomic<qint32> m_queued{0};
     bool m_pushedSinceSignal = false; // the pushing thread's own
     qint64 m_firstUnsignalledNs = 0;  // the pushing thread's own
-    DmxFrame m_current;               // the consumer's copy of the frame it works on
     std::atomic<bool> m_stopRequested{false};
     DmxFrame m_ring[kRingSize];
     std::atomic<SourceState> m_state{SourceState::Idle};

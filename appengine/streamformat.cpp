@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace StreamFormat {
 
@@ -37,8 +40,26 @@ const HexTable& table()
 
 void formatHex(const quint8* values, int count, char* out)
 {
+    int i = 0;
+#if defined(__SSE2__)
+    // Sixteen values at a time: every frame of a busy show is formatted in full.
+    const __m128i low = _mm_set1_epi8(0x0F);
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i letters = _mm_set1_epi8('a' - '0' - 10);
+    const auto digits = [&](__m128i n) {
+        return _mm_add_epi8(_mm_add_epi8(n, zero), _mm_and_si128(_mm_cmpgt_epi8(n, nine), letters));
+    };
+    for (; i + 16 <= count; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
+        const __m128i hi = digits(_mm_and_si128(_mm_srli_epi16(v, 4), low));
+        const __m128i lo = digits(_mm_and_si128(v, low));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi8(hi, lo));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), _mm_unpackhi_epi8(hi, lo));
+    }
+#endif
     const HexTable& t = table();
-    for (int i = 0; i < count; ++i) {
+    for (; i < count; ++i) {
         out[2 * i] = t.pairs[values[i]][0];
         out[2 * i + 1] = t.pairs[values[i]][1];
     }

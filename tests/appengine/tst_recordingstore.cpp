@@ -51,6 +51,8 @@ private Q_SLOTS:
     void readOnlyRebuildsIndex();
     void decodeHex_data();
     void decodeHex();
+    void formatHex_data();
+    void formatHex();
     void rateEstimator_data();
     void rateEstimator();
     void openFailureReported();
@@ -250,6 +252,30 @@ void TestRecordingStore::readOnlyRebuildsIndex()
     QCOMPARE(store.readFrame(12, atMs, out.data()), found);
     if (found)
         QCOMPARE(int(out[0]), first);
+}
+
+void TestRecordingStore::formatHex_data()
+{
+    // Whole blocks of sixteen, partial tails and every byte value.
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("offset");
+    for (int count : {0, 1, 15, 16, 17, 33, 511, 512})
+        QTest::addRow("%d values", count) << count << 0;
+    QTest::newRow("every byte, unaligned") << 256 << 3;
+}
+
+void TestRecordingStore::formatHex()
+{
+    QFETCH(int, count);
+    QFETCH(int, offset);
+    QByteArray values(offset + count, '\0');
+    for (int i = 0; i < count; ++i)
+        values[offset + i] = char(count == 256 ? i : (i * 37 + 11) & 0xFF);
+    const QByteArray in = values.mid(offset);
+    QByteArray out(2 * count + 1, '#');
+    StreamFormat::formatHex(reinterpret_cast<const quint8*>(values.constData() + offset), count, out.data());
+    QCOMPARE(out.left(2 * count), in.toHex());
+    QCOMPARE(out.at(2 * count), '#'); // nothing written past the end
 }
 
 void TestRecordingStore::decodeHex_data()
