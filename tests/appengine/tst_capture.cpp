@@ -5,8 +5,8 @@
 #include "recordingstore.h"
 
 #include "universesets.h"
-#include <QMutex>
 #include <QTemporaryDir>
+#include <mutex>
 
 #include <QtTest>
 
@@ -28,7 +28,7 @@ public:
 
     void add(quint32 universe, std::vector<quint8> values)
     {
-        QMutexLocker lock(&mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         script.push_back({universe, std::move(values)});
     }
     bool failStart = false;
@@ -41,7 +41,7 @@ protected:
     void stopProtocol() override { ++stopCalls; }
     void poll() override
     {
-        QMutexLocker lock(&mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         if (script.empty())
             return;
         const ScriptedFrame& f = script.front();
@@ -55,17 +55,17 @@ protected:
 public:
     bool allPushed()
     {
-        QMutexLocker lock(&mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         return script.empty();
     }
     std::vector<qint64> pushed()
     {
-        QMutexLocker lock(&mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         return pushTimes;
     }
 
 private:
-    QMutex mutex;
+    std::mutex mutex; // std::mutex rather than QMutex: the thread checker sees it
     std::deque<ScriptedFrame> script;
     std::vector<qint64> pushTimes;
 };
