@@ -261,13 +261,18 @@ struct Run
     Sender sender;
     qint64 stored = 0;
     qint64 drops = 0;
-    double cpu = 0;      // recording processes, seconds
-    double cpuExtra = 0; // the peer's ola_recorder share of cpu
+    double cpu = 0;            // recording processes, seconds
+    double cpuExtra = 0;       // the peer's ola_recorder share of cpu
+    double cpuBeforeSave = -1; // ours: cpu until the stop signal, so without the save
     qint64 bytes = 0;
     double load0 = 0, load1 = 0;
 
     qint64 lost() const { return sender.sent + sender.failed - stored; }
     double cpuPerKiloFrame() const { return sender.sent ? cpu * 1000.0 / double(sender.sent) : 0; }
+    double recordingCpuPerKiloFrame() const
+    {
+        return sender.sent && cpuBeforeSave >= 0 ? cpuBeforeSave * 1000.0 / double(sender.sent) : 0;
+    }
     double mbPerMinute() const
     {
         return sender.elapsed > 0 ? double(bytes) / 1048576.0 * 60.0 / sender.elapsed : 0;
@@ -513,6 +518,7 @@ Run runOurs(const Setup& s, const QString& name, int fps, double secs, const QSt
     QThread::msleep(1000);
     r.drops = socketDrops(pair.nameA()) - drops0;
     r.load1 = loadAverage();
+    r.cpuBeforeSave = processCpu(cli);
     ::kill(cli, SIGINT);
     rusage ru{};
     const int code = waitExit(cli, 600000, &ru);
@@ -750,6 +756,11 @@ int main(int argc, char** argv)
                QString::number(ours.cpuPerKiloFrame(), 'f', 4),
                QString::number(peer.cpuPerKiloFrame(), 'f', 4),
                ratioText(ours.cpuPerKiloFrame(), peer.cpuPerKiloFrame()), QStringLiteral("<= 0.333"));
+        // For insight: ours up to the stop, without the save's compression.
+        result(what + QStringLiteral(": cpu s per 1000 frames, ours without the save"),
+               QString::number(ours.recordingCpuPerKiloFrame(), 'f', 4),
+               QString::number(peer.cpuPerKiloFrame(), 'f', 4),
+               ratioText(ours.recordingCpuPerKiloFrame(), peer.cpuPerKiloFrame()), QStringLiteral("-"));
     };
     const auto bytesLine = [&](const QString& key, const QString& what, const QString& target) {
         if (!both(key))
