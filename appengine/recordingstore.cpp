@@ -97,15 +97,13 @@ void RecordingStore::writeFrame(UniverseIndex universe, const quint8* values, qu
     count = std::min<quint32>(count, kDmxChannels);
 
     if (s.lastCount != static_cast<int>(count) || std::memcmp(s.lastValues.data(), values, count) != 0) {
-        // Record: the time line, then the values in hex.
-        char timeText[24];
-        const int timeLen = StreamFormat::formatTimeLine(t, timeText);
+        // Record, formatted in place: the time line, then the values in hex.
         const size_t at = s.pendingSize;
         if (at == 0)
             s.pendingSince = t;
-        s.pendingSize = at + static_cast<size_t>(timeLen) + 2 * count + 1;
         char* rec = s.pending.get() + at;
-        std::memcpy(rec, timeText, static_cast<size_t>(timeLen));
+        const int timeLen = StreamFormat::formatTimeLine(t, rec);
+        s.pendingSize = at + static_cast<size_t>(timeLen) + 2 * count + 1;
         StreamFormat::formatHex(values, static_cast<int>(count), rec + timeLen);
         rec[static_cast<size_t>(timeLen) + 2 * count] = '\n';
         StreamFormat::indexInsert(s.index, t, s.writePos + timeLen);

@@ -17,8 +17,11 @@
 //   bench_capture [--seconds 20] [--rates 44,200,1000] [--universes 16]
 //                 [--wide-universes 64] [--wide-rate 44] [--protocols artnet,sacn]
 //                 [--rcvbuf bytes] [--normal-sender]
+#include "artnettestpackets.h"
+#include "interfacelookup.h"
 #include "netns.h"
 #include "networkinterfaces.h"
+#include "proccpu.h"
 #include "recordingsession.h"
 #include "recordingstore.h"
 #include "sacntestpackets.h"
@@ -91,17 +94,6 @@ void sleepUntil(qint64 ns)
 
 // ---- sender (runs as its own process inside namespace B) -------------------------------
 
-QByteArray artDmxTemplate(quint16 portAddress)
-{
-    QByteArray p("Art-Net\0", 8);
-    p += QByteArray("\x00\x50\x00\x0e\x00\x00", 6); // OpDmx, ProtVer 14, Sequence, Physical
-    p += char(portAddress & 0xFF);
-    p += char(portAddress >> 8);
-    p += char(2); // length 512, big-endian
-    p += char(0);
-    return p + QByteArray(512, '\0');
-}
-
 // --send <artnet|sacn> <universes> <fps> <seconds> [rt]: sends every universe once per frame
 // period, paced by absolute deadlines on the monotonic clock, and prints what it did.
 int runSender(int argc, char** argv)
@@ -144,7 +136,7 @@ int runSender(int argc, char** argv)
             keep(SacnTest::packet(quint16(u + 1), QByteArray(512, '\0')));
             targets.emplace_back(Sacn::multicastGroup(quint16(u + 1)), Sacn::kPort);
         } else {
-            keep(artDmxTemplate(quint16(u)));
+            keep(ArtNetTest::dmx(quint16(u), QByteArray(512, '\0')));
             targets.emplace_back(kAddressA, kArtNetPort);
         }
     }
@@ -213,26 +205,9 @@ struct KernelCounters
 KernelCounters readCounters(const QString& ns)
 {
     KernelCounters c;
-    {
-        NetnsScope in(ns);
-        QFile snmp(QStringLiteral("/proc/thread-self/net/snmp"));
-        if (snmp.open(QIODevice::ReadOnly)) {
-            const QList<QByteArray> lines = snmp.readAll().split('\n');
-            for (int i = 0; i + 1 < lines.size(); ++i) {
-                if (!lines[i].startsWith("Udp: ") || !lines[i + 1].startsWith("Udp: "))
-                    continue;
-                const QList<QByteArray> names = lines[i].simplified().split(' ');
-                const QList<QByteArray> values = lines[i + 1].simplified().split(' ');
-                for (int k = 0; k < names.size() && k < values.size(); ++k) {
-                    if (names[k] == "RcvbufErrors")
-                        c.rcvbufErrors = values[k].toLongLong();
-                    else if (names[k] == "InDatagrams")
-                        c.inDatagrams = values[k].toLongLong();
-                }
-                break;
-            }
-        }
-    }
+    const QMap<QByteArray, qint64> udp = udpCounters(ns);
+    c.rcvbufErrors = udp.value("RcvbufErrors", 0);
+    c.inDatagrams = udp.value("InDatagrams", 0);
     QFile softnet(QStringLiteral("/proc/net/softnet_stat"));
     if (softnet.open(QIODevice::ReadOnly)) {
         for (const QByteArray& line : softnet.readAll().split('\n')) {
@@ -324,20 +299,6 @@ QSet<int> taskIds()
     return ids;
 }
 
-// utime + stime of one thread of this process, in seconds.
-double taskCpu(int tid)
-{
-    QFile f(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = f.readAll();
-    // Fields after the parenthesised name: state is field 3, utime 14, stime 15.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
-
 // The recording session on a store in a temporary folder; capture threads in namespace A.
 RunResult runCapture(NetnsPair& pair, int interfaceIndex, Protocol protocol, int universes, int fps,
                      double seconds)
@@ -373,7 +334,7 @@ RunResult runCapture(NetnsPair& pair, int interfaceIndex, Protocol protocol, int
     QList<int> started = (taskIds() - before).values();
     std::sort(started.begin(), started.end()); // the protocol thread starts first
     for (int tid : started)
-        r.threadCpu.append(taskCpu(tid));
+        r.threadCpu.append(procStatCpuSeconds(QStringLiteral("/proc/self/task/%1/stat").arg(tid)));
     session.stop();
     r.wall = double(wall.nsecsElapsed()) / 1e9;
     r.cpu = (cpuClock(CLOCK_PROCESS_CPUTIME_ID) - cpu0) - (cpuClock(CLOCK_THREAD_CPUTIME_ID) - main0);
@@ -507,14 +468,7 @@ double loadAverage()
 int interfaceIndexOf(const QString& ns, const QString& name)
 {
     NetnsScope in(ns);
-    NetworkInterfaceTable& table = NetworkInterfaceTable::instance();
-    table.reload();
-    for (int index : table.indexes()) {
-        const auto info = table.info(index);
-        if (info && info->friendlyName == name)
-            return index;
-    }
-    return -1;
+    return interfaceIndexOf(name);
 }
 
 struct Case

@@ -24,6 +24,7 @@
 // compare the median runs (by CPU per frame) and the loss is the worst of all runs. On a
 // shared virtual machine single runs of either recorder vary by a factor of two.
 #include "netns.h"
+#include "proccpu.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -150,19 +151,6 @@ double seconds(const rusage& ru)
            double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
-// utime + stime of a running process (all its threads), in seconds.
-double processCpu(pid_t pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = f.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
-
 bool writeFile(const QString& path, const QByteArray& text)
 {
     QFile f(path);
@@ -222,23 +210,7 @@ Sender runSender(const QString& sender, const QString& ns, int universes, int fp
 // Datagrams the kernel of a namespace dropped because a socket's buffer was full.
 qint64 socketDrops(const QString& ns)
 {
-    QByteArray out;
-    if (runCommand({QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), ns,
-                    QStringLiteral("cat"), QStringLiteral("/proc/net/snmp")},
-                   &out) != 0)
-        return -1;
-    const QList<QByteArray> lines = out.split('\n');
-    for (int i = 0; i + 1 < lines.size(); ++i) {
-        if (!lines[i].startsWith("Udp: ") || !lines[i + 1].startsWith("Udp: "))
-            continue;
-        const QList<QByteArray> names = lines[i].simplified().split(' ');
-        const QList<QByteArray> values = lines[i + 1].simplified().split(' ');
-        for (int k = 0; k < names.size() && k < values.size(); ++k) {
-            if (names[k] == "RcvbufErrors")
-                return values[k].toLongLong();
-        }
-    }
-    return -1;
+    return udpCounters(ns).value("RcvbufErrors", -1);
 }
 
 bool makePair(NetnsPair& pair, int universes)
@@ -447,10 +419,10 @@ Run runPeer(const Setup& s, const QString& name, int fps, double secs, const QSt
     }
     r.load0 = loadAverage();
     const qint64 drops0 = socketDrops(pair.nameA());
-    const double oladCpu0 = processCpu(olad);
+    const double oladCpu0 = procStatCpuSeconds(QStringLiteral("/proc/%1/stat").arg(olad));
     r.sender = runSender(s.sender, pair.nameB(), s.universes, fps, secs, pattern);
     QThread::msleep(1000); // the last frames drain
-    const double oladCpu = processCpu(olad) - oladCpu0;
+    const double oladCpu = procStatCpuSeconds(QStringLiteral("/proc/%1/stat").arg(olad)) - oladCpu0;
     r.drops = socketDrops(pair.nameA()) - drops0;
     r.load1 = loadAverage();
     ::kill(recorder, SIGINT);
@@ -518,7 +490,7 @@ Run runOurs(const Setup& s, const QString& name, int fps, double secs, const QSt
     QThread::msleep(1000);
     r.drops = socketDrops(pair.nameA()) - drops0;
     r.load1 = loadAverage();
-    r.cpuBeforeSave = processCpu(cli);
+    r.cpuBeforeSave = procStatCpuSeconds(QStringLiteral("/proc/%1/stat").arg(cli));
     ::kill(cli, SIGINT);
     rusage ru{};
     const int code = waitExit(cli, 600000, &ru);

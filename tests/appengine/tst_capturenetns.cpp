@@ -1,5 +1,6 @@
 // Captures over the real receive path: a sender in one network namespace, the
 // recording session in the other.
+#include "artnettestpackets.h"
 #include "eventcatcher.h"
 #include "interfacelookup.h"
 #include "netns.h"
@@ -14,17 +15,6 @@
 
 namespace {
 constexpr quint32 kAddressA = 0xC6120001; // 198.18.0.1
-
-QByteArray artDmx(quint16 portAddress, const QByteArray& values)
-{
-    QByteArray p("Art-Net\0", 8);
-    p += QByteArray("\x00\x50\x00\x0e\x00\x00", 6); // OpDmx, ProtVer 14, Sequence, Physical
-    p += char(portAddress & 0xFF);
-    p += char(portAddress >> 8);
-    p += char(values.size() >> 8);
-    p += char(values.size() & 0xFF);
-    return p + values;
-}
 
 } // namespace
 
@@ -91,8 +81,8 @@ void TestCaptureNetns::artNetFramesBecomeRecords()
     QTest::qWait(100); // the protocol thread opens its socket
     const Ipv4Endpoint node(kAddressA, 6454);
     for (int i = 0; i < 50; ++i) {
-        const QByteArray a = artDmx(0, QByteArray(512, char(i)));
-        const QByteArray b = artDmx(0x0123, QByteArray(24, char(100 + i)));
+        const QByteArray a = ArtNetTest::dmx(0, QByteArray(512, char(i)));
+        const QByteArray b = ArtNetTest::dmx(0x0123, QByteArray(24, char(100 + i)));
         QCOMPARE(sender.send(a.constData(), a.size(), node), a.size());
         QCOMPARE(sender.send(b.constData(), b.size(), node), b.size());
         QTest::qWait(5);
@@ -132,7 +122,8 @@ void TestCaptureNetns::sacnFramesBecomeRecords()
         const QByteArray one = SacnTest::packet(1, QByteArray(512, char(i)));
         const QByteArray seven = SacnTest::packet(7, QByteArray(100, char(50 + i)));
         const QByteArray other = SacnTest::packet(2, QByteArray(512, char(i)));
-        QCOMPARE(sender.send(one.constData(), one.size(), Ipv4Endpoint(Sacn::multicastGroup(1), 5568)), one.size());
+        QCOMPARE(sender.send(one.constData(), one.size(), Ipv4Endpoint(Sacn::multicastGroup(1), 5568)),
+                 one.size());
         QCOMPARE(sender.send(seven.constData(), seven.size(), Ipv4Endpoint(Sacn::multicastGroup(7), 5568)),
                  seven.size());
         sender.send(other.constData(), other.size(), Ipv4Endpoint(Sacn::multicastGroup(2), 5568));

@@ -1,5 +1,6 @@
 // quorvel-cli recording real Art-Net and sACN traffic: the program runs in network
 // namespace A (ip netns exec), a sender in namespace B sends known values.
+#include "artnettestpackets.h"
 #include "clitestsupport.h"
 #include "netns.h"
 #include "sacntestpackets.h"
@@ -13,17 +14,6 @@
 namespace {
 constexpr quint32 kAddressA = 0xC6120001; // 198.18.0.1
 constexpr quint32 kAddressB = 0xC6120002; // 198.18.0.2
-
-QByteArray artDmx(quint16 portAddress, const QByteArray& values)
-{
-    QByteArray p("Art-Net\0", 8);
-    p += QByteArray("\x00\x50\x00\x0e\x00\x00", 6); // OpDmx, ProtVer 14, Sequence, Physical
-    p += char(portAddress & 0xFF);
-    p += char(portAddress >> 8);
-    p += char(values.size() >> 8);
-    p += char(values.size() & 0xFF);
-    return p + values;
-}
 
 QByteArray sacnData(quint16 universe, const QByteArray& values, quint8 sequence)
 {
@@ -124,8 +114,8 @@ void TestCliNetns::recordsWhatWasSent()
     }
     quint8 sequence = 0;
     const auto send = [&](int universe, const QByteArray& values) {
-        const QByteArray packet =
-            sacn ? sacnData(quint16(universe), values, ++sequence) : artDmx(quint16(universe), values);
+        const QByteArray packet = sacn ? sacnData(quint16(universe), values, ++sequence)
+                                       : ArtNetTest::dmx(quint16(universe), values);
         const Ipv4Endpoint to = sacn ? Ipv4Endpoint(Sacn::multicastGroup(quint16(universe)), 5568)
                                      : Ipv4Endpoint(kAddressA, 6454);
         return sender.send(packet.constData(), packet.size(), to) == packet.size();
@@ -230,7 +220,7 @@ void TestCliNetns::storeThatCannotOpen()
         QVERIFY(in.ok());
         QVERIFY(sender.open(false, SocketOptions()));
     }
-    const QByteArray frame = artDmx(0, QByteArray(512, '\x01'));
+    const QByteArray frame = ArtNetTest::dmx(0, QByteArray(512, '\x01'));
     QElapsedTimer waited;
     waited.start();
     while (p->state() == QProcess::Running && waited.elapsed() < 20000) {

@@ -2,6 +2,7 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 
 #include <fcntl.h>
@@ -33,8 +34,8 @@ bool NetnsPair::ip(const QStringList& args)
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("ip"), args);
     if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        m_error = QStringLiteral("ip %1: %2").arg(args.join(QLatin1Char(' ')),
-                                                  QString::fromLocal8Bit(p.readAll()).trimmed());
+        m_error = QStringLiteral("ip %1: %2")
+                      .arg(args.join(QLatin1Char(' ')), QString::fromLocal8Bit(p.readAll()).trimmed());
         return false;
     }
     return true;
@@ -107,4 +108,27 @@ NetnsScope::~NetnsScope()
         ::setns(m_original, CLONE_NEWNET);
     if (m_original >= 0)
         ::close(m_original);
+}
+
+QMap<QByteArray, qint64> udpCounters(const QString& ns)
+{
+    QMap<QByteArray, qint64> counters;
+    NetnsScope in(ns);
+    if (!in.ok())
+        return counters;
+    // thread-self: the namespace this thread just entered, not the process's.
+    QFile snmp(QStringLiteral("/proc/thread-self/net/snmp"));
+    if (!snmp.open(QIODevice::ReadOnly))
+        return counters;
+    const QList<QByteArray> lines = snmp.readAll().split('\n');
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        if (!lines[i].startsWith("Udp: ") || !lines[i + 1].startsWith("Udp: "))
+            continue;
+        const QList<QByteArray> names = lines[i].simplified().split(' ');
+        const QList<QByteArray> values = lines[i + 1].simplified().split(' ');
+        for (int k = 1; k < names.size() && k < values.size(); ++k)
+            counters.insert(names[k], values[k].toLongLong());
+        break;
+    }
+    return counters;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +44,10 @@ private:
     QString m_error;
     bool m_created = false;
 };
+
+// The UDP counters of a namespace's /proc/net/snmp ("RcvbufErrors", "InDatagrams", ...),
+// keyed by name; empty when the namespace cannot be entered or read. Needs root.
+QMap<QByteArray, qint64> udpCounters(const QString& ns);
 
 // Moves the calling thread into a named namespace for its lifetime, and back on
 // destruction. Sockets opened meanwhile stay in that namespace; threads started

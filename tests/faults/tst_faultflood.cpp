@@ -1,5 +1,6 @@
 // Recording across a namespace pair while the sender mixes malformed datagrams with
 // the valid frames: the receivers drop the junk and every valid frame is stored.
+#include "artnettestpackets.h"
 #include "eventcatcher.h"
 #include "interfacelookup.h"
 #include "netns.h"
@@ -20,18 +21,6 @@ constexpr int kValidFrames = 60;
 constexpr int kJunkPerFrame = 6;
 constexpr char kJunkValue = char(0xEE); // never a valid frame's value
 
-QByteArray artDmx(quint16 portAddress, const QByteArray& values, int declaredLength = -1)
-{
-    const int length = declaredLength < 0 ? values.size() : declaredLength;
-    QByteArray p("Art-Net\0", 8);
-    p += QByteArray("\x00\x50\x00\x0e\x00\x00", 6); // OpDmx, ProtVer 14, Sequence, Physical
-    p += char(portAddress & 0xFF);
-    p += char(portAddress >> 8);
-    p += char((length >> 8) & 0xFF);
-    p += char(length & 0xFF);
-    return p + values;
-}
-
 QByteArray randomBytes(QRandomGenerator& random, int size)
 {
     QByteArray b(size, '\0');
@@ -44,7 +33,7 @@ QByteArray randomBytes(QRandomGenerator& random, int size)
 // a length field that claims more than was sent, or fields no receiver may accept.
 QByteArray artNetJunk(QRandomGenerator& random, int kind)
 {
-    const QByteArray full = artDmx(0, QByteArray(512, kJunkValue));
+    const QByteArray full = ArtNetTest::dmx(0, QByteArray(512, kJunkValue));
     switch (kind % kJunkPerFrame) {
     case 0:
         return randomBytes(random, random.bounded(1, 600));
@@ -53,11 +42,11 @@ QByteArray artNetJunk(QRandomGenerator& random, int kind)
     case 2: // cut anywhere inside the packet
         return full.left(random.bounded(1, full.size()));
     case 3: // Length says more than follows
-        return artDmx(0, QByteArray(random.bounded(0, 200), kJunkValue), random.bounded(201, 65536));
+        return ArtNetTest::dmx(0, QByteArray(random.bounded(0, 200), kJunkValue), random.bounded(201, 65536));
     case 4: // a poll cut before its flags
         return QByteArray("Art-Net\0\x00\x20\x00", 11);
     default: // Length beyond a whole universe, with too few bytes for it
-        return artDmx(0, QByteArray(300, kJunkValue), 0xFFFF);
+        return ArtNetTest::dmx(0, QByteArray(300, kJunkValue), 0xFFFF);
     }
 }
 
@@ -92,21 +81,9 @@ QByteArray sacnJunk(QRandomGenerator& random, int kind, quint16 universe)
 
 // Datagrams the kernel dropped for want of receive buffer in a namespace: such a loss
 // says nothing about the recorder.
-qint64 receiveBufferDrops(const NetnsPair& pair, const QString& ns)
+qint64 receiveBufferDrops(const QString& ns)
 {
-    QByteArray out;
-    if (pair.exec(ns, {QStringLiteral("cat"), QStringLiteral("/proc/net/snmp")}, &out) != 0)
-        return 0;
-    const QList<QByteArray> lines = out.split('\n');
-    for (int i = 0; i + 1 < lines.size(); ++i) {
-        if (!lines[i].startsWith("Udp: ") || !lines[i + 1].startsWith("Udp: "))
-            continue;
-        const QList<QByteArray> names = lines[i].simplified().split(' ');
-        const QList<QByteArray> values = lines[i + 1].simplified().split(' ');
-        const int column = names.indexOf("RcvbufErrors");
-        return column > 0 && column < values.size() ? values[column].toLongLong() : 0;
-    }
-    return 0;
+    return udpCounters(ns).value("RcvbufErrors", 0);
 }
 } // namespace
 
@@ -172,7 +149,7 @@ void TestFaultFlood::junkAmongFrames()
         QVERIFY(sender.setMulticastInterface(kAddressB));
     }
     QTest::qWait(200); // the protocol thread opens its socket and joins its group
-    const qint64 dropsBefore = receiveBufferDrops(*m_pair, m_pair->nameA());
+    const qint64 dropsBefore = receiveBufferDrops(m_pair->nameA());
 
     const Ipv4Endpoint to =
         artNet ? Ipv4Endpoint(kAddressA, 6454) : Ipv4Endpoint(Sacn::multicastGroup(1), 5568);
@@ -184,7 +161,7 @@ void TestFaultFlood::junkAmongFrames()
     for (int i = 0; i < kValidFrames; ++i) {
         // Each valid frame differs from the one before, so each becomes a record.
         const QByteArray values(i % 2 ? 512 : 24 + i, char(i + 1));
-        QVERIFY(send(artNet ? artDmx(0, values) : SacnTest::packet(1, values)));
+        QVERIFY(send(artNet ? ArtNetTest::dmx(0, values) : SacnTest::packet(1, values)));
         for (int j = 0; j < kJunkPerFrame; ++j) {
             const int kind = i * kJunkPerFrame + j;
             junkSent += send(artNet ? artNetJunk(random, kind) : sacnJunk(random, kind, kind % 3 ? 1 : 2));
@@ -197,7 +174,7 @@ void TestFaultFlood::junkAmongFrames()
     QCOMPARE(events.count(FailedToStartProtocol::eventType()), 0);
     QVERIFY(junkSent > kValidFrames * kJunkPerFrame / 2);
 
-    const qint64 drops = receiveBufferDrops(*m_pair, m_pair->nameA()) - dropsBefore;
+    const qint64 drops = receiveBufferDrops(m_pair->nameA()) - dropsBefore;
     if (drops > 0 && store.recordCount(0) < kValidFrames)
         QSKIP(qPrintable(QStringLiteral("the kernel dropped %1 datagrams for want of buffer").arg(drops)));
     QCOMPARE(store.recordCount(0), kValidFrames);
