@@ -50,10 +50,10 @@ void ArtNetSource::stopProtocol()
 }
 
 // Protocol thread.
-void ArtNetSource::poll()
+bool ArtNetSource::poll()
 {
     // Frames the ring has no room for wait in the socket instead of being dropped.
-    m_node->poll(static_cast<int>(kRingSize - queuedCount()));
+    return m_node->poll(static_cast<int>(kRingSize - queuedCount()));
 }
 
 // Protocol thread.

@@ -17,7 +17,7 @@ protected:
     void configure(int interfaceIndex, const bitvector& listenedUniverses) override;
     bool startProtocol() override;
     void stopProtocol() override;
-    void poll() override;
+    bool poll() override;
     bool waitForData(int timeoutMs) override;
 
 private:

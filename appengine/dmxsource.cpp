@@ -95,7 +95,9 @@ bool AbstractDmxSource::pushFrame(quint32 universe, const quint8* values, quint3
     f.universe = universe;
     f.count = std::min<quint32>(count, kDmxChannels);
     std::memcpy(f.values.data(), values, f.count);
-    f.time = steadyNowNs();
+    // Strictly increasing, so no two records of a universe share a time.
+    f.time = std::max(m_pollTimeNs != 0 ? m_pollTimeNs : steadyNowNs(), m_lastFrameNs + 1);
+    m_lastFrameNs = f.time;
     m_writeIndex = (m_writeIndex + 1) & (kRingSize - 1);
     m_queued.fetch_add(1, std::memory_order_release);
     // The consumer is woken by signalConsumer() after the poll, not once per frame.
@@ -105,25 +107,25 @@ bool AbstractDmxSource::pushFrame(quint32 universe, const quint8* values, quint3
     return true;
 }
 
-void AbstractDmxSource::signalConsumer(bool force)
+void AbstractDmxSource::signalConsumer(bool force, qint64 nowNs)
 {
     if (!m_pushedSinceSignal)
         return;
     // Before the recording starts the consumer is woken every poll, so a start is seen
     // at once.
     if (!force && m_state.load() == SourceState::Recording && queuedCount() < kSignalFrames &&
-        steadyNowNs() - m_firstUnsignalledNs < kSignalDelayNs)
+        nowNs - m_firstUnsignalledNs < kSignalDelayNs)
         return;
     m_pushedSinceSignal = false;
     sem_post(&m_pending);
 }
 
-int AbstractDmxSource::idleWaitMs() const
+int AbstractDmxSource::idleWaitMs(qint64 nowNs) const
 {
     if (!m_pushedSinceSignal)
         return kIdleWaitMs;
     // Queued frames must not wait for the consumer longer than kSignalDelayNs.
-    const qint64 left = m_firstUnsignalledNs + kSignalDelayNs - steadyNowNs();
+    const qint64 left = m_firstUnsignalledNs + kSignalDelayNs - nowNs;
     return static_cast<int>(std::clamp<qint64>(left / 1000000 + 1, 0, kIdleWaitMs));
 }
 
@@ -137,21 +139,23 @@ void AbstractDmxSource::protocolLoop()
     }
     while (m_state.load() != SourceState::Stopping) {
         const qint64 cycleStart = steadyNowNs();
-        poll();
-        signalConsumer(false);
+        m_pollTimeNs = cycleStart;
+        const bool drained = poll();
+        m_pollTimeNs = 0;
+        signalConsumer(false, cycleStart);
         // Nothing waiting (and room in the ring): block until the next datagram instead of
         // waking every millisecond, and poll as soon as it arrives. A burst still arriving
         // after that poll is taken one cycle later.
-        if (queuedCount() < kRingSize && !waitForData(0)) {
-            if (m_state.load() != SourceState::Stopping && !waitForData(idleWaitMs()))
-                signalConsumer(true); // quiet: hand over what is queued
+        if (queuedCount() < kRingSize && (drained || !waitForData(0))) {
+            if (m_state.load() != SourceState::Stopping && !waitForData(idleWaitMs(cycleStart)))
+                signalConsumer(true, cycleStart); // quiet: hand over what is queued
             continue;
         }
         const timespec until = toTimespec(cycleStart + 1000000);
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
         }
     }
-    signalConsumer(true);
+    signalConsumer(true, 0);
     stopProtocol();
 }
 
@@ -280,11 +284,12 @@ void RandomSource::configure(int, const bitvector& listenedUniverses)
     m_listened = listenedUniverses;
 }
 
-void RandomSource::poll()
+bool RandomSource::poll()
 {
     for (int u = m_listened.findFirst(); u != bitvector::npos; u = m_listened.findNext(u)) {
         for (quint8& v : m_values)
             v = static_cast<quint8>(m_distribution(m_engine));
         pushFrame(static_cast<quint32>(u), m_values, kDmxChannels);
     }
+    return false; // always has more
 }

@@ -66,7 +66,9 @@ protected:
     // Protocol thread.
     virtual bool startProtocol() = 0;
     virtual void stopProtocol() = 0;
-    virtual void poll() = 0;
+    // Protocol thread. True when the receiver found nothing more waiting, so the thread
+    // can wait for data without asking again.
+    virtual bool poll() = 0;
     // Protocol thread, between cycles: waits until the receiver has data or timeoutMs
     // passed; true when data waits. Frames are still taken about 1 ms after they arrive,
     // but an idle or slow stream no longer costs a thousand wake-ups a second. Sources
@@ -78,9 +80,10 @@ protected:
     }
 
 public:
-    // Protocol thread (or a test before start()). Copies the frame into the ring with
-    // the current steady time; false when 128 frames are queued and it was dropped.
-    // The consumer is woken after the poll that pushed it.
+    // Protocol thread (or a test before start()). Copies the frame into the ring,
+    // stamped with the steady time at which the current poll began (the current time
+    // outside a poll), and later than the frame before; false when 128 frames are
+    // queued and it was dropped. The consumer is woken after the poll that pushed it.
     bool pushFrame(quint32 universe, const quint8* values, quint32 count);
 
 private:
@@ -90,9 +93,9 @@ private:
     bool waitForFrame();
     // Protocol thread: one semaphore post for the frames pushed since the last, when
     // enough are queued or the oldest waited long enough (or force).
-    void signalConsumer(bool force);
+    void signalConsumer(bool force, qint64 nowNs);
     // Protocol thread: how long to wait for data without delaying queued frames.
-    int idleWaitMs() const;
+    int idleWaitMs(qint64 nowNs) const;
     // Consumer thread: consumeFrame for the next queued frame (the queue must not be
     // empty), which then leaves the queue.
     bool consumeNext(SourceState& phase);
@@ -110,6 +113,10 @@ private:
     std::atomic<qint32> m_queued{0};
     bool m_pushedSinceSignal = false; // the pushing thread's own
     qint64 m_firstUnsignalledNs = 0;  // the pushing thread's own
+    // The pushing thread's own. One clock read per poll: the frames a poll takes were
+    // all waiting when it began, and a read costs as much as the frame's other work.
+    qint64 m_pollTimeNs = 0; // 0 outside a poll
+    qint64 m_lastFrameNs = 0;
     std::atomic<bool> m_stopRequested{false};
     DmxFrame m_ring[kRingSize];
     std::atomic<SourceState> m_state{SourceState::Idle};
@@ -131,7 +138,7 @@ protected:
     void configure(int interfaceIndex, const bitvector& listenedUniverses) override;
     bool startProtocol() override { return true; }
     void stopProtocol() override {}
-    void poll() override;
+    bool poll() override;
 
 private:
     bitvector m_listened;

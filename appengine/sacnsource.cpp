@@ -48,10 +48,10 @@ void SacnSource::stopProtocol()
 }
 
 // Protocol thread.
-void SacnSource::poll()
+bool SacnSource::poll()
 {
     // Frames the ring has no room for wait in the socket instead of being dropped.
-    m_receiver->poll(static_cast<int>(kRingSize - queuedCount()));
+    return m_receiver->poll(static_cast<int>(kRingSize - queuedCount()));
 }
 
 // Protocol thread.

@@ -120,21 +120,24 @@ bool ArtNetNode::waitForData(int timeoutMs)
     return m_socket->isOpen() && m_socket->waitReadable(timeoutMs) > 0;
 }
 
-void ArtNetNode::poll(int maxDatagrams)
+bool ArtNetNode::poll(int maxDatagrams)
 {
     QMutexLocker lock(&m_mutex);
     if (m_interfaceIndex == -1)
-        return;
+        return false;
     const int budget = std::min(maxDatagrams, kMaxDatagramsPerPoll);
     // receive does not block: an empty queue ends the loop, with no readiness check
     // per datagram.
     for (int i = 0; i < budget; ++i) {
         Ipv4Endpoint sender;
         const int n = m_socket->receive(m_buffer, sizeof m_buffer, &sender);
-        if (n < 0 || (n == 0 && m_socket->lastError() == EWOULDBLOCK))
+        if (n == 0 && m_socket->lastError() == EWOULDBLOCK)
+            return true;
+        if (n < 0)
             break; // the next poll tries again
         handleDatagram(m_buffer, n, sender);
     }
+    return false;
 }
 
 void ArtNetNode::handleDatagram(const quint8* data, int length, const Ipv4Endpoint& sender)

@@ -44,12 +44,11 @@ public:
     bool start(int interfaceIndex, quint16 oemCode, quint16 estaCode, const QByteArray& nodeNameUtf8);
     // Closes the socket; registered handlers stay. Protocol thread.
     void stop();
-    // Handles every datagram waiting (up to a bound, the rest waits for the next
-    // call). Does nothing while stopped. Protocol thread, every millisecond.
     // Protocol thread. Handles at most maxDatagrams waiting datagrams; the rest stay queued
     // in the socket for the next call, so a caller with little room left takes no more
-    // than it can keep.
-    void poll(int maxDatagrams = kDefaultPollBudget);
+    // than it can keep. Does nothing while stopped. True when the socket reported nothing
+    // more waiting.
+    bool poll(int maxDatagrams = kDefaultPollBudget);
     static constexpr int kDefaultPollBudget = 4096;
     // Protocol thread, the only one that uses the socket. Blocks until a datagram waits or
     // timeoutMs passed, so an idle capture does not wake every millisecond; true when one

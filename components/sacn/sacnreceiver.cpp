@@ -192,21 +192,34 @@ bool SacnReceiver::waitForData(int timeoutMs)
     return m_receiveSocket->isOpen() && m_receiveSocket->waitReadable(timeoutMs) > 0;
 }
 
-void SacnReceiver::poll(int maxDatagrams)
+void SacnReceiver::timeOutSources(qint64 now)
 {
-    if (!isStarted())
+    if (now < m_nextTimeoutScanMs)
         return;
-    const qint64 now = m_clock();
+    // The sender heard longest ago is the first that can time out.
+    qint64 oldest = now;
     for (auto& universe : m_universes) {
         UniverseEntry& entry = universe.second;
         for (auto it = entry.sources.begin(); it != entry.sources.end();) {
             const auto next = std::next(it);
             if (now - it->second.lastPacketMs > Sacn::kSourceTimeoutMs)
                 removeSource(entry, it);
+            else
+                oldest = std::min(oldest, it->second.lastPacketMs);
             it = next;
         }
     }
+    m_nextTimeoutScanMs = oldest + Sacn::kSourceTimeoutMs + 1;
+}
 
+bool SacnReceiver::poll(int maxDatagrams)
+{
+    if (!isStarted())
+        return false;
+    const qint64 now = m_clock();
+    timeOutSources(now);
+
+    bool drained = false;
     if (m_receiveSocket->isOpen()) {
         const int budget = std::min(maxDatagrams, kMaxDatagramsPerPoll);
         // receive does not block: an empty queue ends the loop, with no readiness check
@@ -215,8 +228,12 @@ void SacnReceiver::poll(int maxDatagrams)
             Ipv4Endpoint sender;
             int arrivalInterface = 0;
             const int n = m_receiveSocket->receive(m_buffer, sizeof m_buffer, &sender, &arrivalInterface);
-            if (n < 0 || (n == 0 && m_receiveSocket->lastError() == EWOULDBLOCK))
-                break; // an error, or nothing waits; the next poll tries again
+            if (n == 0 && m_receiveSocket->lastError() == EWOULDBLOCK) {
+                drained = true;
+                break;
+            }
+            if (n < 0)
+                break; // the next poll tries again
             if (n == 0)
                 continue; // an empty datagram
             // The socket listens on every interface; only the chosen network is recorded.
@@ -227,7 +244,7 @@ void SacnReceiver::poll(int maxDatagrams)
     }
 
     if (m_pendingMerges.empty())
-        return;
+        return drained;
     std::sort(m_pendingMerges.begin(), m_pendingMerges.end());
     for (quint16 universe : m_pendingMerges) {
         auto it = m_universes.find(universe);
@@ -240,6 +257,7 @@ void SacnReceiver::poll(int maxDatagrams)
         entry.handler(universe, m_merged, Sacn::kMaxValues);
     }
     m_pendingMerges.clear();
+    return drained;
 }
 
 void SacnReceiver::handleDatagram(const quint8* data, int length, qint64 now)
@@ -277,6 +295,8 @@ void SacnReceiver::acceptValues(quint16 universe, UniverseEntry& entry, const Sa
     Source& source = it->second;
     source.priority = packet.priority;
     source.lastPacketMs = now;
+    // Only lowers the bound when a clock was set back.
+    m_nextTimeoutScanMs = std::min(m_nextTimeoutScanMs, now + Sacn::kSourceTimeoutMs + 1);
 
     int top = -1;
     int topCount = 0;

@@ -58,12 +58,11 @@ public:
     // Closes both sockets and forgets the senders heard; the universes stay.
     // Protocol thread.
     void stop();
-    // Times out silent senders, then handles every datagram waiting (up to a bound,
-    // the rest waits for the next call) and delivers the merges. Does nothing while
-    // stopped. Protocol thread, every millisecond.
-    // Protocol thread. Receives at most maxDatagrams waiting datagrams; the rest stay
-    // queued in the socket for the next call.
-    void poll(int maxDatagrams = kDefaultPollBudget);
+    // Protocol thread. Times out silent senders, then handles the waiting datagrams, at
+    // most maxDatagrams (the rest stay queued in the socket for the next call), and
+    // delivers the merges. Does nothing while stopped. True when the socket reported
+    // nothing more waiting.
+    bool poll(int maxDatagrams = kDefaultPollBudget);
     static constexpr int kDefaultPollBudget = 4096;
     // Protocol thread, the only one that uses the sockets. Blocks until a datagram waits
     // or timeoutMs passed, so an idle capture does not wake every millisecond; true when
@@ -110,6 +109,7 @@ private:
     static void removeSource(UniverseEntry& entry, std::map<Sacn::Cid, Source>::iterator source);
     static void releaseSlot(UniverseEntry& entry, Source& source);
     void handleDatagram(const quint8* data, int length, qint64 now);
+    void timeOutSources(qint64 now);
     void acceptValues(quint16 universe, UniverseEntry& entry, const Sacn::Packet& packet, qint64 now);
 
     std::unique_ptr<DatagramSocket> m_receiveSocket;
@@ -120,6 +120,9 @@ private:
     Sacn::Cid m_cid{};
     QByteArray m_sourceName;
     std::map<quint16, UniverseEntry> m_universes;
+    // No sender can time out before this: the senders are scanned only then, not on
+    // every poll.
+    qint64 m_nextTimeoutScanMs = 0;
     std::vector<quint16> m_pendingMerges;
     quint8 m_buffer[Sacn::kReceiveBufferSize];
     quint8 m_merged[Sacn::kMaxValues];

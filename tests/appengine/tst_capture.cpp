@@ -32,6 +32,7 @@ public:
         script.push_back({universe, std::move(values)});
     }
     bool failStart = false;
+    int perPoll = 1; // frames pushed by one poll
     bitvector listened;
     int stopCalls = 0;
 
@@ -39,17 +40,18 @@ protected:
     void configure(int, const bitvector& l) override { listened = l; }
     bool startProtocol() override { return !failStart; }
     void stopProtocol() override { ++stopCalls; }
-    void poll() override
+    bool poll() override
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        if (script.empty())
-            return;
-        const ScriptedFrame& f = script.front();
-        // A frame the full ring refused is offered again on the next cycle.
-        if (pushFrame(f.universe, f.values.data(), static_cast<quint32>(f.values.size()))) {
+        for (int k = 0; k < perPoll && !script.empty(); ++k) {
+            const ScriptedFrame& f = script.front();
+            // A frame the full ring refused is offered again on the next cycle.
+            if (!pushFrame(f.universe, f.values.data(), static_cast<quint32>(f.values.size())))
+                break;
             script.pop_front();
             pushTimes.push_back(steadyNowNs()); // not before the frame's own time
         }
+        return false; // a cycle every millisecond, like a source without a socket
     }
 
 public:
@@ -112,6 +114,7 @@ private Q_SLOTS:
     void channelStopEndsRecording();
     void userStopKeepsQueuedFrames();
     void timeLimitJudgedByArrival();
+    void framesOfOnePollAllRecorded();
     void randomSessionRecords();
     void unknownProtocolHasNoSource();
 };
@@ -314,6 +317,22 @@ void TestCapture::timeLimitJudgedByArrival()
         qPrintable(
             QStringLiteral("%1 stored, %2 arrived before the limit").arg(f.store.recordCount(1)).arg(early)));
     QVERIFY(f.store.duration() < limitMs);
+}
+
+void TestCapture::framesOfOnePollAllRecorded()
+{
+    // A poll that takes several frames of one universe (a backlog) stamps them all with
+    // its start, yet each must stay a record of its own.
+    Fixture f;
+    f.source.perPoll = 8;
+    f.source.setup(0, setOf({1}), StartRecordCondition(), StopRecordCondition());
+    for (int i = 0; i < 8; ++i)
+        f.source.add(1, frame(static_cast<quint8>(i)));
+    f.source.start();
+    QTRY_VERIFY_WITH_TIMEOUT(f.source.allPushed(), 5000);
+    f.source.stop();
+    QVERIFY(f.waitStopped());
+    QCOMPARE(f.store.recordCount(1), 8);
 }
 
 void TestCapture::channelStopEndsRecording()

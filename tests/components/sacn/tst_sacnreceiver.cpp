@@ -170,6 +170,7 @@ private slots:
     void selectionAndMerge_data();
     void selectionAndMerge();
     void sendersPerUniverseAreBounded();
+    void pollTakesAtMostItsBudget();
     void socketsAndMemberships();
     void startFailures_data();
     void startFailures();
@@ -357,6 +358,25 @@ void TestSacnReceiver::sendersPerUniverseAreBounded()
     QCOMPARE(f.feed(packet(1, bytes({0x77}), 200, cid('~'))), QStringLiteral("1:77"));
 }
 
+// A caller with little room left in its queue takes no more than it asked for, and is
+// told whether the socket still holds datagrams.
+void TestSacnReceiver::pollTakesAtMostItsBudget()
+{
+    ReceiverFixture f;
+    QVERIFY(f.listen(1));
+    QVERIFY(f.start());
+    for (int v : {1, 2, 3})
+        f.receiveSocket->queue(packet(1, bytes({v}), 100, cid('X')), Ipv4Endpoint(kPeer, Sacn::kPort),
+                               kIndex);
+    QCOMPARE(f.receiver.poll(2), false);
+    QCOMPARE(f.deliveries.size(), 2);
+    QCOMPARE(f.receiver.poll(2), true);
+    QCOMPARE(f.deliveries.size(), 3);
+    QCOMPARE(f.deliveries.last().values, QByteArray(1, char(3)));
+    QCOMPARE(f.receiver.poll(), true);
+    QCOMPARE(f.deliveries.size(), 3);
+}
+
 void TestSacnReceiver::socketsAndMemberships()
 {
     ReceiverFixture f;
@@ -380,8 +400,7 @@ void TestSacnReceiver::socketsAndMemberships()
     QVERIFY(f.receiveSocket->openOptions.testFlag(SocketOption::ReuseAddress));
     QVERIFY(f.receiveSocket->openOptions.testFlag(SocketOption::NonBlocking));
     QCOMPARE(f.receiveSocket->calls, (QStringList{"option 0x400=0", "option 0x800=1", "option 0x200=4194304",
-                                                  "join 239.255.0.1 on 7",
-                                                  "join 239.255.1.2 on 7"}));
+                                                  "join 239.255.0.1 on 7", "join 239.255.1.2 on 7"}));
     f.receiveSocket->calls.clear();
 
     // While started: a new universe joins, a replaced handler does not join twice, a
