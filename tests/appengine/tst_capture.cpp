@@ -367,7 +367,10 @@ void TestCapture::randomSessionRecords()
     session.stop();
     QVERIFY(store.recordCount(0) > 10);
     QVERIFY(store.recordCount(3) > 10);
-    QVERIFY(store.duration() >= 250);
+    // The random source drops frames while the ring is full, so a consumer stalled on
+    // the disk near the end can lose the last few tens of milliseconds.
+    QVERIFY2(store.duration() >= 150 && store.duration() <= 300,
+             qPrintable(QString::number(store.duration())));
 }
 
 void TestCapture::unknownProtocolHasNoSource()
