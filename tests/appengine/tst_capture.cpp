@@ -112,9 +112,9 @@ private Q_SLOTS:
     void afterTimeWithoutFrames();
     void timeLimitWithoutFrames();
     void channelStopEndsRecording();
-    void userStopKeepsQueuedFrames();
+    void userStopKeepsEveryFrame_data();
+    void userStopKeepsEveryFrame();
     void timeLimitJudgedByArrival();
-    void framesOfOnePollAllRecorded();
     void randomSessionRecords();
     void unknownProtocolHasNoSource();
 };
@@ -276,19 +276,32 @@ void TestCapture::timeLimitWithoutFrames()
     QVERIFY(f.source.stopCondition().maxLengthReached());
 }
 
-void TestCapture::userStopKeepsQueuedFrames()
+void TestCapture::userStopKeepsEveryFrame_data()
 {
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("perPoll");
     // Frames may still wait for the consumer when the user stops: they arrived before the
     // stop, so they are part of the recording.
+    QTest::newRow("queued at the stop") << 20 << 1;
+    // A poll that takes several frames of one universe (a backlog) stamps them all with
+    // its start, yet each must stay a record of its own.
+    QTest::newRow("several taken by one poll") << 8 << 8;
+}
+
+void TestCapture::userStopKeepsEveryFrame()
+{
+    QFETCH(int, frames);
+    QFETCH(int, perPoll);
     Fixture f;
+    f.source.perPoll = perPoll;
     f.source.setup(0, setOf({1}), StartRecordCondition(), StopRecordCondition());
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < frames; ++i)
         f.source.add(1, frame(static_cast<quint8>(i)));
     f.source.start();
     QTRY_VERIFY_WITH_TIMEOUT(f.source.allPushed(), 5000);
     f.source.stop();
     QVERIFY(f.waitStopped());
-    QCOMPARE(f.store.recordCount(1), 20);
+    QCOMPARE(f.store.recordCount(1), frames);
     QCOMPARE(f.events.stopFlag, 0);
 }
 
@@ -317,22 +330,6 @@ void TestCapture::timeLimitJudgedByArrival()
         qPrintable(
             QStringLiteral("%1 stored, %2 arrived before the limit").arg(f.store.recordCount(1)).arg(early)));
     QVERIFY(f.store.duration() < limitMs);
-}
-
-void TestCapture::framesOfOnePollAllRecorded()
-{
-    // A poll that takes several frames of one universe (a backlog) stamps them all with
-    // its start, yet each must stay a record of its own.
-    Fixture f;
-    f.source.perPoll = 8;
-    f.source.setup(0, setOf({1}), StartRecordCondition(), StopRecordCondition());
-    for (int i = 0; i < 8; ++i)
-        f.source.add(1, frame(static_cast<quint8>(i)));
-    f.source.start();
-    QTRY_VERIFY_WITH_TIMEOUT(f.source.allPushed(), 5000);
-    f.source.stop();
-    QVERIFY(f.waitStopped());
-    QCOMPARE(f.store.recordCount(1), 8);
 }
 
 void TestCapture::channelStopEndsRecording()
