@@ -299,6 +299,9 @@ void TestCapture::userStopKeepsEveryFrame()
         f.source.add(1, frame(static_cast<quint8>(i)));
     f.source.start();
     QTRY_VERIFY_WITH_TIMEOUT(f.source.allPushed(), 5000);
+    // Frames still queued when a stop comes before the recording started are discarded:
+    // the stop must find it recording.
+    QTRY_VERIFY_WITH_TIMEOUT(f.source.state() == SourceState::Recording, 5000);
     f.source.stop();
     QVERIFY(f.waitStopped());
     QCOMPARE(f.store.recordCount(1), frames);
