@@ -1,0 +1,30 @@
+#include "quorvelicons.h"
+
+QString quorvelIconPath(const QString& baseName, QIcon::Mode mode)
+{
+    const auto path = [&baseName](const char* suffix) {
+        return QStringLiteral("tvrn:/icons/") + baseName + QLatin1String(suffix);
+    };
+    switch (mode) {
+    case QIcon::Normal:
+        return path("_normal.svg");
+    case QIcon::Disabled:
+        return path("_disabled.svg");
+    case QIcon::Active:
+        return path("_hover.svg");
+    case QIcon::Selected:
+        break;
+    }
+    return {};
+}
+
+QIcon quorvelIcon(const QString& baseName, const QList<QIcon::Mode>& modes)
+{
+    QIcon icon;
+    for (const QIcon::Mode mode : modes) {
+        const QString file = quorvelIconPath(baseName, mode);
+        if (!file.isEmpty())
+            icon.addFile(file, QSize(), mode, QIcon::Off);
+    }
+    return icon;
+}

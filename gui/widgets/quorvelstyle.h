@@ -1,0 +1,92 @@
+#pragma once
+
+#include "nerritpalette.h"
+
+#include <QProxyStyle>
+
+// The recorder's look: Fusion with the colours of the current theme's "palette.csv", the
+// object-name style classes (styleclasses.h) and the recorder's own geometry. A new
+// instance is installed on every theme change; the application owns it. GUI thread only.
+class QuorvelStyle : public QProxyStyle
+{
+    Q_OBJECT
+public:
+    // The program's own colours, read by custom painters. Values and order are fixed: the
+    // palette files name them by key.
+    enum class ColourRole
+    {
+        AccentButton,
+        AccentButtonText,
+        AccentButtonTextDisabled,
+        ButtonGradientStart,
+        ButtonGradientStop,
+        ChannelCellBackground,
+        ChannelCellShading,
+        ComboBoxBackground,
+        ComboBoxText,
+        CustomPlaceholderText,
+        LineEditBase,
+        ListItemBase,
+        ListItemAlternate,
+        NumberWidget,
+        Outline,
+        PageBorderDark,
+        PageBorderLight,
+        ScrollBarGroove,
+        ScrollBarHandle,
+        SectionLabel,
+        SecondaryBackground,
+        StopButton,
+        SubSectionLabel,
+        TabBarBackground,
+        TabBarCurrentTab,
+        TabBarDivider,
+        TabBarInactiveTab,
+        TabBarText,
+        TimelineCursor,
+        TimescaleHover,
+        TrimControl,
+        WelcomeBarBackground,
+    };
+    Q_ENUM(ColourRole)
+
+    // The QPalette installed as the application palette and the table of ColourRole colours.
+    class Palette : public NerritPalette<ColourRole>
+    {
+    };
+
+    // Loads "tvrn:/theme/palette.csv", so the search path of the theme must be set first.
+    QuorvelStyle();
+    // Loads palettePath instead (tests, tools).
+    explicit QuorvelStyle(const QString& palettePath);
+    ~QuorvelStyle() override;
+
+    const Palette& colourPalette() const { return m_palette; }
+
+    // role in the application's installed QuorvelStyle; invalid when another style is
+    // installed. GUI thread only.
+    static QColor colour(ColourRole role);
+
+    QPalette standardPalette() const override;
+
+    using QProxyStyle::polish;
+    void polish(QWidget* widget) override;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+    QRect subElementRect(SubElement element, const QStyleOption* option,
+                         const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
+                         const QWidget* widget = nullptr) const override;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
+                           const QWidget* widget = nullptr) const override;
+
+private:
+    Palette m_palette;
+};
