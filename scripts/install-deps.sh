@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
+  fonts-noto-core
   libarchive-dev zlib1g-dev
   iproute2 procps tar gzip
   linux-perf

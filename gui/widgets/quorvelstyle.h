@@ -1,8 +1,10 @@
 #pragma once
 
 #include "nerritpalette.h"
+#include "styleclasses.h"
 
 #include <QProxyStyle>
+#include <QStyleOption>
 
 // The recorder's look: Fusion with the colours of the current theme's "palette.csv", the
 // object-name style classes (styleclasses.h) and the recorder's own geometry. A new
@@ -88,5 +90,10 @@ public:
                            const QWidget* widget = nullptr) const override;
 
 private:
+    void drawToolButtonPanel(const QStyleOption* option, QPainter* painter, StyleClass styleClass) const;
+    // The default button look: a vertical gradient outlined in Outline.
+    void drawGradientPanel(QPainter* painter, const QRect& rect, qreal radius) const;
+    QRect scrollBarRect(const QStyleOptionSlider* bar, SubControl subControl, const QWidget* widget) const;
+
     Palette m_palette;
 };
