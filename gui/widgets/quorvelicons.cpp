@@ -2,7 +2,7 @@
 
 QString quorvelIconPath(const QString& baseName, QIcon::Mode mode)
 {
-    const auto path = [&baseName](const char* suffix) {
+    const auto path = [&baseName](const char* suffix) -> QString {
         return QStringLiteral("tvrn:/icons/") + baseName + QLatin1String(suffix);
     };
     switch (mode) {

@@ -205,8 +205,10 @@ void QuorvelStyle::drawToolButtonPanel(const QStyleOption* option, QPainter* pai
     case StyleClass::ModalButton:
         break;
     default:
-        // Other tool buttons (icons on a page) show a panel only while raised, pressed or on.
-        if (!(option->state & (State_Raised | State_Sunken | State_On)))
+        // Other auto-raise buttons (icons on a page) show a panel only under the pointer,
+        // pressed or on.
+        if ((option->state & State_AutoRaise) &&
+            !(option->state & (State_MouseOver | State_Sunken | State_On)))
             return;
         break;
     }
