@@ -1,9 +1,17 @@
 #include "gallerywindow.h"
 
 #include "colourswatches.h"
+#include "errorablewidgetframe.h"
+#include "informationpopupbutton.h"
+#include "korrinslider.h"
+#include "korrintoolbutton.h"
+#include "numberwidget.h"
+#include "popoverwidget.h"
 #include "quorvelicons.h"
+#include "semiscrollarea.h"
 #include "styleclasses.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -83,12 +91,12 @@ GalleryWindow::GalleryWindow(const QString& theme, QWidget* parent) : QWidget(pa
     grid->setSpacing(18);
     grid->addWidget(buttons(), 0, 0);
     grid->addWidget(labelsAndFrames(), 0, 1);
-    grid->addWidget(inputs(), 1, 0);
-    grid->addWidget(kit(), 1, 1);
-    grid->addWidget(icons(), 2, 0, 1, 2);
-    grid->addWidget(heading(tr("Colour roles")), 3, 0, 1, 2);
-    grid->addWidget(new ColourSwatches, 4, 0, 1, 2);
-    grid->setRowStretch(5, 1);
+    grid->addWidget(inputs(), 1, 0, 1, 2);
+    grid->addWidget(kit(), 2, 0, 1, 2);
+    grid->addWidget(icons(), 3, 0, 1, 2);
+    grid->addWidget(heading(tr("Colour roles")), 4, 0, 1, 2);
+    grid->addWidget(new ColourSwatches, 5, 0, 1, 2);
+    grid->setRowStretch(6, 1);
 }
 
 QWidget* GalleryWindow::buttons()
@@ -224,8 +232,62 @@ QWidget* GalleryWindow::icons()
 QWidget* GalleryWindow::kit()
 {
     auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->addWidget(heading(tr("Widget kit")));
-    layout->addStretch();
+    auto* layout = new QGridLayout(box);
+    layout->addWidget(heading(tr("Widget kit")), 0, 0, 1, 8);
+
+    layout->addWidget(new NumberWidget(1), 1, 0);
+    layout->addWidget(new NumberWidget(2), 1, 1);
+    auto* information = new InformationPopupButton;
+    information->setText(tr("An information text shown in a popover."));
+    layout->addWidget(information, 1, 2);
+    m_informationButton = information;
+    auto* action = new QAction(quorvelIcon(QStringLiteral("zoom_to_fit"), {QIcon::Normal, QIcon::Disabled}),
+                               tr("Reset zoom"), this);
+    action->setToolTip(tr("Reset zoom"));
+    auto* toolButton = new KorrinToolButton;
+    toolButton->setObjectName(styleClassName(StyleClass::MediumIcon));
+    toolButton->setAutoRaise(true);
+    toolButton->setDefaultAction(action);
+    layout->addWidget(toolButton, 1, 3);
+
+    auto* slider = new KorrinSlider(Qt::Horizontal);
+    slider->setRange(0, 100);
+    slider->setDefaultValue(50);
+    slider->setValue(30);
+    slider->setHelpText(tr("Adjust playback rate"));
+    slider->setAccessibleName(tr("Rate"));
+    layout->addWidget(slider, 1, 4, 1, 2);
+
+    auto* errors = new ErrorableWidgetFrame;
+    errors->setFrameShape(QFrame::Panel);
+    auto* errorLayout = new QHBoxLayout(errors);
+    auto* wrong = new QLineEdit(tr("70000"));
+    wrong->setAccessibleName(tr("Universe"));
+    auto* right = new QLineEdit(tr("1"));
+    right->setAccessibleName(tr("Channel"));
+    errorLayout->addWidget(wrong);
+    errorLayout->addWidget(right);
+    errors->registerWidgets(1, {wrong});
+    errors->setError(1, ErrorState::Active);
+    layout->addWidget(errors, 2, 0, 1, 5);
+
+    auto* scrollArea = new SemiScrollArea(Qt::Vertical);
+    scrollArea->setObjectName(styleClassName(StyleClass::TransparentSemiScrollArea));
+    auto* content = new QWidget;
+    auto* contentLayout = new QVBoxLayout(content);
+    for (int row = 1; row <= 8; ++row)
+        contentLayout->addWidget(new QLabel(tr("Scrolled row %1").arg(row)));
+    scrollArea->setWidget(content);
+    scrollArea->setFixedHeight(70);
+    scrollArea->setAccessibleName(tr("Semi scroll area"));
+    layout->addWidget(scrollArea, 2, 5, 1, 1);
+    layout->setColumnStretch(4, 1);
+    layout->setColumnStretch(5, 1);
     return box;
+}
+
+void GalleryWindow::openPopover()
+{
+    if (m_informationButton)
+        m_informationButton->button()->click();
 }

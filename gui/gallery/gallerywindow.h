@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+
+class InformationPopupButton;
 
 class QGridLayout;
 
@@ -12,10 +15,15 @@ class GalleryWindow : public QWidget
 public:
     explicit GalleryWindow(const QString& theme, QWidget* parent = nullptr);
 
+    // Opens the information button's popover, so that a screenshot shows one.
+    void openPopover();
+
 private:
     QWidget* buttons();
     QWidget* labelsAndFrames();
     QWidget* inputs();
     QWidget* icons();
     QWidget* kit();
+
+    QPointer<InformationPopupButton> m_informationButton;
 };

@@ -1,5 +1,6 @@
 #include "gallerywindow.h"
 #include "quorvelfonts.h"
+#include "quorvelpopoverwidgetdelegate.h"
 #include "quorvelstyle.h"
 #include "themeresources.h"
 
@@ -40,6 +41,9 @@ int main(int argc, char** argv)
     QApplication::setPalette(style->standardPalette());
     QApplication::setFont(quorvelFont(FontWeight::Normal, 2));
 
+    QuorvelPopoverWidgetDelegate popoverDelegate;
+    WidgetDelegate::setDefaultDelegate(&popoverDelegate);
+
     GalleryWindow window(theme);
     window.resize(window.sizeHint());
     window.show();
@@ -47,6 +51,8 @@ int main(int argc, char** argv)
     if (parser.isSet(screenshotOption)) {
         const QString file = parser.value(screenshotOption);
         QTimer::singleShot(0, &window, [&window, file] {
+            window.openPopover();
+            QCoreApplication::processEvents();
             const bool saved = window.grab().save(file, "PNG");
             if (!saved)
                 std::fprintf(stderr, "Cannot write %s\n", qPrintable(file));

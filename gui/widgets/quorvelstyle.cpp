@@ -1,5 +1,6 @@
 #include "quorvelstyle.h"
 
+#include "informationpopupbutton.h"
 #include "quorvelicons.h"
 #include "roundedpanel.h"
 #include "screenscale.h"
@@ -145,8 +146,9 @@ void QuorvelStyle::polish(QWidget* widget)
         QPalette palette = widget->palette();
         palette.setColor(QPalette::Base, base.color(QPalette::Window));
         widget->setPalette(palette);
+    } else if (auto* information = qobject_cast<InformationPopupButton*>(widget)) {
+        information->setIcon(quorvelIcon(QStringLiteral("information"), {QIcon::Normal}));
     }
-    // TODO: give InformationPopupButton the "information" icon once the kit has it.
 }
 
 void QuorvelStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
