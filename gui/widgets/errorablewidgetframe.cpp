@@ -9,6 +9,13 @@
 
 ErrorableWidgetFrame::ErrorableWidgetFrame(QWidget* parent) : QFrame(parent) {}
 
+ErrorableWidgetFrame::~ErrorableWidgetFrame()
+{
+    // Our children are deleted after the registrations; they must not reach them.
+    for (const auto& registration : m_registrations)
+        disconnect(registration.first, &QObject::destroyed, this, nullptr);
+}
+
 bool ErrorableWidgetFrame::registerWidgets(int errorId, const QList<QWidget*>& widgets)
 {
     const bool anyRegistered = std::any_of(widgets.begin(), widgets.end(),

@@ -24,6 +24,7 @@ class ErrorableWidgetFrame : public QFrame
 
 public:
     explicit ErrorableWidgetFrame(QWidget* parent = nullptr);
+    ~ErrorableWidgetFrame() override;
 
     // Registers every widget under errorId, unless any of them is registered already, in
     // which case nothing changes. Returns whether the widgets were registered.

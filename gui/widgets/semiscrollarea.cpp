@@ -134,6 +134,15 @@ void SemiScrollArea::resizeEvent(QResizeEvent* event)
     layoutContent();
 }
 
+bool SemiScrollArea::viewportEvent(QEvent* event)
+{
+    // A content without a layout of its own reports its size changes to its parent, the
+    // viewport.
+    if (event->type() == QEvent::LayoutRequest)
+        layoutContent();
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
 void SemiScrollArea::wheelEvent(QWheelEvent* event)
 {
     if (m_wheelEnabled)
