@@ -5,6 +5,8 @@
 #include "informationpopupbutton.h"
 #include "korrinslider.h"
 #include "korrintoolbutton.h"
+#include "millisecondsinputvalidator.h"
+#include "millisecondsinputwidget.h"
 #include "numberwidget.h"
 #include "popoverwidget.h"
 #include "quorvelicons.h"
@@ -233,7 +235,7 @@ QWidget* GalleryWindow::kit()
 {
     auto* box = new QWidget;
     auto* layout = new QGridLayout(box);
-    layout->addWidget(heading(tr("Widget kit")), 0, 0, 1, 8);
+    layout->addWidget(heading(tr("Widget kit")), 0, 0, 1, 7);
 
     layout->addWidget(new NumberWidget(1), 1, 0);
     layout->addWidget(new NumberWidget(2), 1, 1);
@@ -249,6 +251,16 @@ QWidget* GalleryWindow::kit()
     toolButton->setAutoRaise(true);
     toolButton->setDefaultAction(action);
     layout->addWidget(toolButton, 1, 3);
+
+    auto* validator = new MillisecondsInputValidator(this);
+    validator->setConversions({std::make_shared<HourMinuteSecondTextConversion>(),
+                               std::make_shared<TimecodeTextConversion>(2, 25, false, false, false)});
+    auto* time = new MillisecondsInputWidget;
+    time->setValidator(validator);
+    time->setPlaceholderText(tr("Duration"));
+    time->setTime(std::chrono::milliseconds(83500));
+    time->lineEdit()->setAccessibleName(tr("Duration"));
+    layout->addWidget(time, 1, 6);
 
     auto* slider = new KorrinSlider(Qt::Horizontal);
     slider->setRange(0, 100);
@@ -280,7 +292,7 @@ QWidget* GalleryWindow::kit()
     scrollArea->setWidget(content);
     scrollArea->setFixedHeight(70);
     scrollArea->setAccessibleName(tr("Semi scroll area"));
-    layout->addWidget(scrollArea, 2, 5, 1, 1);
+    layout->addWidget(scrollArea, 2, 5, 1, 2);
     layout->setColumnStretch(4, 1);
     layout->setColumnStretch(5, 1);
     return box;
