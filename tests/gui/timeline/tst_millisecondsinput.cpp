@@ -3,6 +3,7 @@
 
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using std::chrono::milliseconds;
@@ -47,6 +48,7 @@ private slots:
     void emptyText();
     void setTimeEmitsOnChangeOnly();
     void maximumLengthFollowsConversions();
+    void passesSizesThroughToTheLineEdit();
 };
 
 void TestMillisecondsInput::validate_data()
@@ -220,6 +222,32 @@ void TestMillisecondsInput::maximumLengthFollowsConversions()
     validator.setConversions(dialogDurationConversions());
     validator.setConversions({});
     QCOMPARE(widget.lineEdit()->maxLength(), 32767);
+}
+
+void TestMillisecondsInput::passesSizesThroughToTheLineEdit()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* widget = new MillisecondsInputWidget;
+    layout->addWidget(widget);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(widget->sizeHint(), widget->lineEdit()->sizeHint());
+    QCOMPARE(widget->minimumSizeHint(), widget->lineEdit()->minimumSizeHint());
+    QCOMPARE(widget->lineEdit()->geometry(), widget->rect());
+
+    window.resize(window.width() + 50, window.height());
+    QTRY_COMPARE(widget->lineEdit()->size(), widget->size());
+
+    // A change of the line edit's size hint reaches the layout through the proxy.
+    const QSize before = widget->sizeHint();
+    QFont font = widget->lineEdit()->font();
+    font.setPointSize(font.pointSize() * 3);
+    widget->lineEdit()->setFont(font);
+    QTRY_VERIFY(widget->height() > before.height());
+
+    widget->setFocus();
+    QVERIFY(widget->lineEdit()->hasFocus());
 }
 
 QTEST_MAIN(TestMillisecondsInput)

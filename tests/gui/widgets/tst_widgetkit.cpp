@@ -68,6 +68,21 @@ void sendMouse(QWidget* widget, QEvent::Type type, const QPoint& pos, Qt::MouseB
     QApplication::sendEvent(widget, &event);
 }
 
+// A shown vertical area 100 pixels high over content of the given height.
+struct ScrolledContent
+{
+    explicit ScrolledContent(int contentHeight)
+    {
+        area.resize(120, 100);
+        content->setMinimumHeight(contentHeight);
+        area.setWidget(content);
+        area.show();
+    }
+
+    SemiScrollArea area{Qt::Vertical};
+    QWidget* content = new QWidget;
+};
+
 } // namespace
 
 class TestWidgetKit : public QObject
@@ -241,12 +256,9 @@ void TestWidgetKit::toolButtonFollowsAction()
 
 void TestWidgetKit::scrollAreaKeepsPositionWhileContentShrinks()
 {
-    SemiScrollArea area(Qt::Vertical);
-    area.resize(120, 100);
-    auto* content = new QWidget;
-    content->setMinimumHeight(300);
-    area.setWidget(content);
-    area.show();
+    ScrolledContent scrolled(300);
+    SemiScrollArea& area = scrolled.area;
+    QWidget* content = scrolled.content;
     QVERIFY(QTest::qWaitForWindowExposed(&area));
 
     QScrollBar* bar = area.scrollBar();
@@ -290,12 +302,8 @@ void TestWidgetKit::scrollAreaEnsureVisible()
     QFETCH(int, position);
     QFETCH(int, expected);
 
-    SemiScrollArea area(Qt::Vertical);
-    area.resize(120, 100);
-    auto* content = new QWidget;
-    content->setMinimumHeight(600);
-    area.setWidget(content);
-    area.show();
+    ScrolledContent scrolled(600);
+    SemiScrollArea& area = scrolled.area;
     QVERIFY(QTest::qWaitForWindowExposed(&area));
     const int viewport = area.viewport()->height();
     area.scrollBar()->setValue(start);
@@ -310,13 +318,10 @@ void TestWidgetKit::scrollAreaEnsureVisible()
 
 void TestWidgetKit::scrollAreaAutoScrollsNearEdge()
 {
-    SemiScrollArea area(Qt::Vertical);
-    area.resize(120, 100);
-    auto* content = new QWidget;
-    content->setMinimumHeight(600);
-    area.setWidget(content);
+    ScrolledContent scrolled(600);
+    SemiScrollArea& area = scrolled.area;
+    QWidget* content = scrolled.content;
     area.setAutoScroll(true);
-    area.show();
     QVERIFY(QTest::qWaitForWindowExposed(&area));
 
     const QPoint nearEnd(10, area.viewport()->height() - 4);
