@@ -1,10 +1,13 @@
 #include "informationpopupbutton.h"
 #include "popoverwidget.h"
+#include "quorvelpopoverwidgetdelegate.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QToolButton>
@@ -48,6 +51,8 @@ private slots:
     void stackClosesFromTheTop();
     void applicationNotifyRouting();
     void informationButton();
+    void delegatesPaintTheirPanel_data();
+    void delegatesPaintTheirPanel();
 };
 
 void TestPopover::initTestCase()
@@ -308,6 +313,38 @@ void TestPopover::informationButton()
 
     info->setText(QString());
     QVERIFY(!info->isEnabled());
+}
+
+void TestPopover::delegatesPaintTheirPanel_data()
+{
+    QTest::addColumn<bool>("themed");
+    QTest::newRow("default, with an arrow") << false;
+    QTest::newRow("themed, without") << true;
+}
+
+void TestPopover::delegatesPaintTheirPanel()
+{
+    QFETCH(bool, themed);
+    WidgetDelegate plain;
+    QuorvelPopoverWidgetDelegate rounded;
+    const WidgetDelegate& delegate = themed ? rounded : plain;
+
+    QImage image(120, 80, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPalette palette;
+    const QColor window = palette.color(QPalette::Window);
+    {
+        QPainter painter(&image);
+        delegate.paint(&painter, palette, image.rect(), ArrowSide::Top, 30, HoverHighlight::Disabled,
+                       HighlightState::Off);
+    }
+    const int depth = WidgetDelegate::arrowDepth();
+    QCOMPARE(image.pixelColor(60, 40), window);
+    // The arrow points up from the panel, 30 pixels right of the middle, towards the anchor.
+    QCOMPARE(image.pixelColor(90, depth - 2).alpha() != 0, !themed);
+    QCOMPARE(image.pixelColor(60, depth - 2).alpha(), 0);
+    QCOMPARE(delegate.contentMargins(ArrowSide::Top, HighlightState::Off).top(),
+             delegate.contentMargins(ArrowSide::Bottom, HighlightState::Off).top() + depth);
 }
 
 QTEST_MAIN(TestPopover)
