@@ -5,9 +5,8 @@
 #include <QCoreApplication>
 
 ArtNetSource::ArtNetSource(DmxSink* sink, ArtNetNode* node, QObject* parent)
-    : AbstractDmxSource(sink, parent)
-    , m_node(node ? node : &ArtNetNode::instance())
-    , m_listened(kUniverseCount)
+    : AbstractDmxSource(sink, parent), m_node(node ? node : &ArtNetNode::instance()),
+      m_listened(kUniverseCount)
 {
 }
 
@@ -29,13 +28,19 @@ bool ArtNetSource::startProtocol()
         // Port-Addresses are 15 bits; anything above cannot arrive.
         if (u > 0x7FFF)
             break;
-        m_node->setUniverseHandler(static_cast<quint16>(u), [this](quint16 portAddress, const quint8* values,
-                                                                    quint32 count) {
-            pushFrame(portAddress, values, count);
-        });
+        m_node->setUniverseHandler(static_cast<quint16>(u),
+                                   [this](quint16 portAddress, const quint8* values, quint32 count) {
+                                       pushFrame(portAddress, values, count);
+                                   });
     }
     return m_node->start(m_interfaceIndex, ArtNet::kOemUnregistered, ArtNet::kEstaPrototype,
                          QCoreApplication::applicationName().toUtf8());
+}
+
+// Protocol thread.
+QString ArtNetSource::protocolStartError() const
+{
+    return m_node->startError();
 }
 
 // Protocol thread.

@@ -16,6 +16,7 @@ public:
 protected:
     void configure(int interfaceIndex, const bitvector& listenedUniverses) override;
     bool startProtocol() override;
+    QString protocolStartError() const override;
     void stopProtocol() override;
     bool poll() override;
     bool waitForData(int timeoutMs) override;

@@ -18,8 +18,11 @@ public:
     explicit DmxSink(RecordingStore* store, QObject* parent = nullptr);
 
     void recordingStarted(qint64 frameTimeNs);
-    void recordFrame(UniverseIndex universe, const quint8* values, quint32 count, qint64 frameTimeNs);
-    void recordingStopped(bool maxLengthReached);
+    // False when the store could not write: the capture must end.
+    bool recordFrame(UniverseIndex universe, const quint8* values, quint32 count, qint64 frameTimeNs);
+    // stopTimeNs is the steady time at which the capture stopped (0 when unknown); a
+    // recording runs to it even when the last frame came earlier.
+    void recordingStopped(qint64 stopTimeNs, bool maxLengthReached);
     void reportTriggerValue(UniverseIndex universe, quint8 value);
 
     RecordingStore* store() const { return m_store; }
@@ -27,6 +30,7 @@ public:
 private:
     RecordingStore* m_store;
     qint64 m_recordStart = 0;
+    bool m_recording = false;
     qint64 m_lastActivityReport = 0;
     qint64 m_lastTriggerReport;
     bitvector m_activity;

@@ -67,6 +67,7 @@ void AbstractDmxSource::start()
 void AbstractDmxSource::stop()
 {
     // Before Stopping, so the consumer that sees Stopping also sees the request.
+    m_userStopNs.store(steadyNowNs());
     m_stopRequested.store(true);
     m_state.store(SourceState::Stopping);
     if (m_protocolThread && m_protocolThread->joinable()) {
@@ -134,7 +135,7 @@ void AbstractDmxSource::protocolLoop()
     pthread_setname_np(pthread_self(), "dmx-protocol");
     if (!startProtocol()) {
         qCWarning(lcCapture) << "the receiver could not be started";
-        postSessionEvent(new FailedToStartProtocol());
+        postSessionEvent(new FailedToStartProtocol(protocolStartError()));
         m_state.store(SourceState::Stopping);
     }
     while (m_state.load() != SourceState::Stopping) {
@@ -192,19 +193,23 @@ void AbstractDmxSource::consumerLoop()
     // The consumer's own view of the state: drains after Stopping still know whether
     // the capture was recording.
     SourceState phase = SourceState::WaitingForStart;
+    m_endNs = 0;
     bool ended = false;
     while (!ended) {
         const bool woken = waitForFrame();
         if (m_state.load() == SourceState::Stopping) {
             // The user's stop: frames that arrived before it belong to the recording.
-            if (phase == SourceState::Recording && m_stopRequested.load())
+            if (phase == SourceState::Recording && m_stopRequested.load()) {
                 drainQueued(phase);
+                endAt(m_userStopNs.load());
+            }
             break;
         }
         if (!woken) {
             if (m_stop.deadlineReached(steadyNowNs())) {
                 // Frames queued before the deadline are part of the recording.
                 drainQueued(phase);
+                endAt(m_stop.steadyDeadlineNs());
                 m_state.store(SourceState::Stopping);
                 break;
             }
@@ -217,7 +222,7 @@ void AbstractDmxSource::consumerLoop()
             ended = !consumeNext(phase);
         }
     }
-    m_sink->recordingStopped(m_stop.maxLengthReached());
+    m_sink->recordingStopped(m_endNs, m_stop.maxLengthReached());
 }
 
 bool AbstractDmxSource::consumeNext(SourceState& phase)
@@ -255,13 +260,20 @@ bool AbstractDmxSource::consumeFrame(const DmxFrame& frame, SourceState& phase)
         // The limit is judged by the frame's arrival, not by when it is consumed: a frame
         // from after the deadline ends the recording without being stored.
         if (m_stop.deadlineReached(frame.time)) {
+            endAt(m_stop.steadyDeadlineNs());
             m_state.store(SourceState::Stopping);
             return false;
         }
-        if (m_recorded.test(universe))
-            m_sink->recordFrame(universe, frame.values.data(), frame.count, frame.time);
+        if (m_recorded.test(universe) &&
+            !m_sink->recordFrame(universe, frame.values.data(), frame.count, frame.time)) {
+            // The disk refused the recording: end it here and keep what was stored.
+            endAt(frame.time);
+            m_state.store(SourceState::Stopping);
+            return false;
+        }
         reportTrigger(m_stop, frame);
         if (m_stop.AbstractRecordCondition::evaluate(universe, frame.values.data(), frame.count)) {
+            endAt(frame.time);
             m_state.store(SourceState::Stopping);
             return false;
         }

@@ -52,7 +52,8 @@ public:
     // GUI thread. Ignored unless Idle. Throws std::system_error when a thread cannot be created.
     void start();
     // GUI thread. Joins both threads; frames queued before it still go to the recording
-    // when it was recording, and are discarded otherwise. Back to Idle.
+    // when it was recording, and are discarded otherwise; the recording runs to the time
+    // of this call. Back to Idle.
     void stop();
 
     SourceState state() const { return m_state.load(); }
@@ -65,6 +66,8 @@ protected:
     virtual void configure(int interfaceIndex, const bitvector& listenedUniverses) = 0;
     // Protocol thread.
     virtual bool startProtocol() = 0;
+    // Protocol thread, after startProtocol failed: why, for the user (empty when unknown).
+    virtual QString protocolStartError() const { return QString(); }
     virtual void stopProtocol() = 0;
     // Protocol thread. True when the receiver found nothing more waiting, so the thread
     // can wait for data without asking again.
@@ -118,6 +121,14 @@ private:
     qint64 m_pollTimeNs = 0; // 0 outside a poll
     qint64 m_lastFrameNs = 0;
     std::atomic<bool> m_stopRequested{false};
+    std::atomic<qint64> m_userStopNs{0}; // steady time of stop()
+    qint64 m_endNs = 0;                  // the consumer's own: when the capture stopped, 0 unset
+    // Consumer thread: the first reason to stop decides when the recording ended.
+    void endAt(qint64 ns)
+    {
+        if (m_endNs == 0)
+            m_endNs = ns;
+    }
     DmxFrame m_ring[kRingSize];
     std::atomic<SourceState> m_state{SourceState::Idle};
     StartRecordCondition m_start;

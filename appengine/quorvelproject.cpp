@@ -6,16 +6,17 @@
 #include "recordingsession.h"
 #include "recordingstore.h"
 #include "streamformat.h"
-#include "trimregion.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -179,7 +180,9 @@ bool RecordingMetadata::fromJson(const QByteArray& json)
         return true;
     const QJsonObject obj = doc.object();
     description = obj.value(QStringLiteral("description")).toString();
-    startTime = QDateTime::fromSecsSinceEpoch(obj.value(QStringLiteral("start_timestamp")).toInt());
+    // 0 is what a recording without a known start was written with.
+    const int start = obj.value(QStringLiteral("start_timestamp")).toInt();
+    startTime = start != 0 ? QDateTime::fromSecsSinceEpoch(start) : QDateTime();
     duration = obj.value(QStringLiteral("duration")).toInt();
     static const QRegularExpression notLetters(QStringLiteral("[^a-z]"));
     const QString p = obj.value(QStringLiteral("protocol")).toString().toLower().remove(notLetters);
@@ -205,17 +208,15 @@ bool RecordingMetadata::fromJson(const QByteArray& json)
 
 struct QuorvelProject::TrimmedCopy
 {
+    explicit TrimmedCopy(const QString& pattern) : folder(pattern) {}
     QTemporaryDir folder;
     std::map<UniverseIndex, QString> files;
-    qint64 trimIn = -1;
-    qint64 trimOut = -1;
+    RecordingRange range; // exactly what the records were cut to
     qint64 duration = 0;
 };
 
-QuorvelProject::QuorvelProject(bool createWorkingFolder, TrimRegion* region, QObject* parent)
-    : QObject(parent)
-    , WorkingFolder(true, 6)
-    , m_region(region)
+QuorvelProject::QuorvelProject(bool createWorkingFolder, QObject* parent)
+    : QObject(parent), WorkingFolder(true, 6)
 {
     m_metadata.reset();
     m_metadata.protocol = static_cast<qint16>(DmxProtocol::None);
@@ -229,7 +230,8 @@ QuorvelProject::~QuorvelProject()
 {
     stopSession();
     m_store.reset();
-    if (!folderPath().isEmpty()) {
+    m_trimmedCopy.reset();
+    if (!folderPath().isEmpty() && !m_keepFolder) {
         // Unlocked first: the lock file goes with the folder.
         unlockFolder();
         deleteRecursively(folderPath(), false);
@@ -250,7 +252,8 @@ qint64 QuorvelProject::recordingDuration() const
 
 QString QuorvelProject::rootFolder() const
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/projects/");
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+           QStringLiteral("/projects/");
 }
 
 QDateTime QuorvelProject::folderTimestamp(const QString&) const
@@ -311,9 +314,9 @@ void QuorvelProject::setStartTime(const QDateTime& time)
     m_metadata.startTime = time;
 }
 
-void QuorvelProject::trimStateChanged()
+void QuorvelProject::trimChanged(std::chrono::milliseconds regionLength)
 {
-    if (m_region && m_region->length().count() != recordingDuration())
+    if (regionLength.count() != recordingDuration())
         m_identityRenewalPending = true;
     setDirty(true);
 }
@@ -341,7 +344,9 @@ void QuorvelProject::stopRecording()
     if (!m_store)
         return;
     m_metadata.duration = m_store->duration();
-    for (int u = m_metadata.universes.findFirst(); u != bitvector::npos; u = m_metadata.universes.findNext(u)) {
+    m_trimmedCopy.reset();
+    for (int u = m_metadata.universes.findFirst(); u != bitvector::npos;
+         u = m_metadata.universes.findNext(u)) {
         const auto index = static_cast<UniverseIndex>(u);
         if (!m_metadata.frameRates.contains(index))
             m_metadata.frameRates.insert(index, m_store->frameRate(index));
@@ -386,7 +391,8 @@ bool QuorvelProject::open(const QString& path, ProgressReporter* progress)
     m_session.reset();
     m_trimmedCopy.reset();
     m_metadata = metadata;
-    m_store = std::make_unique<RecordingStore>(recordingFolderPath(), m_metadata.universes, m_metadata.duration);
+    m_store =
+        std::make_unique<RecordingStore>(recordingFolderPath(), m_metadata.universes, m_metadata.duration);
     m_settings.protocol = m_metadata.dmxProtocol();
     m_settings.universes = m_metadata.universes;
     setDirty(false);
@@ -399,23 +405,59 @@ bool QuorvelProject::open(const QString& path, ProgressReporter* progress)
 
 bool QuorvelProject::save(const QString& path, ProgressReporter* progress)
 {
+    return saveRange(path, std::nullopt, progress);
+}
+
+bool QuorvelProject::save(const QString& path, const RecordingRange& range, ProgressReporter* progress)
+{
+    return saveRange(path, range, progress);
+}
+
+bool QuorvelProject::saveRange(const QString& path, const std::optional<RecordingRange>& range,
+                               ProgressReporter* progress)
+{
     if (m_identityRenewalPending) {
         m_header = QuorvelProjectHeader();
         m_identityRenewalPending = false;
     }
-    if (m_region && m_store && m_region->trimLength().count() < recordingDuration()) {
-        if (!m_trimmedCopy || m_trimmedCopy->trimIn != m_region->trimIn().count() ||
-            m_trimmedCopy->trimOut != m_region->trimOut().count()) {
-            if (!makeTrimmedCopy()) {
-                setLastError(tr("Unable to prepare the trimmed recording."));
-                return false;
-            }
-        }
+    // The copy is reused only for exactly the range it was cut to.
+    m_saveTrimmed = m_store && range && (range->startMs > 0 || range->endMs < recordingDuration());
+    if (m_saveTrimmed && (!m_trimmedCopy || !(m_trimmedCopy->range == *range)) && !makeTrimmedCopy(*range)) {
+        m_trimmedCopy.reset();
+        m_saveTrimmed = false;
+        setLastError(tr("Unable to prepare the trimmed recording."));
+        return false;
     }
     const bool ok = WorkingFolder::save(path, progress);
+    m_saveTrimmed = false;
     if (ok)
         setDirty(false);
     return ok;
+}
+
+QString QuorvelProject::keepRecording(const QString& destinationFolder)
+{
+    stopSession();
+    m_session.reset();
+    if (m_store)
+        m_store->close();
+    m_store.reset();
+    m_trimmedCopy.reset();
+    const QString folder = folderPath();
+    if (folder.isEmpty())
+        return QString();
+    m_keepFolder = true;
+    RecordingMetadata metadata = m_metadata;
+    QSaveFile file(folder + QStringLiteral("/metadata"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(metadata.toJson()) < 0 || !file.commit())
+        qCWarning(lcProject) << "cannot write the metadata of the kept recording:" << file.errorString();
+    unlockFolder();
+    const QString target = destinationFolder + QLatin1Char('/') + QFileInfo(folder).fileName();
+    // A rename needs no free space; across file systems it fails and the folder stays.
+    if (QDir().mkpath(destinationFolder) && QDir().rename(folder, target))
+        return target;
+    qCWarning(lcProject) << "cannot move the kept recording to" << target;
+    return folder;
 }
 
 bool QuorvelProject::writeContent(QIODevice& device, qint64*, ProgressReporter* progress)
@@ -427,12 +469,12 @@ bool QuorvelProject::writeContent(QIODevice& device, qint64*, ProgressReporter* 
     }
     if (m_store)
         m_store->flush();
-    const bool trimmed =
-        m_trimmedCopy && m_region && m_region->length().count() < recordingDuration();
+    const bool trimmed = m_saveTrimmed && m_trimmedCopy;
     RecordingMetadata copy = m_metadata;
     copy.duration = trimmed ? m_trimmedCopy->duration : recordingDuration();
     // A failed add fails the close, so an incomplete file is never committed.
-    archive.addPath(trimmed ? m_trimmedCopy->folder.path() : recordingFolderPath(), QStringLiteral("recording"));
+    archive.addPath(trimmed ? m_trimmedCopy->folder.path() : recordingFolderPath(),
+                    QStringLiteral("recording"));
     archive.addData(copy.toJson(), QStringLiteral("metadata"));
     const bool ok = archive.close();
     if (!ok)
@@ -442,9 +484,10 @@ bool QuorvelProject::writeContent(QIODevice& device, qint64*, ProgressReporter* 
 
 namespace {
 // Copies the records of one stream file that fall in [startMs, endMs], rebased to
-// startMs and cut to whole milliseconds. The last record before the start is carried to
-// time 0 unless a record lies exactly on the start, so values that did not change inside
-// the region are kept.
+// startMs and cut to whole milliseconds. Of several records in one rebased millisecond
+// only the last is kept: the index keeps the first of equal times, so an older look
+// would be read. The last record before the start is carried to time 0 unless a record
+// lies exactly on the start, so values that did not change inside the region are kept.
 bool copyTrimmed(const QString& from, const QString& to, qint64 startMs, qint64 endMs)
 {
     QFile in(from);
@@ -454,6 +497,9 @@ bool copyTrimmed(const QString& from, const QString& to, qint64 startMs, qint64 
     QByteArray carried;
     bool wroteAny = false;
     bool ok = true;
+    // The record waiting to learn whether a later one shares its rebased time.
+    qint64 heldNs = -1;
+    QByteArray heldValues;
     const auto write = [&](qint64 rebasedNs, const QByteArray& values) {
         QByteArray record = QByteArray::number(rebasedNs);
         record += '\n';
@@ -461,6 +507,12 @@ bool copyTrimmed(const QString& from, const QString& to, qint64 startMs, qint64 
         if (!values.endsWith('\n'))
             record += '\n';
         ok = ok && out.write(record) == record.size();
+    };
+    const auto hold = [&](qint64 rebasedNs, const QByteArray& values) {
+        if (heldNs >= 0 && heldNs != rebasedNs)
+            write(heldNs, heldValues);
+        heldNs = rebasedNs;
+        heldValues = values;
     };
     while (!in.atEnd()) {
         QByteArray timeLine = in.readLine();
@@ -478,25 +530,29 @@ bool copyTrimmed(const QString& from, const QString& to, qint64 startMs, qint64 
         if (t > endMs)
             break;
         if (!wroteAny && !carried.isEmpty() && t > startMs)
-            write(0, carried);
-        write(startMs > 0 ? (t - startMs) * 1000000 : ns, values);
+            hold(0, carried);
+        hold(startMs > 0 ? (t - startMs) * 1000000 : ns, values);
         wroteAny = true;
     }
     if (!wroteAny && !carried.isEmpty())
-        write(0, carried);
+        hold(0, carried);
+    if (heldNs >= 0)
+        write(heldNs, heldValues);
     return ok && out.flush();
 }
 } // namespace
 
-bool QuorvelProject::makeTrimmedCopy()
+bool QuorvelProject::makeTrimmedCopy(const RecordingRange& range)
 {
-    auto copy = std::make_unique<TrimmedCopy>();
+    m_trimmedCopy.reset();
+    // Inside the working folder: on the same file system as the streams (the system's
+    // temporary folder is often small and in memory), under its lock, and never archived.
+    auto copy = std::make_unique<TrimmedCopy>(folderPath() + QStringLiteral("/trim-XXXXXX"));
     if (!copy->folder.isValid())
         return false;
-    copy->trimIn = m_region->trimIn().count();
-    copy->trimOut = m_region->trimOut().count();
-    const qint64 start = m_region->start().count();
-    const qint64 end = m_region->end().count();
+    copy->range = range;
+    const qint64 start = std::max<qint64>(0, range.startMs);
+    const qint64 end = std::max(start, range.endMs);
     m_store->flush();
     const bitvector universes = m_store->universes();
     for (int u = universes.findFirst(); u != bitvector::npos; u = universes.findNext(u)) {

@@ -9,13 +9,14 @@
 #include <QObject>
 #include <QUuid>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 class QIODevice;
 class QTemporaryDir;
 class RecordingSession;
 class RecordingStore;
-class TrimRegion;
 
 // The 22 bytes in front of a recording file's archive: magic, version, identity.
 struct QuorvelProjectHeader
@@ -54,6 +55,14 @@ struct RecordingMetadata
     void reset();
 };
 
+// A span of a recording, in milliseconds of recording time.
+struct RecordingRange
+{
+    qint64 startMs = 0;
+    qint64 endMs = 0;
+    bool operator==(const RecordingRange& o) const { return startMs == o.startMs && endMs == o.endMs; }
+};
+
 // The open recording: a document kept unpacked in a locked working folder, with its
 // store, its session and its metadata. GUI thread only; the capture threads reach it
 // only through the store and posted events.
@@ -61,14 +70,22 @@ class QuorvelProject : public QObject, public WorkingFolder
 {
     Q_OBJECT
 public:
-    // The region is that of the trim state; not owned. Whoever owns the trim state
-    // connects its trimStateChanged to trimStateChanged() here.
-    QuorvelProject(bool createWorkingFolder, TrimRegion* region, QObject* parent = nullptr);
+    explicit QuorvelProject(bool createWorkingFolder, QObject* parent = nullptr);
     ~QuorvelProject() override;
 
     bool open(const QString& path, ProgressReporter* progress = nullptr);
+    // Saves the whole recording.
     bool save(const QString& path, ProgressReporter* progress = nullptr);
+    // Saves only the range (the trim region): its records moved to start at 0. A range
+    // that covers the whole recording saves it unchanged.
+    bool save(const QString& path, const RecordingRange& range, ProgressReporter* progress = nullptr);
     void clear();
+
+    // For when no save succeeded: ends the capture, writes the metadata beside the
+    // streams and keeps the working folder, moved into destinationFolder when it can be
+    // (out of the reach of the pruning of stale folders). Returns where the recording
+    // now lies; the project is empty afterwards and its destruction deletes nothing.
+    QString keepRecording(const QString& destinationFolder);
 
     void startRecording(const RecordingSettings& settings);
     void stopRecording();
@@ -86,9 +103,9 @@ public:
     // The store's duration, or the metadata's when there is no store.
     qint64 recordingDuration() const;
 
-public Q_SLOTS:
-    // A trim was done, undone or redone.
-    void trimStateChanged();
+    // A trim was done, undone or redone; regionLength is the trim region's new length.
+    // A shortened recording is saved under a new identity.
+    void trimChanged(std::chrono::milliseconds regionLength);
 
 Q_SIGNALS:
     void dirtyStateChanged(bool isDirty);
@@ -109,7 +126,9 @@ private:
     struct TrimmedCopy;
     void setDirty(bool dirty);
     void stopSession();
-    bool makeTrimmedCopy();
+    bool saveRange(const QString& path, const std::optional<RecordingRange>& range,
+                   ProgressReporter* progress);
+    bool makeTrimmedCopy(const RecordingRange& range);
 
     QuorvelProjectHeader m_header;
     RecordingMetadata m_metadata;
@@ -117,7 +136,8 @@ private:
     std::unique_ptr<RecordingStore> m_store;
     std::unique_ptr<RecordingSession> m_session;
     std::unique_ptr<TrimmedCopy> m_trimmedCopy;
-    TrimRegion* m_region;
+    bool m_saveTrimmed = false; // during a save: write the trimmed copy
+    bool m_keepFolder = false;
     bool m_dirty = false;
     bool m_identityRenewalPending = false;
 };

@@ -3,8 +3,10 @@
 #include "logging.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 UniverseStream::UniverseStream(const QString& filePath) : file(filePath) {}
 
@@ -50,6 +52,7 @@ bool RecordingStore::open(bool forWriting)
         s->index.clear();
         s->lastCount = -1;
         s->writeFailed = false;
+        s->recordCount = 0;
         s->pendingSize = 0;
         if (forWriting && !s->pending)
             s->pending.reset(new char[kPendingCapacity]); // not zeroed: only written bytes are read
@@ -57,6 +60,7 @@ bool RecordingStore::open(bool forWriting)
     }
     m_open = true;
     m_writing = forWriting;
+    m_failure.reset();
     if (!forWriting) {
         for (auto& [u, s] : m_streams) {
             const qint64 size = s->file.size();
@@ -64,11 +68,12 @@ bool RecordingStore::open(bool forWriting)
                 continue;
             uchar* data = s->file.map(0, size);
             if (data) {
-                s->index = StreamFormat::rebuildIndex(reinterpret_cast<const char*>(data), size);
+                s->index =
+                    StreamFormat::rebuildIndex(reinterpret_cast<const char*>(data), size, &s->recordCount);
                 s->file.unmap(data);
             } else {
                 const QByteArray all = s->file.readAll();
-                s->index = StreamFormat::rebuildIndex(all.constData(), all.size());
+                s->index = StreamFormat::rebuildIndex(all.constData(), all.size(), &s->recordCount);
             }
             s->index.shrink_to_fit();
         }
@@ -88,11 +93,13 @@ void RecordingStore::close()
     m_writing = false;
 }
 
-void RecordingStore::writeFrame(UniverseIndex universe, const quint8* values, quint32 count, qint64 t)
+bool RecordingStore::writeFrame(UniverseIndex universe, const quint8* values, quint32 count, qint64 t)
 {
+    if (m_failure)
+        return false;
     auto it = m_streams.find(universe);
     if (it == m_streams.end() || !isWriting())
-        return;
+        return true;
     UniverseStream& s = *it->second;
     count = std::min<quint32>(count, kDmxChannels);
 
@@ -110,8 +117,9 @@ void RecordingStore::writeFrame(UniverseIndex universe, const quint8* values, qu
         s.writePos += static_cast<qint64>(s.pendingSize - at);
         std::memcpy(s.lastValues.data(), values, count);
         s.lastCount = static_cast<int>(count);
-        if (s.pendingSize >= kWriteChunk || t - s.pendingSince >= kWriteDelayNs)
-            writePending(s);
+        ++s.recordCount;
+        if ((s.pendingSize >= kWriteChunk || t - s.pendingSince >= kWriteDelayNs) && !writePending(s))
+            return false;
     }
 
     if (s.havePrevious) {
@@ -134,27 +142,85 @@ void RecordingStore::writeFrame(UniverseIndex universe, const quint8* values, qu
     s.previousTime = t;
 
     m_durationMs = std::max(m_durationMs, t / 1000000);
+    return true;
 }
 
-void RecordingStore::writePending(UniverseStream& s)
+bool RecordingStore::writePending(UniverseStream& s)
 {
+    if (s.writeFailed)
+        return false;
     if (s.pendingSize == 0)
-        return;
-    // Write errors are not fatal to the capture; the positions stay consistent with
-    // what was asked to be written.
+        return true;
     const auto size = static_cast<qint64>(s.pendingSize);
-    if (s.file.write(s.pending.get(), size) != size && !s.writeFailed) {
-        s.writeFailed = true;
-        qCWarning(lcStore) << "cannot write stream" << s.file.fileName() << s.file.errorString();
+    const qint64 written = s.file.write(s.pending.get(), size);
+    if (written == size) {
+        s.pendingSize = 0;
+        return true;
     }
-    s.pendingSize = 0;
+    const QString reason = s.file.errorString();
+    for (auto& [u, stream] : m_streams) {
+        if (stream.get() == &s) {
+            cutStream(u, s, std::max<qint64>(written, 0), reason);
+            break;
+        }
+    }
+    return false;
 }
 
-void RecordingStore::flush()
+void RecordingStore::cutStream(UniverseIndex universe, UniverseStream& s, qint64 written,
+                               const QString& reason)
 {
+    // Keep the whole records among the bytes that reached the file; a record is a time
+    // line and a value line.
+    const char* data = s.pending.get();
+    qint64 kept = 0;
+    int newlines = 0;
+    for (qint64 i = 0; i < written; ++i) {
+        if (data[i] == '\n' && ++newlines % 2 == 0)
+            kept = i + 1;
+    }
+    const qint64 cutPos = s.writePos - static_cast<qint64>(s.pendingSize) + kept;
+    if (!s.file.resize(cutPos))
+        qCWarning(lcStore) << "cannot cut stream" << s.file.fileName() << s.file.errorString();
+    // The index must not point at anything past the cut.
+    auto firstLost = std::find_if(s.index.begin(), s.index.end(),
+                                  [cutPos](const StreamFormat::IndexEntry& e) { return e.second > cutPos; });
+    const qint64 cutNs = firstLost != s.index.end() ? firstLost->first : s.pendingSince;
+    s.recordCount -= static_cast<int>(s.index.end() - firstLost);
+    s.index.erase(firstLost, s.index.end());
+    s.writePos = cutPos;
+    s.pendingSize = 0;
+    s.writeFailed = true;
+    qCWarning(lcStore) << "cannot write stream" << s.file.fileName() << reason << "- cut at" << cutNs << "ns";
+    if (!m_failure || cutNs < m_failure->cutNs)
+        m_failure = StoreFailure{reason, universe, cutNs};
+    // Only what precedes the first lost record of any stream is certain.
+    m_durationMs = std::min(m_durationMs, std::max<qint64>(0, m_failure->cutNs / 1000000 - 1));
+}
+
+bool RecordingStore::flush()
+{
+    bool ok = true;
     for (auto& [u, s] : m_streams)
         if (s->file.isOpen())
-            writePending(*s);
+            ok = writePending(*s) && ok;
+    return ok && !m_failure;
+}
+
+bool RecordingStore::finish(qint64 endNs)
+{
+    const bool ok = flush();
+    if (hasRecords())
+        m_durationMs = std::max(m_durationMs, endNs / 1000000);
+    if (m_failure)
+        m_durationMs = std::min(m_durationMs, std::max<qint64>(0, m_failure->cutNs / 1000000 - 1));
+    return ok;
+}
+
+bool RecordingStore::hasRecords() const
+{
+    return std::any_of(m_streams.begin(), m_streams.end(),
+                       [](const auto& entry) { return entry.second->recordCount > 0; });
 }
 
 bool RecordingStore::readFrame(UniverseIndex universe, qint64 timeMs, quint8* out)
@@ -171,12 +237,12 @@ bool RecordingStore::readFrame(UniverseIndex universe, qint64 timeMs, quint8* ou
     const StreamFormat::IndexEntry* e = StreamFormat::indexLookup(s.index, timeMs * 1000000 + 999999);
     if (!e || !s.file.isOpen())
         return false;
-    if (m_writing)
-        s.file.flush();
+    // A positional read: it leaves the file offset that writing appends at alone.
     char line[2 * kDmxChannels + 1];
-    if (!s.file.seek(e->second))
-        return false;
-    const qint64 n = s.file.read(line, sizeof line);
+    ssize_t n;
+    do {
+        n = ::pread(s.file.handle(), line, sizeof line, static_cast<off_t>(e->second));
+    } while (n < 0 && errno == EINTR);
     if (n < 0)
         return false;
     const int decoded = StreamFormat::decodeHex(line, n, out, kDmxChannels);
@@ -203,7 +269,7 @@ bitvector RecordingStore::universes() const
 int RecordingStore::recordCount(UniverseIndex universe) const
 {
     auto it = m_streams.find(universe);
-    return it == m_streams.end() ? 0 : static_cast<int>(it->second->index.size());
+    return it == m_streams.end() ? 0 : it->second->recordCount;
 }
 
 const UniverseStream* RecordingStore::stream(UniverseIndex universe) const

@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // One universe's change-only text stream with its time index and frame-rate estimate.
@@ -30,7 +31,8 @@ public:
     std::unique_ptr<char[]> pending; // kPendingCapacity bytes while writing
     size_t pendingSize = 0;
     qint64 pendingSince = 0;  // time of the oldest pending record
-    bool writeFailed = false; // warned once
+    bool writeFailed = false; // the stream is cut at its last whole record
+    int recordCount = 0;      // records stored, equal times included
 
     // Frame-rate estimator: the last four intervals of at least 5 ms.
     qint64 ring[4] = {0, 0, 0, 0};
@@ -42,6 +44,15 @@ public:
     bool havePrevious = false;
 
     qint64 writePos = 0; // file position of the next record while writing
+};
+
+// The first write failure of a recording: why, which stream, and the recording time (ns)
+// of the first record that did not reach the disk; everything before it is intact.
+struct StoreFailure
+{
+    QString reason;
+    UniverseIndex universe = 0;
+    qint64 cutNs = 0;
 };
 
 // The recording as one change-only stream file per universe (named by the decimal
@@ -62,9 +73,20 @@ public:
     bool isOpen() const { return m_open; }
     bool isWriting() const { return m_open && m_writing; }
 
-    // Consumer thread. t is nanoseconds since the recording started.
-    void writeFrame(UniverseIndex universe, const quint8* values, quint32 count, qint64 t);
-    void flush();
+    // Consumer thread. t is nanoseconds since the recording started. False once a write
+    // failed: the recording must end, as nothing more can be stored reliably.
+    bool writeFrame(UniverseIndex universe, const quint8* values, quint32 count, qint64 t);
+    // Hands every pending record to the kernel; false when a write failed (now or before).
+    bool flush();
+    // Consumer thread, at the end of a recording: flushes, and makes the duration run to
+    // endNs (ns since the start), the moment the capture stopped, unless nothing was
+    // stored at all; a write failure cuts it before the first lost record. False when a
+    // write failed.
+    bool finish(qint64 endNs);
+    // Set after the first failed write; the consumer thread writes it, others read it
+    // only after the capture was joined.
+    const std::optional<StoreFailure>& failure() const { return m_failure; }
+    bool hasRecords() const;
 
     // Fills out (512 values; channels beyond the stored frame read 0) with the last frame
     // stored up to the end of that millisecond. False when the time lies after the
@@ -78,7 +100,7 @@ public:
     QString filePath(UniverseIndex universe) const;
     bitvector universes() const;
     bool contains(UniverseIndex universe) const { return m_streams.count(universe) != 0; }
-    // Number of stored records of a universe (0 when absent).
+    // Number of stored records of a universe (0 when absent), equal times included.
     int recordCount(UniverseIndex universe) const;
     const UniverseStream* stream(UniverseIndex universe) const;
     // Memory held by the time indexes, in bytes.
@@ -91,11 +113,14 @@ public:
     static constexpr size_t kPendingCapacity = kWriteChunk + 24 + 2 * kDmxChannels;
 
 private:
-    void writePending(UniverseStream& s);
+    bool writePending(UniverseStream& s);
+    // Cuts a stream whose write stopped short after `written` of its pending bytes.
+    void cutStream(UniverseIndex universe, UniverseStream& s, qint64 written, const QString& reason);
 
     QString m_folder;
     std::map<UniverseIndex, std::unique_ptr<UniverseStream>> m_streams;
     qint64 m_durationMs = 0;
     bool m_open = false;
     bool m_writing = false;
+    std::optional<StoreFailure> m_failure;
 };

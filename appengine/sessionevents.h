@@ -13,11 +13,7 @@
 class InitiatedRecordingSessionEvent : public QEvent
 {
 public:
-    explicit InitiatedRecordingSessionEvent(const RecordingSettings& s)
-        : QEvent(eventType())
-        , settings(s)
-    {
-    }
+    explicit InitiatedRecordingSessionEvent(const RecordingSettings& s) : QEvent(eventType()), settings(s) {}
     static QEvent::Type eventType();
     const RecordingSettings settings;
 };
@@ -25,11 +21,7 @@ public:
 class StartedRecordingEvent : public QEvent
 {
 public:
-    explicit StartedRecordingEvent(const QDateTime& when)
-        : QEvent(eventType())
-        , startTime(when)
-    {
-    }
+    explicit StartedRecordingEvent(const QDateTime& when) : QEvent(eventType()), startTime(when) {}
     static QEvent::Type eventType();
     const QDateTime startTime;
 };
@@ -37,11 +29,7 @@ public:
 class ReceivedUniverseDataEvent : public QEvent
 {
 public:
-    explicit ReceivedUniverseDataEvent(const bitvector& u)
-        : QEvent(eventType())
-        , universes(u)
-    {
-    }
+    explicit ReceivedUniverseDataEvent(const bitvector& u) : QEvent(eventType()), universes(u) {}
     static QEvent::Type eventType();
     const bitvector universes;
 };
@@ -49,12 +37,7 @@ public:
 class ReceivedTriggerChannelDataEvent : public QEvent
 {
 public:
-    ReceivedTriggerChannelDataEvent(quint32 u, quint32 v)
-        : QEvent(eventType())
-        , universe(u)
-        , value(v)
-    {
-    }
+    ReceivedTriggerChannelDataEvent(quint32 u, quint32 v) : QEvent(eventType()), universe(u), value(v) {}
     static QEvent::Type eventType();
     const quint32 universe;
     const quint32 value;
@@ -63,33 +46,32 @@ public:
 class StoppedRecordingEvent : public QEvent
 {
 public:
-    explicit StoppedRecordingEvent(qint32 maxLength)
-        : QEvent(eventType())
-        , maxLengthReached(maxLength)
+    explicit StoppedRecordingEvent(qint32 maxLength, const QString& error = QString(), qint64 cutAt = -1)
+        : QEvent(eventType()), maxLengthReached(maxLength), writeError(error), cutAtMs(cutAt)
     {
     }
     static QEvent::Type eventType();
     const qint32 maxLengthReached;
+    // Empty unless the store could not write (a full disk): the recording then ended
+    // early and holds what came before cutAtMs.
+    const QString writeError;
+    const qint64 cutAtMs;
 };
 
 class FailedToOpenFileEvent : public QEvent
 {
 public:
-    FailedToOpenFileEvent()
-        : QEvent(eventType())
-    {
-    }
+    FailedToOpenFileEvent() : QEvent(eventType()) {}
     static QEvent::Type eventType();
 };
 
 class FailedToStartProtocol : public QEvent
 {
 public:
-    FailedToStartProtocol()
-        : QEvent(eventType())
-    {
-    }
+    explicit FailedToStartProtocol(const QString& why = QString()) : QEvent(eventType()), reason(why) {}
     static QEvent::Type eventType();
+    // Why the receiver could not start, when known (shown after the general message).
+    const QString reason;
 };
 
 // Posts to the application object (thread-safe); drops the event when there is none.

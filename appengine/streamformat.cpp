@@ -129,7 +129,7 @@ const IndexEntry* indexLookup(const Index& index, qint64 t)
     return &*(it - 1);
 }
 
-Index rebuildIndex(const char* data, qint64 size)
+Index rebuildIndex(const char* data, qint64 size, int* recordCount)
 {
     // Collected in file order and sorted once at the end: inserting each out-of-order
     // time in place would take quadratic time on a file written backwards.
@@ -153,6 +153,8 @@ Index rebuildIndex(const char* data, qint64 size)
             break;
         p = (nl2 - data) + 1;
     }
+    if (recordCount)
+        *recordCount = static_cast<int>(index.size());
     if (!ordered) {
         // Stable, so among equal times the first in the file comes first and is kept.
         std::stable_sort(index.begin(), index.end(),

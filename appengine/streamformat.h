@@ -27,8 +27,9 @@ int decodeHex(const char* line, qint64 len, quint8* out, int maxValues = 512);
 bool parseTime(const char* text, qint64 len, qint64* value);
 
 // Builds the time index of a whole stream file. A time line that does not parse
-// ends the rebuild; equal times keep their first position.
-Index rebuildIndex(const char* data, qint64 size);
+// ends the rebuild; equal times keep their first position. recordCount, when given,
+// receives the number of records read, equal times included.
+Index rebuildIndex(const char* data, qint64 size, int* recordCount = nullptr);
 
 // Inserts (t, pos) keeping the index ordered; an existing time keeps its position.
 void indexInsert(Index& index, qint64 t, qint64 pos);

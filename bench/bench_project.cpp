@@ -13,8 +13,6 @@
 // Usage: bench_project [--minutes 30] [--universes 16] [--fps 44] [--rounds 2] [--folder /tmp]
 #include "quorvelproject.h"
 #include "recordingstore.h"
-#include "timescalemodel.h"
-#include "trimregion.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -275,9 +273,7 @@ int main(int argc, char** argv)
     qint64 writtenRecords = 0;
     qint64 saveHwmKb = 0, beforeSaveHwmKb = 0;
     {
-        TimescaleModel timescale;
-        TrimRegion region(&timescale);
-        QuorvelProject project(true, &region);
+        QuorvelProject project(true);
         RecordingSettings settings;
         settings.protocol = DmxProtocol::None; // a chain without a source: written directly
         for (int u = 0; u < universes; ++u)
@@ -295,8 +291,6 @@ int main(int argc, char** argv)
         store->flush();
         for (int u = 0; u < universes; ++u)
             writtenRecords += store->recordCount(UniverseIndex(u));
-        timescale.setLength(std::chrono::milliseconds(project.recordingDuration()));
-        region.reset();
         project.setDescription(QStringLiteral("Benchmark recording"));
         int files = 0;
         dataBytes = folderBytes(project.recordingFolderPath(), &files);

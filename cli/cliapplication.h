@@ -1,23 +1,8 @@
 #pragma once
 
-#include "dmxtypes.h"
+#include "sessionhandler.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-
-// Receives the session events that the capture threads post, on the main thread.
-class SessionHandler
-{
-public:
-    virtual ~SessionHandler() = default;
-
-    virtual void recordingStarted(const QDateTime& startTime) = 0;
-    virtual void universeDataReceived(const bitvector& universes) = 0;
-    virtual void triggerValueReceived(quint32 universe, quint32 value) = 0;
-    virtual void recordingStopped(bool maxLengthReached) = 0;
-    virtual void failedToOpenFile() = 0;
-    virtual void failedToStartProtocol() = 0;
-};
 
 // The command-line program's application object. The capture threads post the session
 // events here, as they do to the recorder's; event() hands them to the handler. Main

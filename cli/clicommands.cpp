@@ -4,9 +4,7 @@
 #include "clirecorder.h"
 #include "quorvelproject.h"
 #include "recordingstore.h"
-#include "timescalemodel.h"
 #include "timetextconversion.h"
-#include "trimregion.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -321,7 +319,7 @@ int runRecord(const RecordOptions& options, QTextStream& out, QTextStream& err, 
 
 int runInfo(const InfoOptions& options, QTextStream& out, QTextStream& err)
 {
-    QuorvelProject project(false, nullptr);
+    QuorvelProject project(false);
     if (!openRecording(project, options.file, err))
         return ExitFailure;
     const RecordingMetadata& m = project.metadata();
@@ -358,7 +356,7 @@ int runInfo(const InfoOptions& options, QTextStream& out, QTextStream& err)
     };
     line(Texts::tr("File"), options.file);
     line(Texts::tr("Description"), m.description);
-    line(Texts::tr("Start"), startText(m.startTime, false));
+    line(Texts::tr("Start"), m.startTime.isValid() ? startText(m.startTime, false) : Texts::tr("unknown"));
     const QString duration = formatDuration(milliseconds(m.duration), 2);
     line(Texts::tr("Duration"), (duration.isEmpty() ? QString() : duration + QLatin1Char(' ')) +
                                     Texts::tr("(%1 ms)").arg(m.duration));
@@ -382,7 +380,7 @@ int runInfo(const InfoOptions& options, QTextStream& out, QTextStream& err)
 
 int runValues(const ValuesOptions& options, QTextStream& out, QTextStream& err)
 {
-    QuorvelProject project(false, nullptr);
+    QuorvelProject project(false);
     if (!openRecording(project, options.file, err))
         return ExitFailure;
     const RecordingMetadata& m = project.metadata();
@@ -418,9 +416,7 @@ int runValues(const ValuesOptions& options, QTextStream& out, QTextStream& err)
 
 int runTrim(const TrimOptions& options, QTextStream& out, QTextStream& err)
 {
-    TimescaleModel timescale;
-    TrimRegion region(&timescale);
-    QuorvelProject project(false, &region);
+    QuorvelProject project(false);
     if (!openRecording(project, options.file, err))
         return ExitFailure;
     const qint64 duration = project.recordingDuration();
@@ -440,14 +436,9 @@ int runTrim(const TrimOptions& options, QTextStream& out, QTextStream& err)
         err << options.output << ": " << Texts::tr("File exists; use --force to replace it.") << Qt::endl;
         return ExitFailure;
     }
-    // The recorder's trimmed save: the timeline spans the recording, the region and its
-    // handles are moved onto the range, and the trim change is announced.
-    timescale.setLength(milliseconds(duration));
-    region.reset();
-    region.setStart(options.from);
-    region.setEnd(options.to);
-    project.trimStateChanged();
-    if (!project.save(options.output)) {
+    // The recorder's trimmed save, of the range as the trim region would hold it.
+    project.trimChanged(options.to - options.from);
+    if (!project.save(options.output, RecordingRange{options.from.count(), options.to.count()})) {
         const QString reason =
             project.lastError().isEmpty() ? Texts::tr("Unable to write the file") : project.lastError();
         err << options.output << ": " << reason << Qt::endl;

@@ -6,6 +6,9 @@
 #include "quorvelpreferences.h"
 #include "quorvelproject.h"
 #include "recordingsettings.h"
+#include "recordingstore.h"
+#include "saveprogress.h"
+#include "sessionevents.h"
 #include "timetextconversion.h"
 
 #include <QDir>
@@ -65,7 +68,7 @@ QString conditionText(const AbstractRecordCondition& c, DmxProtocol protocol)
 } // namespace
 
 Recorder::Recorder(const RecordOptions& options, QTextStream& out, QTextStream& err, QObject* parent)
-    : QObject(parent), m_options(options), m_out(out), m_err(err)
+    : QObject(parent), m_options(options), m_out(out), m_err(err), m_status(err, StatusLine::detect())
 {
 }
 
@@ -93,12 +96,15 @@ QString Recorder::freePath(const QString& path)
 
 void Recorder::note(const QString& line)
 {
-    if (!m_options.quiet)
-        m_err << line << Qt::endl;
+    if (m_options.quiet)
+        return;
+    m_status.finish();
+    m_err << line << Qt::endl;
 }
 
 void Recorder::fail(const QString& line)
 {
+    m_status.finish();
     m_err << line << Qt::endl;
 }
 
@@ -265,14 +271,10 @@ void Recorder::triggerValueReceived(quint32 universe, quint32 value)
 void Recorder::printProgress()
 {
     // Printed as the capture's reports arrive (at most every 250 ms each), not on a timer
-    // of its own: an idle recorder then does not wake for nothing. Reports that follow
-    // a line closely are merged into the next one.
+    // of its own: an idle recorder then does not wake for nothing. Reports that the status
+    // line holds back are merged into the next one.
     if (!m_news || m_options.quiet || (m_state != State::Waiting && m_state != State::Recording))
         return;
-    if (m_lastProgress.isValid() && m_lastProgress.elapsed() < kProgressIntervalMs)
-        return;
-    m_lastProgress.start();
-    m_news = false;
     QString line =
         m_state == State::Recording ? formatElapsed(milliseconds(m_elapsed.elapsed())) : Texts::tr("waiting");
     if (m_activity.any())
@@ -287,11 +289,14 @@ void Recorder::printProgress()
                                        .arg(shownUniverseNumber(int(m_trigger->first), m_options.protocol))
                                        .arg(trigger.triggerChannel() + 1)
                                        .arg(m_trigger->second);
+    // What the status line held back stays for the next line.
+    if (!m_status.show(line))
+        return;
     m_activity.clear();
-    m_err << line << Qt::endl;
+    m_news = false;
 }
 
-void Recorder::recordingStopped(bool maxLengthReached)
+void Recorder::recordingStopped(const StoppedRecordingEvent& event)
 {
     if (m_state == State::Done || m_state == State::Idle)
         return;
@@ -299,17 +304,27 @@ void Recorder::recordingStopped(bool maxLengthReached)
     m_state = State::Stopping;
     m_project->stopRecording();
     const qint64 duration = m_project->recordingDuration();
-    if (duration <= 0) {
-        fail(Texts::tr("Nothing was recorded; no file was written."));
-        finish(ExitNothingRecorded);
+    // Empty only when no frame was stored: senders that send on change alone may have
+    // sent one frame in a whole recording.
+    if (!m_project->store() || !m_project->store()->hasRecords()) {
+        fail(event.writeError.isEmpty()
+                 ? Texts::tr("Nothing was recorded; no file was written.")
+                 : Texts::tr("Nothing could be recorded: %1. No file was written.").arg(event.writeError));
+        finish(event.writeError.isEmpty() ? ExitNothingRecorded : ExitFailure);
         return;
     }
+    const bool cut = !event.writeError.isEmpty();
+    if (cut)
+        fail(Texts::tr("Writing the recording failed (%1); it was cut at %2 and is saved up to there.")
+                 .arg(event.writeError, formatDuration(milliseconds(event.cutAtMs), 3)));
+    const bool maxLengthReached = event.maxLengthReached != 0;
     if (maxLengthReached && m_options.stop.kind() != ConditionType::AfterTime)
         note(QCoreApplication::translate(
                  "RecordingPage", "Maximum length reached. Recording stopped automatically after %1 minutes.")
                  .arg(kMaximumRecordingMs / 60000));
     note(Texts::tr("Recording stopped after %1.").arg(formatDuration(milliseconds(duration), 2)));
-    finish(save());
+    const int code = save();
+    finish(cut ? std::max<int>(code, ExitFailure) : code);
 }
 
 int Recorder::save()
@@ -331,27 +346,42 @@ int Recorder::save()
             code = ExitFailure;
         }
     }
-    note(Texts::tr("Saving to %1.").arg(target));
-    if (m_project->save(target)) {
+    if (saveTo(target)) {
         m_out << QFileInfo(target).absoluteFilePath() << Qt::endl;
         return code;
     }
-    const QString reason =
-        m_project->lastError().isEmpty() ? Texts::tr("Unable to write the file") : m_project->lastError();
-    fail(target + QStringLiteral(": ") + reason);
 
     // The working folder goes with the project, so the recording would be lost here.
-    const QString folder =
+    const QString unsaved =
         QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/unsaved");
-    const QString fallback = freePath(folder + QLatin1Char('/') + defaultFileName(start));
-    if (QDir().mkpath(folder) && m_project->save(fallback)) {
+    const QString fallback = freePath(unsaved + QLatin1Char('/') + defaultFileName(start));
+    if (QDir().mkpath(unsaved) && saveTo(fallback)) {
         fail(Texts::tr("The recording was saved to %1 instead.").arg(fallback));
         m_out << fallback << Qt::endl;
-    } else {
-        fail(Texts::tr("The recording could not be saved to %1 either: %2")
-                 .arg(fallback, m_project->lastError()));
+        return ExitFailure;
     }
+    // Nothing recorded is deleted because a save failed: the streams stay on disk.
+    const QString kept = m_project->keepRecording(unsaved);
+    fail(Texts::tr("The recording could not be saved; its data is kept in %1.").arg(kept));
+    m_out << kept << Qt::endl;
     return ExitFailure;
+}
+
+bool Recorder::saveTo(const QString& path)
+{
+    note(Texts::tr("Saving to %1.").arg(path));
+    std::unique_ptr<SaveProgress> progress;
+    if (!m_options.quiet)
+        progress = std::make_unique<SaveProgress>(
+            m_status, path, SaveProgress::folderBytes(m_project->recordingFolderPath()));
+    const bool ok = m_project->save(path, progress.get());
+    m_status.finish();
+    if (!ok) {
+        const QString reason =
+            m_project->lastError().isEmpty() ? Texts::tr("Unable to write the file") : m_project->lastError();
+        fail(path + QStringLiteral(": ") + reason);
+    }
+    return ok;
 }
 
 void Recorder::failedToOpenFile()
@@ -362,11 +392,13 @@ void Recorder::failedToOpenFile()
     finish(ExitFailure);
 }
 
-void Recorder::failedToStartProtocol()
+void Recorder::failedToStartProtocol(const QString& reason)
 {
     if (m_state == State::Done || m_state == State::Idle)
         return;
     fail(failedToStartText());
+    if (!reason.isEmpty())
+        fail(reason);
     finish(ExitFailure);
 }
 

@@ -2,6 +2,7 @@
 
 #include "cliapplication.h"
 #include "cliarguments.h"
+#include "statusline.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -32,9 +33,9 @@ public:
     void recordingStarted(const QDateTime& startTime) override;
     void universeDataReceived(const bitvector& universes) override;
     void triggerValueReceived(quint32 universe, quint32 value) override;
-    void recordingStopped(bool maxLengthReached) override;
+    void recordingStopped(const StoppedRecordingEvent& event) override;
     void failedToOpenFile() override;
-    void failedToStartProtocol() override;
+    void failedToStartProtocol(const QString& reason) override;
 
     // The file name of a recording that started at the given time.
     static QString defaultFileName(const QDateTime& startTime);
@@ -53,11 +54,12 @@ private:
 
     void userStop();
     void printProgress();
-    static constexpr qint64 kProgressIntervalMs = 200;
     void note(const QString& line);
     void fail(const QString& line);
     void finish(int code);
     int save();
+    // Saves to path with progress; false with the reason printed.
+    bool saveTo(const QString& path);
     std::optional<int> chooseInterface(int* index);
     QString universeList(const bitvector& universes) const;
 
@@ -70,7 +72,7 @@ private:
     std::unique_ptr<SignalWatcher> m_signals;
     std::unique_ptr<QuorvelProject> m_project;
     QElapsedTimer m_elapsed;
-    QElapsedTimer m_lastProgress; // invalid until the first progress line
+    StatusLine m_status;
     bitvector m_activity = bitvector(kUniverseCount);
     std::optional<std::pair<quint32, quint32>> m_trigger;
     bool m_news = false;

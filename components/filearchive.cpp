@@ -22,7 +22,6 @@
 namespace {
 
 // Source files move into the archive in pieces of this size.
-constexpr qint64 copyChunkSize = 8192;
 // The library's number for errors that have no errno.
 constexpr int errorMisc = -1;
 
@@ -427,10 +426,10 @@ bool FileArchive::addFile(const QString& source, const QString& prefix, const QS
     if (!writeHeader(entryName, size, false, false))
         return false;
 
-    char buffer[copyChunkSize];
+    char buffer[FileArchive::kCopyChunkSize];
     qint64 copied = 0;
     for (;;) {
-        const qint64 n = file.read(buffer, copyChunkSize);
+        const qint64 n = file.read(buffer, FileArchive::kCopyChunkSize);
         if (n < 0)
             return fail(QStringLiteral("Reading %1 failed: %2").arg(source, file.errorString()));
         if (n == 0)

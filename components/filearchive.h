@@ -36,6 +36,9 @@ bool formatSupportsCompressionMode(ArchiveFormat format, CompressionMode compres
 class FileArchive
 {
 public:
+    // Files are copied in chunks of this size; each chunk advances the progress by one.
+    static constexpr qint64 kCopyChunkSize = 8192;
+
     enum Mode
     {
         Read = 0,

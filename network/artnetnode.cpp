@@ -1,5 +1,7 @@
 #include "artnetnode.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -53,11 +55,19 @@ void ArtNetNode::setUniverseHandler(quint16 portAddress, ArtNetUniverseHandler h
 
 bool ArtNetNode::start(int interfaceIndex, quint16 oemCode, quint16 estaCode, const QByteArray& nodeNameUtf8)
 {
+    QMutexLocker lock(&m_mutex);
+    m_startError.clear();
     if (!m_interfaces->isConnected(interfaceIndex)) {
         qCWarning(lcArtNet, "Interface %d not connected", interfaceIndex);
+        m_startError = QCoreApplication::translate("ArtNetNode", "The network interface is not connected.");
         return false;
     }
-    QMutexLocker lock(&m_mutex);
+    if (m_interfaces->address(interfaceIndex) == 0 || m_interfaces->netmask(interfaceIndex) == 0) {
+        qCWarning(lcArtNet, "Interface %d has no IPv4 address", interfaceIndex);
+        m_startError = QCoreApplication::translate(
+            "ArtNetNode", "The network interface has no IPv4 address, so Art-Net senders cannot be checked.");
+        return false;
+    }
     if (m_interfaceIndex != -1)
         return false;
     m_interfaceIndex = interfaceIndex;
@@ -88,6 +98,12 @@ bool ArtNetNode::start(int interfaceIndex, quint16 oemCode, quint16 estaCode, co
     m_network = address & m_netmask;
     m_pollReplyCount = 0;
     return true;
+}
+
+QString ArtNetNode::startError() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_startError;
 }
 
 void ArtNetNode::stop()

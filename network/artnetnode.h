@@ -41,7 +41,11 @@ public:
     // Opens port 6454 on the wildcard address and answers for the interface.
     // False when the interface is not connected, the node is already started or the
     // socket cannot be set up. Protocol thread.
+    // Also false on an interface without an IPv4 address: its zero mask would let the
+    // subnet check accept every sender.
     bool start(int interfaceIndex, quint16 oemCode, quint16 estaCode, const QByteArray& nodeNameUtf8);
+    // Why the last start failed, for the user; empty when no reason is known. Protocol thread.
+    QString startError() const;
     // Closes the socket; registered handlers stay. Protocol thread.
     void stop();
     // Protocol thread. Handles at most maxDatagrams waiting datagrams; the rest stay queued
@@ -88,6 +92,7 @@ private:
     quint32 m_network = 0;
     quint32 m_netmask = 0;
     quint32 m_pollReplyCount = 0;
+    QString m_startError;
     std::map<quint16, UniverseEntry> m_universes;
     quint8 m_buffer[ArtNet::kReceiveBufferSize];
 };

@@ -26,8 +26,10 @@ public:
             types.push_back(t);
             if (t == ReceivedUniverseDataEvent::eventType())
                 activity.push_back(static_cast<ReceivedUniverseDataEvent*>(e)->universes);
-            if (t == StoppedRecordingEvent::eventType())
+            if (t == StoppedRecordingEvent::eventType()) {
                 stopFlag = static_cast<StoppedRecordingEvent*>(e)->maxLengthReached;
+                writeError = static_cast<StoppedRecordingEvent*>(e)->writeError;
+            }
             if (t == ReceivedTriggerChannelDataEvent::eventType())
                 triggers.push_back(static_cast<ReceivedTriggerChannelDataEvent*>(e)->value);
             return true;
@@ -47,4 +49,5 @@ public:
     std::vector<bitvector> activity;
     std::vector<quint32> triggers;
     int stopFlag = -1;
+    QString writeError;
 };

@@ -115,6 +115,9 @@ private Q_SLOTS:
     void userStopKeepsEveryFrame_data();
     void userStopKeepsEveryFrame();
     void timeLimitJudgedByArrival();
+    void durationRunsToTheStop_data();
+    void durationRunsToTheStop();
+    void writeFailureEndsRecording();
     void randomSessionRecords();
     void unknownProtocolHasNoSource();
 };
@@ -332,7 +335,65 @@ void TestCapture::timeLimitJudgedByArrival()
         f.store.recordCount(1) >= early,
         qPrintable(
             QStringLiteral("%1 stored, %2 arrived before the limit").arg(f.store.recordCount(1)).arg(early)));
-    QVERIFY(f.store.duration() < limitMs);
+    // The recording runs to its deadline, not to its last frame.
+    QCOMPARE(f.store.duration(), limitMs);
+}
+
+void TestCapture::durationRunsToTheStop_data()
+{
+    QTest::addColumn<qint64>("afterMs"); // 0: the user stops after waitMs
+    QTest::addColumn<int>("waitMs");
+    QTest::addColumn<qint64>("minimumMs");
+    QTest::addColumn<qint64>("maximumMs");
+    // Senders that send only on change may send one frame in a whole recording.
+    QTest::newRow("timed stop, one early frame") << qint64(700) << 0 << qint64(700) << qint64(700);
+    QTest::newRow("one frame, user stop after 2 s") << qint64(0) << 2000 << qint64(2000) << qint64(2600);
+}
+
+void TestCapture::durationRunsToTheStop()
+{
+    QFETCH(qint64, afterMs);
+    QFETCH(int, waitMs);
+    QFETCH(qint64, minimumMs);
+    QFETCH(qint64, maximumMs);
+    Fixture f;
+    StopRecordCondition stop;
+    if (afterMs > 0)
+        stop.setAfterTime(afterMs);
+    f.source.setup(0, setOf({1}), StartRecordCondition(), stop);
+    f.source.add(1, frame(7));
+    f.source.start();
+    QTRY_VERIFY_WITH_TIMEOUT(f.source.state() != SourceState::WaitingForStart, 5000);
+    if (waitMs > 0) {
+        QTest::qWait(waitMs);
+        f.source.stop();
+    }
+    QVERIFY(f.waitStopped());
+    f.source.stop();
+    QCOMPARE(f.store.recordCount(1), 1);
+    QVERIFY2(f.store.duration() >= minimumMs && f.store.duration() <= maximumMs,
+             qPrintable(QString::number(f.store.duration())));
+}
+
+void TestCapture::writeFailureEndsRecording()
+{
+    // A stream whose every write fails, as on a full disk: the recording ends at once and
+    // the stop says why; nothing unwritten is indexed.
+    Fixture f;
+    QVERIFY(QFile::link("/dev/full", f.dir.filePath("1")));
+    f.source.setup(0, setOf({1}), StartRecordCondition(), StopRecordCondition());
+    // Values that change every frame, so that each is a record, past a write chunk.
+    const int frames = int(RecordingStore::kWriteChunk / 1024) + 16;
+    for (int i = 0; i < frames; ++i)
+        f.source.add(1, frame(static_cast<quint8>(i)));
+    f.source.start();
+    QVERIFY(f.waitStopped());
+    f.source.stop();
+    QVERIFY(!f.events.writeError.isEmpty());
+    QVERIFY(f.store.failure().has_value());
+    QCOMPARE(f.store.recordCount(1), 0);
+    quint8 out[512];
+    QVERIFY(!f.store.readFrame(1, 0, out));
 }
 
 void TestCapture::channelStopEndsRecording()

@@ -2,14 +2,12 @@
 #include "filearchive.h"
 #include "quorvelproject.h"
 #include "recordingstore.h"
-#include "timescalemodel.h"
-#include "trimregion.h"
 
+#include "universesets.h"
 #include <QBuffer>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include "universesets.h"
 
 #include <QtTest>
 
@@ -29,9 +27,7 @@ QByteArray fileBytes(const QString& path)
 // given times (ns), universe 5 holds one record at 0.
 struct Recorded
 {
-    TimescaleModel timescale;
-    TrimRegion region{&timescale};
-    QuorvelProject project{true, &region};
+    QuorvelProject project{true};
 
     explicit Recorded(const std::vector<qint64>& times)
     {
@@ -48,8 +44,13 @@ struct Recorded
             store->writeFrame(0, v, 512, times[i]);
         }
         project.stopRecording();
-        timescale.setLength(std::chrono::milliseconds(project.recordingDuration()));
-        region.reset();
+    }
+
+    // Trims to [startMs, endMs] as the timeline would, and saves that range.
+    bool saveTrimmed(const QString& path, qint64 startMs, qint64 endMs)
+    {
+        project.trimChanged(std::chrono::milliseconds(endMs - startMs));
+        return project.save(path, RecordingRange{startMs, endMs});
     }
 };
 
@@ -99,6 +100,10 @@ private Q_SLOTS:
     void roundTrip();
     void trimmedSave();
     void trimCarriesValuesAndRenewsIdentity();
+    void savedRangeSequences_data();
+    void savedRangeSequences();
+    void trimKeepsNewestOfAMillisecond();
+    void failedSaveKeepsRecording();
     void openFailures_data();
     void openFailures();
     void failedSaveKeepsFile();
@@ -118,10 +123,11 @@ void TestQuorvelProject::header_data()
     QTest::addColumn<QString>("error");
     const QByteArray id(16, '\x11');
     QTest::newRow("good") << QByteArray("Cage\0\0", 6) + id << 22 << QString();
-    QTest::newRow("little-endian magic") << QByteArray("egaC\0\0", 6) + id << -1
-                                         << QString("Unrecognised file format");
+    QTest::newRow("little-endian magic")
+        << QByteArray("egaC\0\0", 6) + id << -1 << QString("Unrecognised file format");
     QTest::newRow("version 1") << QByteArray("Cage\0\1", 6) + id << -1 << QString("File format is too new");
-    QTest::newRow("version -1") << QByteArray("Cage\xff\xff", 6) + id << -1 << QString("File format is too new");
+    QTest::newRow("version -1") << QByteArray("Cage\xff\xff", 6) + id << -1
+                                << QString("File format is too new");
     QTest::newRow("short magic") << QByteArray("Cag") << -2 << QString();
     QTest::newRow("short identity") << QByteArray("Cage\0\0", 6) + id.left(15) << -2 << QString();
 }
@@ -228,6 +234,11 @@ void TestQuorvelProject::metadataLenient()
                        R"({"number":3,"frame_rate":9}]})"));
     QCOMPARE(m.universes.count(), 1);
     QCOMPARE(m.frameRates.value(3), 5.0);
+    // A start written as 0 is unknown, not 1970.
+    QVERIFY(m.fromJson(R"({"start_timestamp":0})"));
+    QVERIFY(m.startTime.isNull());
+    QVERIFY(m.fromJson(R"({"start_timestamp":1700000000})"));
+    QCOMPARE(m.startTime.toSecsSinceEpoch(), qint64(1700000000));
 }
 
 void TestQuorvelProject::sourceText_data()
@@ -257,9 +268,7 @@ void TestQuorvelProject::roundTrip()
 {
     QTemporaryDir dir;
     EventCatcher events;
-    TimescaleModel timescale;
-    TrimRegion region(&timescale);
-    QuorvelProject project(true, &region);
+    QuorvelProject project(true);
     QSignalSpy dirty(&project, &QuorvelProject::dirtyStateChanged);
     RecordingSettings s;
     s.protocol = DmxProtocol::Random;
@@ -271,8 +280,6 @@ void TestQuorvelProject::roundTrip()
     QVERIFY(project.isDirty());
     QCOMPARE(dirty.count(), 1);
     project.setDescription("Walk-in");
-    timescale.setLength(std::chrono::milliseconds(project.recordingDuration()));
-    region.reset();
 
     const QString path = dir.filePath("show.tvcap");
     QVERIFY2(project.save(path), qPrintable(project.lastError()));
@@ -305,12 +312,9 @@ void TestQuorvelProject::trimmedSave()
 {
     Recorded r({1000000000, 1500400000, 2000999999, 2600000000});
     QCOMPARE(r.project.recordingDuration(), qint64(2600));
-    r.region.setStart(1500ms);
-    r.region.setEnd(2100ms);
-    r.project.trimStateChanged();
     QTemporaryDir dir;
     const QString path = dir.filePath("trim.tvcap");
-    QVERIFY2(r.project.save(path), qPrintable(r.project.lastError()));
+    QVERIFY2(r.saveTrimmed(path, 1500, 2100), qPrintable(r.project.lastError()));
 
     QuorvelProject opened(false, nullptr);
     QVERIFY2(opened.open(path), qPrintable(opened.lastError()));
@@ -336,12 +340,11 @@ void TestQuorvelProject::trimCarriesValuesAndRenewsIdentity()
     {
         QuorvelProject whole(false, nullptr);
         QVERIFY(whole.open(dir.filePath("whole.tvcap")));
-        QCOMPARE(fileBytes(whole.recordingFolderPath() + "0"), fileBytes(r.project.recordingFolderPath() + "0"));
+        QCOMPARE(fileBytes(whole.recordingFolderPath() + "0"),
+                 fileBytes(r.project.recordingFolderPath() + "0"));
     }
-    r.region.setStart(2000ms);
-    r.project.trimStateChanged();
-    QVERIFY(r.project.isDirty());
-    QVERIFY(r.project.save(dir.filePath("short.tvcap")));
+    QVERIFY(r.saveTrimmed(dir.filePath("short.tvcap"), 2000, 3000));
+    QVERIFY(!r.project.isDirty());
     QVERIFY(r.project.header().identity != before);
     QuorvelProject shortened(false, nullptr);
     QVERIFY(shortened.open(dir.filePath("short.tvcap")));
@@ -355,15 +358,93 @@ void TestQuorvelProject::trimCarriesValuesAndRenewsIdentity()
     QCOMPARE(int(out[0]), 2);
 }
 
+using Ranges = QList<QPair<qint64, qint64>>;
+
+void TestQuorvelProject::savedRangeSequences_data()
+{
+    QTest::addColumn<Ranges>("saves");
+    QTest::addColumn<qint64>("duration");
+    QTest::addColumn<int>("firstValue"); // universe 0 at time 0 of the last file
+    // The recording runs to 2600 ms; universe 0 reads 1, 2, 3, 4 from 1000, 1500.4, 2001, 2600 ms.
+    QTest::newRow("trim, whole, same trim")
+        << Ranges{{1500, 2100}, {0, 2600}, {1500, 2100}} << qint64(600) << 2;
+    QTest::newRow("trim, whole") << Ranges{{1500, 2100}, {0, 2600}} << qint64(2600) << 1;
+    QTest::newRow("same end, earlier start") << Ranges{{1500, 2100}, {1000, 2100}} << qint64(1100) << 1;
+    QTest::newRow("same start, later end") << Ranges{{1500, 2100}, {1500, 2600}} << qint64(1100) << 2;
+}
+
+void TestQuorvelProject::savedRangeSequences()
+{
+    QFETCH(Ranges, saves);
+    QFETCH(qint64, duration);
+    QFETCH(int, firstValue);
+    Recorded r({1000000000, 1500400000, 2000999999, 2600000000});
+    QTemporaryDir dir;
+    QString path;
+    for (int i = 0; i < saves.size(); ++i) {
+        path = dir.filePath(QStringLiteral("save%1.tvcap").arg(i));
+        QVERIFY2(r.saveTrimmed(path, saves[i].first, saves[i].second), qPrintable(r.project.lastError()));
+    }
+    QuorvelProject opened(false);
+    QVERIFY2(opened.open(path), qPrintable(opened.lastError()));
+    QCOMPARE(opened.metadata().duration, duration);
+    quint8 out[512] = {};
+    QVERIFY(opened.store()->readFrame(0, 0, out));
+    QCOMPARE(int(out[0]), firstValue);
+}
+
+void TestQuorvelProject::trimKeepsNewestOfAMillisecond()
+{
+    // Two frames 1 ns apart fall into one rebased millisecond; the newer is the look.
+    Recorded r({1000000000, 1500400000, 1500400001, 3000000000});
+    QTemporaryDir dir;
+    QVERIFY(r.saveTrimmed(dir.filePath("ms.tvcap"), 1500, 2500));
+    // Cut beside the streams, on their file system, not in the system's temporary folder.
+    QCOMPARE(QDir(r.project.folderPath()).entryList({"trim-*"}, QDir::Dirs).size(), 1);
+    QuorvelProject opened(false);
+    QVERIFY(opened.open(dir.filePath("ms.tvcap")));
+    const QList<QByteArray> lines = fileBytes(opened.recordingFolderPath() + "0").split('\n');
+    QCOMPARE(lines.size(), 3); // one record and the final empty part
+    QCOMPARE(lines[0], QByteArray("0"));
+    quint8 out[512] = {};
+    QVERIFY(opened.store()->readFrame(0, 0, out));
+    QCOMPARE(int(out[0]), 3);
+    QVERIFY(opened.store()->readFrame(0, 900, out));
+    QCOMPARE(int(out[0]), 3);
+}
+
+void TestQuorvelProject::failedSaveKeepsRecording()
+{
+    QTemporaryDir dir;
+    QString kept;
+    QByteArray streamBytes;
+    {
+        Recorded r({0, 1000000000});
+        r.project.setDescription("Act 2");
+        streamBytes = fileBytes(r.project.recordingFolderPath() + "0");
+        QVERIFY(!r.project.save(dir.filePath("missing/x.tvcap")));
+        kept = r.project.keepRecording(dir.filePath("unsaved"));
+    }
+    // Moved out of the working folders' root, streams and metadata intact.
+    QVERIFY2(kept.startsWith(dir.filePath("unsaved/")), qPrintable(kept));
+    QCOMPARE(fileBytes(kept + "/recording/0"), streamBytes);
+    RecordingMetadata m;
+    QVERIFY(m.fromJson(fileBytes(kept + "/metadata")));
+    QCOMPARE(m.description, QString("Act 2"));
+    QCOMPARE(m.duration, qint64(1000));
+    QVERIFY(!QFile::exists(kept + "/.lock"));
+}
+
 void TestQuorvelProject::openFailures_data()
 {
     QTest::addColumn<Entries>("entries");
     const QByteArray stream = "0\n01\n";
     QTest::newRow("missing metadata") << Entries{{"recording/0", stream}};
     QTest::newRow("invalid JSON") << Entries{{"recording/0", stream}, {"metadata", "{nope"}};
-    QTest::newRow("listed universe missing") << Entries{{"recording/1", stream}, {"metadata", goodMetadata(0)}};
-    QTest::newRow("entry climbing out") << Entries{{"recording/0", stream}, {"metadata", goodMetadata(0)},
-                                                   {"../escape", "x"}};
+    QTest::newRow("listed universe missing")
+        << Entries{{"recording/1", stream}, {"metadata", goodMetadata(0)}};
+    QTest::newRow("entry climbing out")
+        << Entries{{"recording/0", stream}, {"metadata", goodMetadata(0)}, {"../escape", "x"}};
 }
 
 void TestQuorvelProject::openFailures()
@@ -384,8 +465,9 @@ void TestQuorvelProject::failedSaveKeepsFile()
     QTemporaryDir dir;
     // Entries that are not part of a recording are skipped, never extracted.
     const QString odd = dir.filePath("odd.tvcap");
-    QVERIFY(writeArchiveFile(odd, {{"recording/0", "0\n05\n"}, {".lock", "x"}, {"metadata", goodMetadata(0)},
-                                   {"notes.txt", "x"}}));
+    QVERIFY(writeArchiveFile(
+        odd,
+        {{"recording/0", "0\n05\n"}, {".lock", "x"}, {"metadata", goodMetadata(0)}, {"notes.txt", "x"}}));
     QuorvelProject opened(false, nullptr);
     QVERIFY2(opened.open(odd), qPrintable(opened.lastError()));
     QVERIFY(!QFile::exists(opened.folderPath() + "/notes.txt"));

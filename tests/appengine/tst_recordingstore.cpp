@@ -216,7 +216,7 @@ void TestRecordingStore::readOnlyRebuildsIndex_data()
     QTest::addColumn<qint64>("atMs");
     QTest::addColumn<bool>("found");
     QTest::addColumn<int>("first");
-    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("records"); // stored records, equal times included
 
     const QByteArray two = "0\n0102\n2000000\n0304\n";
     QTest::newRow("two records, before second") << two << qint64(1) << true << 1 << 2;
@@ -224,10 +224,10 @@ void TestRecordingStore::readOnlyRebuildsIndex_data()
     QTest::newRow("no final newline") << QByteArray("0\n0102\n2000000\n0304") << qint64(5) << true << 3 << 2;
     QTest::newRow("bad time line ends rebuild")
         << QByteArray("0\n0102\nx\n0304\n3000000\nff\n") << qint64(5) << true << 1 << 1;
-    QTest::newRow("equal times keep first") << QByteArray("5\n0a\n5\n0b\n") << qint64(0) << true << 10 << 1;
+    QTest::newRow("equal times keep first") << QByteArray("5\n0a\n5\n0b\n") << qint64(0) << true << 10 << 2;
     const QByteArray unordered = "3000000\n03\n0\n01\n3000000\n04\n1000000\n02\n";
-    QTest::newRow("unordered times sorted") << unordered << qint64(2) << true << 2 << 3;
-    QTest::newRow("unordered equal times keep first") << unordered << qint64(3) << true << 3 << 3;
+    QTest::newRow("unordered times sorted") << unordered << qint64(2) << true << 2 << 4;
+    QTest::newRow("unordered equal times keep first") << unordered << qint64(3) << true << 3 << 4;
     QTest::newRow("empty file") << QByteArray() << qint64(0) << false << 0 << 0;
     QTest::newRow("odd and non-hex") << QByteArray("0\n1g2\n") << qint64(0) << true << 0x10 << 1;
     QTest::newRow("signed time") << QByteArray("-5\n01\n") << qint64(0) << false << 0 << 0;

@@ -1,12 +1,12 @@
 #include "dmxsink.h"
+#include "eventcatcher.h"
 #include "recordingstore.h"
 #include "sessionevents.h"
-#include "eventcatcher.h"
 
+#include "universesets.h"
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QThread>
-#include "universesets.h"
 
 #include <QtTest>
 
@@ -36,19 +36,21 @@ void TestSessionEvents::typesRegisteredOnceAcrossThreads()
         threads.emplace_back([&, i] {
             while (!go.load())
                 std::this_thread::yield();
-            seen[static_cast<size_t>(i)] = i % 2 ? ReceivedUniverseDataEvent::eventType() : FailedToStartProtocol::eventType();
+            seen[static_cast<size_t>(i)] =
+                i % 2 ? ReceivedUniverseDataEvent::eventType() : FailedToStartProtocol::eventType();
         });
     }
     go = true;
     for (auto& t : threads)
         t.join();
     for (int i = 0; i < 8; ++i)
-        QCOMPARE(seen[static_cast<size_t>(i)], int(i % 2 ? ReceivedUniverseDataEvent::eventType()
-                                                       : FailedToStartProtocol::eventType()));
-    const std::set<int> all = {InitiatedRecordingSessionEvent::eventType(), StartedRecordingEvent::eventType(),
-                               ReceivedUniverseDataEvent::eventType(), ReceivedTriggerChannelDataEvent::eventType(),
-                               StoppedRecordingEvent::eventType(),      FailedToOpenFileEvent::eventType(),
-                               FailedToStartProtocol::eventType()};
+        QCOMPARE(seen[static_cast<size_t>(i)],
+                 int(i % 2 ? ReceivedUniverseDataEvent::eventType() : FailedToStartProtocol::eventType()));
+    const std::set<int> all = {
+        InitiatedRecordingSessionEvent::eventType(), StartedRecordingEvent::eventType(),
+        ReceivedUniverseDataEvent::eventType(),      ReceivedTriggerChannelDataEvent::eventType(),
+        StoppedRecordingEvent::eventType(),          FailedToOpenFileEvent::eventType(),
+        FailedToStartProtocol::eventType()};
     QCOMPARE(int(all.size()), 7);
     for (int t : all)
         QVERIFY(t >= QEvent::User && t <= QEvent::MaxUser);
@@ -68,9 +70,10 @@ void TestSessionEvents::sinkReportsThrottled()
         // 40 ms frames for 1 s: activity at most every 250 ms.
         for (int i = 0; i <= 25; ++i) {
             v[0] = static_cast<quint8>(i);
-            sink.recordFrame(static_cast<UniverseIndex>(i < 10 ? 0 : 1), v.data(), 512, t0 + qint64(i) * 40000000);
+            sink.recordFrame(static_cast<UniverseIndex>(i < 10 ? 0 : 1), v.data(), 512,
+                             t0 + qint64(i) * 40000000);
         }
-        sink.recordingStopped(true);
+        sink.recordingStopped(t0 + 1000000000, true);
     });
     consumer.join();
     QCoreApplication::sendPostedEvents();

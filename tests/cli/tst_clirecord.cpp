@@ -3,8 +3,6 @@
 #include "clitestsupport.h"
 #include "quorvelproject.h"
 #include "recordingstore.h"
-#include "timescalemodel.h"
-#include "trimregion.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -53,6 +51,7 @@ private Q_SLOTS:
     void help_data();
     void help();
     void interruptSaves();
+    void failedSaveKeepsTheRecording_data();
     void failedSaveKeepsTheRecording();
 
 private:
@@ -156,18 +155,12 @@ void TestCliRecord::recordThenInfoValuesTrim()
     QCOMPARE(cut.exitCode, 0);
     QCOMPARE(cut.out.trimmed(), m_shared.work("cut.tvcap").toUtf8());
     {
-        TimescaleModel timescale;
-        TrimRegion region(&timescale);
-        QuorvelProject reference(false, &region);
+        QuorvelProject reference(false);
         // A copy: the file itself is open above, and a document is opened only once.
         QVERIFY(QFile::copy(file, m_shared.work("copy.tvcap")));
         QVERIFY(reference.open(m_shared.work("copy.tvcap")));
-        timescale.setLength(std::chrono::milliseconds(reference.recordingDuration()));
-        region.reset();
-        region.setStart(500ms);
-        region.setEnd(1500ms);
-        reference.trimStateChanged();
-        QVERIFY(reference.save(m_shared.work("reference.tvcap")));
+        reference.trimChanged(1000ms);
+        QVERIFY(reference.save(m_shared.work("reference.tvcap"), RecordingRange{500, 1500}));
     }
     QuorvelProject trimmed(false, nullptr);
     QuorvelProject reference(false, nullptr);
@@ -316,23 +309,51 @@ void TestCliRecord::interruptSaves()
         QStringList());
 }
 
+void TestCliRecord::failedSaveKeepsTheRecording_data()
+{
+    QTest::addColumn<bool>("fallbackFails");
+    QTest::newRow("fallback file") << false;
+    // Both saves fail (as on a full disk): the working folder, the only copy, stays.
+    QTest::newRow("nothing saved") << true;
+}
+
 void TestCliRecord::failedSaveKeepsTheRecording()
 {
+    QFETCH(bool, fallbackFails);
+    const QString unsaved = m_cli->dataHome() + "/Tavrin/Quorvel/unsaved";
+    if (fallbackFails) {
+        // A file where the fallback folder belongs makes the second save fail too.
+        QVERIFY(QDir().mkpath(m_cli->dataHome() + "/Tavrin/Quorvel"));
+        QFile blocker(unsaved);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
     QVERIFY(QDir(m_cli->path("work")).mkdir("gone"));
     const auto p = m_cli->start({"record", "-p", "random", "-u", "1", "-o", "gone/x.tvcap"});
     QByteArray err;
     QVERIFY2(CliRunner::waitForError(*p, "Recording started", &err), err.constData());
     QVERIFY(QDir(m_cli->work("gone")).removeRecursively());
-    QTest::qWait(300); // a recording of a few frames in its first millisecond counts as empty
+    QTest::qWait(300);
     ::kill(pid_t(p->processId()), SIGINT);
     const CliResult r = CliRunner::finish(*p);
     err += r.err;
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(err.contains("gone/x.tvcap: "), err.constData());
-    QVERIFY2(err.contains("saved to "), err.constData());
     const QString kept = QString::fromUtf8(r.out.trimmed());
-    QVERIFY2(kept.startsWith(m_cli->dataHome() + "/Tavrin/Quorvel/unsaved/recording-"), qPrintable(kept));
-    QVERIFY(m_cli->infoJson(kept)["duration_ms"].toInt() > 0);
+    if (!fallbackFails) {
+        QVERIFY2(err.contains("saved to "), err.constData());
+        QVERIFY2(kept.startsWith(unsaved + "/recording-"), qPrintable(kept));
+        QVERIFY(m_cli->infoJson(kept)["duration_ms"].toInt() > 0);
+    } else {
+        QVERIFY2(err.contains("its data is kept in "), err.constData());
+        // Still in the working folders' root (the fallback folder could not be made), with
+        // its streams and the metadata that describes them.
+        QVERIFY2(kept.startsWith(m_cli->dataHome() + "/Tavrin/Quorvel/projects/"), qPrintable(kept));
+        QVERIFY(QFileInfo(kept + "/recording/1").size() > 1000);
+        RecordingMetadata m;
+        QVERIFY(m.fromJson(fileBytes(kept + "/metadata")));
+        QVERIFY(m.duration > 0);
+        QVERIFY(m.universes.test(1));
+    }
     QVERIFY(!QFile::exists(m_cli->work("gone")));
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "dmxtypes.h"
+
+#include <QDateTime>
+
+class QEvent;
+class StoppedRecordingEvent;
+
+// Receives the session events that the capture threads post to the application object.
+// Both programs route them through dispatchSessionEvent, so they cannot disagree about
+// what an event means. GUI (main) thread only.
+class SessionHandler
+{
+public:
+    virtual ~SessionHandler() = default;
+
+    virtual void recordingInitiated() {}
+    virtual void recordingStarted(const QDateTime& startTime) = 0;
+    virtual void universeDataReceived(const bitvector& universes) = 0;
+    virtual void triggerValueReceived(quint32 universe, quint32 value) = 0;
+    virtual void recordingStopped(const StoppedRecordingEvent& event) = 0;
+    virtual void failedToOpenFile() = 0;
+    // reason is empty when the receiver gave none.
+    virtual void failedToStartProtocol(const QString& reason) = 0;
+};
+
+// True when event is a session event; it is then handed to handler (dropped when null).
+// Main thread, from the application object's event().
+bool dispatchSessionEvent(QEvent* event, SessionHandler* handler);
