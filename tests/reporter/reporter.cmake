@@ -10,3 +10,13 @@ quorvel_add_test(tst_crashreportdialog LABEL gui
                  LIBS quorvel_reporter)
 quorvel_add_test(tst_nerritstyle LABEL gui SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_nerritstyle.cpp
                  LIBS quorvel_reporter)
+
+# Runs the program itself, and the crash probe under the crash services with the real
+# monitor in front of it.
+quorvel_add_test(tst_reporterprogram LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reporterprogram.cpp
+                 LIBS quorvel_reporter quorvel_crash)
+add_dependencies(tst_reporterprogram tavrin_reporter tavrin_monitor quorvel_crashprobe)
+target_compile_definitions(tst_reporterprogram PRIVATE
+  REPORTER_PROGRAM="$<TARGET_FILE:tavrin_reporter>"
+  CRASH_PROBE="$<TARGET_FILE:quorvel_crashprobe>"
+  CRASH_MONITOR="$<TARGET_FILE:tavrin_monitor>")

@@ -22,7 +22,8 @@ Q_DECLARE_METATYPE(CrashReport::PackageResult)
 
 namespace {
 
-ClientFacts facts(const QString& product, const VersionNumber& version, const QString& build = QStringLiteral("abc123"))
+ClientFacts facts(const QString& product, const VersionNumber& version,
+                  const QString& build = QStringLiteral("abc123"))
 {
     ClientFacts client;
     client.available = true;
@@ -94,8 +95,10 @@ void TestCrashReport::clientFactsFromBlock()
     // An empty block is one the reporter had to create: nobody published anything.
     QVERIFY(!ClientFacts::read(block.data()).available);
     SharedClientInfo::writeText(block.data(), SharedClientInfo::ApplicationName, QStringLiteral("Quorvel"));
-    SharedClientInfo::writeText(block.data(), SharedClientInfo::ProductName, QStringLiteral("Tavrin Quorvel"));
-    SharedClientInfo::writeText(block.data(), SharedClientInfo::BuildIdentifier, QStringLiteral("1a2b3c-dirty"));
+    SharedClientInfo::writeText(block.data(), SharedClientInfo::ProductName,
+                                QStringLiteral("Tavrin Quorvel"));
+    SharedClientInfo::writeText(block.data(), SharedClientInfo::BuildIdentifier,
+                                QStringLiteral("1a2b3c-dirty"));
     SharedClientInfo::writeVersion(block.data(), VersionNumber(1, 0, 2, VersionNumber::ReleaseCandidate, 3));
     const ClientFacts client = ClientFacts::read(block.data());
     QVERIFY(client.available);
@@ -109,9 +112,9 @@ void TestCrashReport::packageName_data()
     QTest::addColumn<ClientFacts>("client");
     QTest::addColumn<QString>("dumpPath");
     QTest::addColumn<QString>("name");
-    QTest::newRow("product with spaces") << facts(QStringLiteral("Tavrin Quorvel Pro"), VersionNumber(1, 0, 2))
-                                         << QStringLiteral("/c/0f1e.dmp")
-                                         << QStringLiteral("tavrin_quorvel_pro_1.0.2_crash_report_0f1e.cdp");
+    QTest::newRow("product with spaces")
+        << facts(QStringLiteral("Tavrin Quorvel Pro"), VersionNumber(1, 0, 2))
+        << QStringLiteral("/c/0f1e.dmp") << QStringLiteral("tavrin_quorvel_pro_1.0.2_crash_report_0f1e.cdp");
     QTest::newRow("pre-release version dotted")
         << facts(QStringLiteral("Quorvel"), VersionNumber(2, 1, 0, VersionNumber::Beta, 4))
         << QStringLiteral("/c/a.b.dmp") << QStringLiteral("quorvel_2.1.0.BETA4_crash_report_a.b.cdp");
@@ -143,7 +146,8 @@ void TestCrashReport::reportXml_data()
     const QList<QPair<QString, QString>> applicationInfo = {
         {QStringLiteral("CrashReport/ApplicationInfo"), QString()},
         {QStringLiteral("CrashReport/ApplicationInfo/Application"), QStringLiteral("Tavrin Quorvel")},
-        {QStringLiteral("CrashReport/ApplicationInfo/Version"), QStringLiteral("1.0.2 RC3 (Revision 9f8e7d)")},
+        {QStringLiteral("CrashReport/ApplicationInfo/Version"),
+         QStringLiteral("1.0.2 RC3 (Revision 9f8e7d)")},
         {QStringLiteral("CrashReport/ApplicationInfo/CPU"), QSysInfo::currentCpuArchitecture()},
         {QStringLiteral("CrashReport/ApplicationInfo/Platform"), QSysInfo::prettyProductName()},
     };
@@ -151,14 +155,16 @@ void TestCrashReport::reportXml_data()
         {QStringLiteral("CrashReport/EmailAddress"), QStringLiteral("me@example.org")},
         {QStringLiteral("CrashReport/Comments"), QStringLiteral("It <froze> & died")},
     };
-    const ClientFacts client = facts(QStringLiteral("Tavrin Quorvel"),
-                                     VersionNumber(1, 0, 2, VersionNumber::ReleaseCandidate, 3), QStringLiteral("9f8e7d"));
+    const ClientFacts client =
+        facts(QStringLiteral("Tavrin Quorvel"), VersionNumber(1, 0, 2, VersionNumber::ReleaseCandidate, 3),
+              QStringLiteral("9f8e7d"));
     QTest::newRow("client info and log")
         << client << QStringList{QStringLiteral("first"), QStringLiteral("second")}
         << head + applicationInfo +
-               QList<QPair<QString, QString>>{{QStringLiteral("CrashReport/OutputLog"), QString()},
-                                              {QStringLiteral("CrashReport/OutputLog/Entry"), QStringLiteral("first")},
-                                              {QStringLiteral("CrashReport/OutputLog/Entry"), QStringLiteral("second")}} +
+               QList<QPair<QString, QString>>{
+                   {QStringLiteral("CrashReport/OutputLog"), QString()},
+                   {QStringLiteral("CrashReport/OutputLog/Entry"), QStringLiteral("first")},
+                   {QStringLiteral("CrashReport/OutputLog/Entry"), QStringLiteral("second")}} +
                tail;
     QTest::newRow("no client info, empty log: OutputLog still there")
         << ClientFacts() << QStringList()
@@ -174,7 +180,8 @@ void TestCrashReport::reportXml()
     report.client = client;
     report.crashTime = QDateTime(QDate(2026, 3, 5), QTime(7, 8, 9));
     report.outputLog = outputLog;
-    const QByteArray xml = report.reportXml(QStringLiteral("me@example.org"), QStringLiteral("It <froze> & died"));
+    const QByteArray xml =
+        report.reportXml(QStringLiteral("me@example.org"), QStringLiteral("It <froze> & died"));
     QVERIFY(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"));
     QVERIFY(xml.contains("\n    <Date>")); // indented by four spaces
     QString rootNamespace;
@@ -221,7 +228,8 @@ void TestCrashReport::package()
         QVERIFY(!QFile::exists(destination));
         return;
     }
-    QCOMPARE(report.writePackage(destination, QStringLiteral("me@example.org"), QStringLiteral("hello")), result);
+    QCOMPARE(report.writePackage(destination, QStringLiteral("me@example.org"), QStringLiteral("hello")),
+             result);
 
     // A gzip-compressed tar with exactly the dump and the report.
     QFile package(destination);
@@ -247,7 +255,7 @@ void TestCrashReport::package()
 
 void TestCrashReport::handOverFile_data()
 {
-    QTest::addColumn<int>("cut");    // bytes taken off the end; -1 keeps the file whole
+    QTest::addColumn<int>("cut");       // bytes taken off the end; -1 keeps the file whole
     QTest::addColumn<quint32>("count"); // the list count written; 0 writes the real one
     QTest::addColumn<bool>("dumpRead");
     QTest::addColumn<bool>("timeRead");

@@ -31,8 +31,8 @@ struct Fixture
 
     explicit Fixture(bool configured = true)
     {
-        settings = std::make_unique<VersionedSettings>(VersionNumber(1, 0, 2), folder.filePath(QStringLiteral("s.ini")),
-                                                       QSettings::IniFormat);
+        settings = std::make_unique<VersionedSettings>(
+            VersionNumber(1, 0, 2), folder.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
         if (configured) {
             settings->setValue(MailSettings::apiUrlKey, server.baseUrl());
             settings->setValue(MailSettings::domainKey, QStringLiteral("mg.example.org"));
@@ -95,10 +95,13 @@ void TestCrashReportDialog::texts()
     Fixture fixture;
     CrashReportDialog named(QStringLiteral("Tavrin Quorvel"), QStringLiteral("Tavrin"),
                             CrashReportDialog::MailDelivery::Configured, *fixture.settings);
-    QCOMPARE(child<QLabel>(&named, "infoLabel")->text(), QStringLiteral("Tavrin Quorvel had a problem and crashed."));
+    QCOMPARE(child<QLabel>(&named, "infoLabel")->text(),
+             QStringLiteral("Tavrin Quorvel had a problem and crashed."));
     QCOMPARE(named.windowTitle(), QStringLiteral("Crash Reporter"));
-    CrashReportDialog unknown(QString(), QString(), CrashReportDialog::MailDelivery::Configured, *fixture.settings);
-    QCOMPARE(child<QLabel>(&unknown, "infoLabel")->text(), QStringLiteral("The application had a problem and crashed."));
+    CrashReportDialog unknown(QString(), QString(), CrashReportDialog::MailDelivery::Configured,
+                              *fixture.settings);
+    QCOMPARE(child<QLabel>(&unknown, "infoLabel")->text(),
+             QStringLiteral("The application had a problem and crashed."));
     QCOMPARE(child<QGroupBox>(&unknown, "enableReportGroupBox")->title(),
              QStringLiteral("Tell Tavrin about this crash so we can fix it"));
     QCOMPARE(child<QCheckBox>(&unknown, "allowContactCheckBox")->text(),
@@ -115,8 +118,9 @@ void TestCrashReportDialog::texts()
             next = next->nextInFocusChain();
         while (!(next->focusPolicy() & Qt::TabFocus));
     }
-    QCOMPARE(order, (QStringList{"enableReportGroupBox", "commentEdit", "saveProjectCheckBox", "allowContactCheckBox",
-                                 "emailAddressEdit", "saveButton", "emailButton", "closeButton"}));
+    QCOMPARE(order, (QStringList{"enableReportGroupBox", "commentEdit", "saveProjectCheckBox",
+                                 "allowContactCheckBox", "emailAddressEdit", "saveButton", "emailButton",
+                                 "closeButton"}));
 }
 
 void TestCrashReportDialog::state_data()
@@ -128,15 +132,18 @@ void TestCrashReportDialog::state_data()
     QTest::addColumn<bool>("canReport");
     QTest::addColumn<bool>("commentsMarked");
     QTest::addColumn<bool>("addressMarked");
-    QTest::newRow("reporting off") << false << true << "text" << "me@example.org" << false << false << false;
-    QTest::newRow("no contact: comments not needed") << true << false << "" << "" << true << false << false;
-    QTest::newRow("contact, blank comments") << true << true << " \n\t " << "me@example.org" << false << true << false;
-    QTest::newRow("contact, one-letter top-level domain")
-        << true << true << "It froze" << "me@example.c" << false << false << true;
-    QTest::newRow("contact, good address and comments")
-        << true << true << "It froze" << "Me.Too@Example.ORG" << true << false << false;
-    QTest::newRow("contact, five-letter top-level domain")
-        << true << true << "It froze" << "me@example.abcde" << false << false << true;
+    QTest::newRow("reporting off") << false << true << "text"
+                                   << "me@example.org" << false << false << false;
+    QTest::newRow("no contact: comments not needed") << true << false << ""
+                                                     << "" << true << false << false;
+    QTest::newRow("contact, blank comments") << true << true << " \n\t "
+                                             << "me@example.org" << false << true << false;
+    QTest::newRow("contact, one-letter top-level domain") << true << true << "It froze"
+                                                          << "me@example.c" << false << false << true;
+    QTest::newRow("contact, good address and comments") << true << true << "It froze"
+                                                        << "Me.Too@Example.ORG" << true << false << false;
+    QTest::newRow("contact, five-letter top-level domain") << true << true << "It froze"
+                                                           << "me@example.abcde" << false << false << true;
 }
 
 void TestCrashReportDialog::state()
@@ -149,7 +156,8 @@ void TestCrashReportDialog::state()
     QFETCH(bool, commentsMarked);
     QFETCH(bool, addressMarked);
     Fixture fixture;
-    CrashReportDialog dialog(QString(), QString(), CrashReportDialog::MailDelivery::Configured, *fixture.settings);
+    CrashReportDialog dialog(QString(), QString(), CrashReportDialog::MailDelivery::Configured,
+                             *fixture.settings);
     child<QGroupBox>(&dialog, "enableReportGroupBox")->setChecked(reporting);
     child<QCheckBox>(&dialog, "allowContactCheckBox")->setChecked(contact);
     child<QPlainTextEdit>(&dialog, "commentEdit")->setPlainText(comments);
@@ -159,7 +167,8 @@ void TestCrashReportDialog::state()
     QCOMPARE(child<QPushButton>(&dialog, "saveButton")->isEnabled(), canReport);
     QCOMPARE(child<QPushButton>(&dialog, "emailButton")->isEnabled(), canReport);
     QCOMPARE(addressEdit->isEnabled(), reporting && contact);
-    QCOMPARE(child<QWidget>(&dialog, "commentEdit")->property(NerritStyle::invalidProperty).toBool(), commentsMarked);
+    QCOMPARE(child<QWidget>(&dialog, "commentEdit")->property(NerritStyle::invalidProperty).toBool(),
+             commentsMarked);
     QCOMPARE(addressEdit->property(NerritStyle::invalidProperty).toBool(), addressMarked);
     // Busy: Email waits, Save does not.
     dialog.setBusy(true);
@@ -171,7 +180,8 @@ void TestCrashReportDialog::settingsKeptWhenHidden()
 {
     Fixture fixture;
     {
-        CrashReportDialog dialog(QString(), QString(), CrashReportDialog::MailDelivery::Configured, *fixture.settings);
+        CrashReportDialog dialog(QString(), QString(), CrashReportDialog::MailDelivery::Configured,
+                                 *fixture.settings);
         QVERIFY(child<QGroupBox>(&dialog, "enableReportGroupBox")->isChecked()); // default on
         dialog.show();
         child<QGroupBox>(&dialog, "enableReportGroupBox")->setChecked(false);
@@ -183,7 +193,8 @@ void TestCrashReportDialog::settingsKeptWhenHidden()
     QCOMPARE(fixture.settings->value(QStringLiteral("CrashReportEmailAddress")).toString(),
              QStringLiteral("me@example.org"));
     QCOMPARE(fixture.settings->value(QStringLiteral("SupportContact")).toBool(), true);
-    CrashReportDialog again(QString(), QString(), CrashReportDialog::MailDelivery::Configured, *fixture.settings);
+    CrashReportDialog again(QString(), QString(), CrashReportDialog::MailDelivery::Configured,
+                            *fixture.settings);
     QVERIFY(!child<QGroupBox>(&again, "enableReportGroupBox")->isChecked());
     QCOMPARE(child<QLineEdit>(&again, "emailAddressEdit")->text(), QStringLiteral("me@example.org"));
     QVERIFY(!child<QCheckBox>(&again, "allowContactCheckBox")->isChecked());

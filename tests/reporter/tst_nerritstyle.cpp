@@ -54,10 +54,12 @@ void TestNerritStyle::paletteFromThemeFile()
 void TestNerritStyle::metricsAndHints()
 {
     const QList<QPair<QStyle::PixelMetric, int>> metrics = {
-        {QStyle::PM_DefaultFrameWidth, 1},    {QStyle::PM_ScrollBarExtent, 14},   {QStyle::PM_ScrollBarSliderMin, 10},
-        {QStyle::PM_TabBarTabOverlap, -2},    {QStyle::PM_TabBarTabHSpace, 12},   {QStyle::PM_TabCloseIndicatorWidth, 12},
-        {QStyle::PM_TabBarTabVSpace, 17},     {QStyle::PM_TabBarBaseHeight, 0},   {QStyle::PM_TabBarBaseOverlap, 4},
-        {QStyle::PM_SplitterWidth, 4},        {QStyle::PM_CustomBase, 14},        {QStyle::PixelMetric(QStyle::PM_CustomBase + 1), 8},
+        {QStyle::PM_DefaultFrameWidth, 1},   {QStyle::PM_ScrollBarExtent, 14},
+        {QStyle::PM_ScrollBarSliderMin, 10}, {QStyle::PM_TabBarTabOverlap, -2},
+        {QStyle::PM_TabBarTabHSpace, 12},    {QStyle::PM_TabCloseIndicatorWidth, 12},
+        {QStyle::PM_TabBarTabVSpace, 17},    {QStyle::PM_TabBarBaseHeight, 0},
+        {QStyle::PM_TabBarBaseOverlap, 4},   {QStyle::PM_SplitterWidth, 4},
+        {QStyle::PM_CustomBase, 14},         {QStyle::PixelMetric(QStyle::PM_CustomBase + 1), 8},
     };
     for (const auto& [metric, value] : metrics)
         QCOMPARE(m_style->pixelMetric(metric), value);
@@ -74,8 +76,9 @@ void TestNerritStyle::metricsAndHints()
     QStyleOptionSpinBox option;
     option.initFrom(&spinBox);
     const QSize contents(40, 20);
-    QCOMPARE(m_style->sizeFromContents(QStyle::CT_SpinBox, &option, contents, &spinBox).height(),
-             m_style->baseStyle()->sizeFromContents(QStyle::CT_SpinBox, &option, contents, &spinBox).height() - 1);
+    QCOMPARE(
+        m_style->sizeFromContents(QStyle::CT_SpinBox, &option, contents, &spinBox).height(),
+        m_style->baseStyle()->sizeFromContents(QStyle::CT_SpinBox, &option, contents, &spinBox).height() - 1);
 }
 
 void TestNerritStyle::standardIcons()
@@ -97,16 +100,18 @@ void TestNerritStyle::colourisePixel_data()
     QTest::addColumn<QRgb>("pixel");
     QTest::addColumn<QColor>("colour");
     QTest::addColumn<QRgb>("expected");
-    QTest::newRow("pure blue takes the colour") << qRgba(0, 0, 255, 255) << QColor(0x12, 0x80, 0xFF)
-                                                << qRgba(0x12, 0x80, 0xFF, 255);
+    QTest::newRow("pure blue takes the colour")
+        << qRgba(0, 0, 255, 255) << QColor(0x12, 0x80, 0xFF) << qRgba(0x12, 0x80, 0xFF, 255);
     QTest::newRow("grey stays grey") << qRgba(100, 100, 100, 255) << QColor(0x12, 0x80, 0xFF)
                                      << qRgba(100, 100, 100, 255);
-    QTest::newRow("half blue, rounded") << qRgba(0, 0, 128, 255) << QColor(255, 101, 0) << qRgba(128, 51, 0, 255);
-    QTest::newRow("colour alpha scales and caps") << qRgba(0, 0, 255, 255) << QColor(255, 255, 255, 128)
-                                                  << qRgba(128, 128, 128, 128);
-    QTest::newRow("transparent stays transparent") << qRgba(0, 0, 0, 0) << QColor(255, 0, 0) << qRgba(0, 0, 0, 0);
-    QTest::newRow("red above blue darkens, never below 0") << qRgba(200, 50, 0, 255) << QColor(255, 0, 0)
-                                                           << qRgba(0, 50, 50, 255);
+    QTest::newRow("half blue, rounded")
+        << qRgba(0, 0, 128, 255) << QColor(255, 101, 0) << qRgba(128, 51, 0, 255);
+    QTest::newRow("colour alpha scales and caps")
+        << qRgba(0, 0, 255, 255) << QColor(255, 255, 255, 128) << qRgba(128, 128, 128, 128);
+    QTest::newRow("transparent stays transparent")
+        << qRgba(0, 0, 0, 0) << QColor(255, 0, 0) << qRgba(0, 0, 0, 0);
+    QTest::newRow("red above blue darkens, never below 0")
+        << qRgba(200, 50, 0, 255) << QColor(255, 0, 0) << qRgba(0, 50, 50, 255);
 }
 
 void TestNerritStyle::colourisePixel()
@@ -114,7 +119,8 @@ void TestNerritStyle::colourisePixel()
     QFETCH(QRgb, pixel);
     QFETCH(QColor, colour);
     QFETCH(QRgb, expected);
-    QCOMPARE(QString::number(NerritPixmaps::colourisePixel(pixel, colour), 16), QString::number(expected, 16));
+    QCOMPARE(QString::number(NerritPixmaps::colourisePixel(pixel, colour), 16),
+             QString::number(expected, 16));
 }
 
 void TestNerritStyle::pixmapsRotatedAndCached()
@@ -136,7 +142,8 @@ void TestNerritStyle::pixmapsRotatedAndCached()
     // Served from the cache afterwards, even when the file is gone.
     QPixmap cached;
     QVERIFY(QPixmapCache::find(QStringLiteral("$nerrit-rotated-") + file + QStringLiteral("90"), &cached));
-    QVERIFY(QPixmapCache::find(QStringLiteral("$nerrit-colourised-") + file + QStringLiteral("ffff0000180"), &cached));
+    QVERIFY(QPixmapCache::find(QStringLiteral("$nerrit-colourised-") + file + QStringLiteral("ffff0000180"),
+                               &cached));
     QVERIFY(QFile::remove(file));
     QVERIFY(!NerritPixmaps::rotatedPixmap(file, 90).isNull());
 }
