@@ -13,6 +13,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -76,6 +77,8 @@ class TestFaultDiskFull : public QObject
 private Q_SLOTS:
     void initTestCase();
     void saveOntoFullFileSystem();
+    void storeCutOnFullFileSystem_data();
+    void storeCutOnFullFileSystem();
 
 private:
     QTemporaryDir m_data;
@@ -153,6 +156,78 @@ void TestFaultDiskFull::saveOntoFullFileSystem()
     QuorvelProject reopened(false, nullptr);
     QVERIFY2(reopened.open(target), qPrintable(reopened.lastError()));
     QCOMPARE(reopened.metadata().description, QStringLiteral("after the first save"));
+}
+
+void TestFaultDiskFull::storeCutOnFullFileSystem_data()
+{
+    QTest::addColumn<QByteArray>("size");
+    // Sizes that leave the last write short at different places within a record.
+    QTest::newRow("256 KiB") << QByteArray("256k");
+    QTest::newRow("300 KiB") << QByteArray("300k");
+}
+
+void TestFaultDiskFull::storeCutOnFullFileSystem()
+{
+    // The streams fill the disk while recording: each is cut at its last whole record,
+    // the recording ends, and what came before the cut reads back exactly.
+    QFETCH(QByteArray, size);
+    QTemporaryDir mountPoint;
+    QVERIFY(mountPoint.isValid());
+    const QByteArray options = "size=" + size + ",mode=0700";
+    TmpfsMount tmpfs(mountPoint.path(), options.constData());
+    QVERIFY2(tmpfs.ok(), qPrintable(tmpfs.error()));
+
+    const bitvector universes = [] {
+        bitvector b(kUniverseCount);
+        b.set(1);
+        b.set(2);
+        return b;
+    }();
+    QByteArray written[3];
+    qint64 lastMs = 0;
+    qint64 duration = 0;
+    {
+        RecordingStore store(mountPoint.path(), universes, 0);
+        QVERIFY(store.open(true));
+        quint8 values[512];
+        bool ok = true;
+        // 40 ms frames, each a change: a write chunk every 64 frames per universe.
+        for (int i = 0; ok && i < 100000; ++i) {
+            for (UniverseIndex u : {UniverseIndex(1), UniverseIndex(2)}) {
+                std::fill(std::begin(values), std::end(values), quint8(i * 7 + u));
+                values[0] = quint8(i);
+                values[1] = quint8(i >> 8);
+                ok = store.writeFrame(u, values, 512, qint64(i) * 40000000 + u) && ok;
+                lastMs = qint64(i) * 40;
+            }
+        }
+        QVERIFY2(!ok, "the file system never filled");
+        QVERIFY(!store.finish(lastMs * 1000000));
+        QVERIFY(store.failure().has_value());
+        QVERIFY(!store.failure()->reason.isEmpty());
+        QVERIFY(store.duration() < store.failure()->cutNs / 1000000);
+        duration = store.duration();
+        for (int u : {1, 2})
+            written[u] = fileBytes(mountPoint.filePath(QString::number(u)));
+    }
+
+    RecordingStore reopened(mountPoint.path(), universes, duration);
+    QVERIFY(reopened.open(false));
+    for (int u : {1, 2}) {
+        // Nothing half-written: the file ends with a whole record and every one is indexed.
+        QVERIFY(written[u].isEmpty() || written[u].endsWith('\n'));
+        QCOMPARE(written[u].count('\n') % 2, 0);
+        QCOMPARE(reopened.recordCount(UniverseIndex(u)), written[u].count('\n') / 2);
+    }
+    // Reading at each stored frame's time gives that frame.
+    const int frames = int(duration / 40) + 1;
+    QVERIFY(frames > 10);
+    QVERIFY(frames <= std::min(reopened.recordCount(1), reopened.recordCount(2)));
+    quint8 out[512];
+    for (int i = 0; i < frames; ++i) {
+        QVERIFY(reopened.readFrame(1, qint64(i) * 40, out));
+        QCOMPARE(int(out[0]) | int(out[1]) << 8, i & 0xFFFF);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFaultDiskFull)

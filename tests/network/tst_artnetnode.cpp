@@ -306,6 +306,17 @@ void TestArtNetNode::startAndStop()
     QVERIFY(!f.socket->opened);
     f.interfaces[0].connected = true;
 
+    // Without an IPv4 address the subnet check would have a zero mask and accept anyone.
+    f.interfaces[0].address = 0;
+    f.interfaces[0].netmask = 0;
+    f.table.enumerate();
+    QVERIFY(!f.start());
+    QVERIFY(!f.socket->opened);
+    QVERIFY(f.node.startError().contains("IPv4"));
+    f.interfaces[0].address = kAddress;
+    f.interfaces[0].netmask = kNetmask;
+    f.table.enumerate();
+
     f.socket->failBind = true;
     QVERIFY(!f.start());
     QVERIFY(!f.node.isStarted());
