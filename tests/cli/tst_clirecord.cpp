@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace std::chrono_literals;
@@ -61,6 +62,7 @@ private:
     std::unique_ptr<CliRunner> m_cli;
     CliRunner m_shared; // holds the recording that several tests read
     QString m_take;
+    QByteArray m_takeErr;
 };
 
 void TestCliRecord::initTestCase()
@@ -81,9 +83,10 @@ QString TestCliRecord::take()
     if (m_take.isEmpty()) {
         const CliResult r = m_shared.run({"record", "--protocol", "random", "--universes", "0-2", "--stop",
                                           "after:2s", "--description", "Take 1", "--output", "take.tvcap"});
-        if (r.exitCode == 0 && !r.crashed)
+        if (r.exitCode == 0 && !r.crashed) {
             m_take = m_shared.work("take.tvcap");
-        else
+            m_takeErr = r.err;
+        } else
             qWarning() << "record failed:" << r.exitCode << r.err;
     }
     return m_take;
@@ -108,6 +111,14 @@ void TestCliRecord::recordThenInfoValuesTrim()
     const auto duration = qint64(info["duration_ms"].toDouble());
     // The frame that passes the deadline is still recorded, so a loaded machine may add a few ms.
     QVERIFY2(duration > 1000 && duration < 3000, qPrintable(QString::number(duration)));
+
+    // Standard error is no terminal here: a status line at most once a second, and the
+    // save's progress in a few lines.
+    const QList<QByteArray> lines = m_takeErr.split('\n');
+    const auto statusLines =
+        std::count_if(lines.begin(), lines.end(), [](const QByteArray& l) { return l.contains("data: "); });
+    QVERIFY2(statusLines >= 1 && statusLines <= 4, m_takeErr.constData());
+    QVERIFY2(m_takeErr.contains("take.tvcap: 100%"), m_takeErr.constData());
 
     QuorvelProject project(false, nullptr);
     QVERIFY2(project.open(file), qPrintable(project.lastError()));
