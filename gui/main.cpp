@@ -1,7 +1,5 @@
+#include "quorvelapp.h"
 #include "quorvelcrashservices.h"
-#include "quorvelmainwindow.h"
-
-#include <QApplication>
 
 int main(int argc, char** argv)
 {
@@ -12,16 +10,15 @@ int main(int argc, char** argv)
     crashServices.serverKey = QStringLiteral("QuorvelCrashServices");
     crashServices.startCrashServices();
 
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+
     int result = 0;
     {
-        QApplication app(argc, argv);
-        QApplication::setOrganizationName(QStringLiteral("Tavrin"));
-        QApplication::setApplicationName(QStringLiteral("Quorvel"));
-        QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
-        QuorvelCrashServices::fillSharedClientInfo();
-        QuorvelGui window;
-        window.show();
-        result = app.exec();
+        QuorvelApp app(argc, argv);
+        // A second instance has shown its warning and ends here with 0.
+        if (app.isOnlyInstance())
+            result = QuorvelApp::exec();
     }
     crashServices.stopCrashServices();
     return result;

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "translatablewidget.h"
+
+#include <QToolBar>
+
+class QuorvelAppEngine;
+
+// The vertical command bar at the left edge of the timeline page: the recording's
+// commands at the top, help and the theme toggle at the bottom. GUI thread only.
+class MainMenuBar : public TranslatableWidget<QToolBar>
+{
+    Q_OBJECT
+public:
+    explicit MainMenuBar(QuorvelAppEngine* engine, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void retranslate() override;
+};

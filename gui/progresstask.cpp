@@ -1,0 +1,61 @@
+#include "progresstask.h"
+
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+
+ProgressTask::ProgressTask(const QString& label, qint64 totalUnits, Cancel cancel)
+    : m_label(label), m_total(totalUnits), m_cancel(cancel)
+{
+}
+
+int ProgressTask::percent() const
+{
+    if (m_total <= 0)
+        return 0;
+    return static_cast<int>(std::min<qint64>(100, doneUnits() * 100 / m_total));
+}
+
+ProgressTask::Outcome ProgressTask::run(QWidget* parent, const std::function<bool()>& work)
+{
+    QProgressDialog dialog(m_label, QString(), 0, m_total > 0 ? 100 : 0, parent);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(0);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setAccessibleName(m_label);
+    if (m_cancel == Cancel::Allowed)
+        dialog.setCancelButtonText(QProgressDialog::tr("Cancel"));
+    else
+        dialog.setCancelButton(nullptr);
+
+    bool ok = false;
+    QEventLoop loop;
+    QThread* worker = QThread::create([&ok, &work] { ok = work(); });
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer ticker;
+    ticker.setInterval(100);
+    QObject::connect(&ticker, &QTimer::timeout, &dialog, [this, &dialog] {
+        if (m_total > 0)
+            dialog.setValue(percent());
+    });
+    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&dialog] {
+        // The work cannot be interrupted part-way; its result is thrown away when it ends.
+        dialog.setLabelText(QProgressDialog::tr("Cancelling..."));
+    });
+    dialog.show();
+    ticker.start();
+    worker->start();
+    loop.exec();
+    worker->wait();
+    delete worker;
+    ticker.stop();
+    const bool cancelled = m_cancel == Cancel::Allowed && dialog.wasCanceled();
+    dialog.hide();
+    if (cancelled)
+        return Outcome::Cancelled;
+    return ok ? Outcome::Succeeded : Outcome::Failed;
+}

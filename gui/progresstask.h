@@ -1,0 +1,53 @@
+#pragma once
+
+#include "progressreporter.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+class QWidget;
+
+// Runs long file work (opening, saving) on a worker thread while a modal progress dialog
+// shows a percentage and the windows keep repainting. The work reports through this
+// object as a ProgressReporter; the dialog reads the count every 100 ms on the GUI thread.
+class ProgressTask : public ProgressReporter
+{
+public:
+    enum class Outcome
+    {
+        Succeeded,
+        Failed,
+        // The user cancelled; the work ran to its end and its result is to be discarded.
+        Cancelled,
+    };
+    enum class Cancel
+    {
+        Allowed,
+        NotAllowed,
+    };
+
+    // totalUnits: the units the work is expected to report (0 when unknown: a busy bar).
+    ProgressTask(const QString& label, qint64 totalUnits, Cancel cancel);
+
+    // GUI thread. work runs on a worker thread and must not touch widgets; its result
+    // decides between Succeeded and Failed. Returns after the work has ended.
+    Outcome run(QWidget* parent, const std::function<bool()>& work);
+
+    // Worker thread.
+    void stepBegun() override {}
+    void stepAdvanced(int units) override { m_done.fetch_add(units, std::memory_order_relaxed); }
+    void stepEnded() override {}
+
+    // Any thread.
+    qint64 doneUnits() const { return m_done.load(std::memory_order_relaxed); }
+    // 0..100; 0 while the total is unknown.
+    int percent() const;
+
+private:
+    QString m_label;
+    qint64 m_total;
+    Cancel m_cancel;
+    std::atomic<qint64> m_done{0};
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+#include <memory>
+
+class QuorvelAppEngine;
+class SingleInstance;
+
+// The recorder's application object: refuses a second instance, reads the command line
+// and, on the first turn of the event loop, builds the engine, the resources, the fonts
+// and the style. Routes the session events that the capture threads post to it.
+// GUI thread only.
+class QuorvelApp : public QApplication
+{
+    Q_OBJECT
+public:
+    static const QString kInstanceKey;
+
+    struct StartOptions
+    {
+        bool developerMode = false;
+        QString fileToOpen;
+    };
+
+    // instanceKey names the single-instance lock (tests use their own).
+    QuorvelApp(int& argc, char** argv, const QString& instanceKey = kInstanceKey);
+    ~QuorvelApp() override;
+
+    bool isOnlyInstance() const;
+    QuorvelAppEngine* engine() const { return m_engine.get(); }
+
+    // Reads the options; an unknown option or a help request prints and ends the process.
+    static StartOptions parseArguments(const QStringList& arguments);
+    static QEvent::Type startupEventType();
+
+    // Points "tvrn:" at the theme's resources; again on every theme change.
+    void setupResourcePaths();
+    // Installs a new style, its palette and the application font, and rebuilds the icons.
+    void applyStyle();
+
+    bool event(QEvent* event) override;
+    bool notify(QObject* receiver, QEvent* event) override;
+
+protected:
+    // Builds the engine of the start-up sequence; tests put in their own.
+    virtual std::unique_ptr<QuorvelAppEngine> createEngine();
+
+private:
+    void startUp();
+
+    std::unique_ptr<SingleInstance> m_instance;
+    std::unique_ptr<QuorvelAppEngine> m_engine;
+};

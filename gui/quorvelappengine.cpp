@@ -1,0 +1,525 @@
+#include "quorvelappengine.h"
+
+#include "filearchive.h"
+#include "filedialogs.h"
+#include "networkinterfacemodel.h"
+#include "progresstask.h"
+#include "quorvelgui.h"
+#include "quorvelicons.h"
+#include "quorvelpreferences.h"
+#include "quorvelproject.h"
+#include "recentfiles.h"
+#include "recordingstore.h"
+#include "sessionevents.h"
+#include "settingsactions.h"
+#include "themeresources.h"
+#include "timecursor.h"
+#include "timelineplayer.h"
+#include "timescalemodel.h"
+#include "trimregion.h"
+#include "trimstate.h"
+#include "versionedsettings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QUrl>
+
+namespace {
+
+const QString kLastRecordingKey = QStringLiteral("File/LastRecordingFile");
+const QString kCompanionKey = QStringLiteral("Preference/System/CompanionName");
+const QString kExtension = QStringLiteral("tvcap");
+
+qint64 folderBytes(const QString& folder)
+{
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+} // namespace
+
+QuorvelAppEngine::QuorvelAppEngine(QObject* parent) : QuorvelAppEngine(VersionedSettings::instance(), parent)
+{
+}
+
+QuorvelAppEngine::QuorvelAppEngine(VersionedSettings& settings, QObject* parent)
+    : QObject(parent), m_settings(settings)
+{
+    createActions();
+    m_interfaces = new NetworkInterfaceModel(this);
+    m_recentFiles = new PersistentRecentFiles(PersistentRecentFiles::kDefaultBaseKey, 5, Qt::CaseSensitive,
+                                              m_settings, this);
+    m_recentFiles->load();
+    m_preferences = new QuorvelPreferences(m_settings, this);
+    m_themeAction = createThemeToggleAction(*m_preferences, this);
+    {
+        const QSignalBlocker blocker(m_themeAction);
+        m_themeAction->setChecked(m_preferences->theme() == ThemeResources::lightTheme());
+    }
+    m_gui = new QuorvelGui(this);
+    m_gui->installEventFilter(this);
+    m_timeCursor = new TimeCursor(this);
+    m_timescale = new TimescaleModel(this);
+    m_trimState = new TrimState(m_timeCursor, m_timescale, this);
+    m_player = new TimelinePlayer(m_timeCursor, m_trimState, this);
+    connect(m_trimState, &TrimState::trimStateChanged, this, [this] {
+        if (m_project)
+            m_project->trimChanged(m_trimState->region()->length());
+    });
+    retranslate();
+}
+
+QuorvelAppEngine::~QuorvelAppEngine()
+{
+    delete m_trimState;
+    delete m_timescale;
+    delete m_player;
+    delete m_timeCursor;
+    delete m_recentFiles;
+    m_project.reset();
+    delete m_preferences;
+    delete m_gui;
+}
+
+void QuorvelAppEngine::createActions()
+{
+    for (auto& a : m_actions)
+        a = new QAction(this);
+    action(Command::NewRecording)->setShortcut(QKeySequence::New);
+    action(Command::RestartRecording)->setShortcut(QKeySequence::New);
+    action(Command::OpenRecording)->setShortcut(QKeySequence::Open);
+    action(Command::SaveRecording)->setShortcut(QKeySequence::Save);
+    action(Command::Metadata)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    action(Command::ExitRecording)->setShortcut(QKeySequence::Close);
+    action(Command::SaveRecording)->setEnabled(false);
+    action(Command::ExitRecording)->setEnabled(false);
+    connect(action(Command::NewRecording), &QAction::triggered, this, &QuorvelAppEngine::newRecording);
+    connect(action(Command::RestartRecording), &QAction::triggered, this,
+            &QuorvelAppEngine::restartRecording);
+    connect(action(Command::OpenRecording), &QAction::triggered, this,
+            &QuorvelAppEngine::openRecordingFromChooser);
+    connect(action(Command::SaveRecording), &QAction::triggered, this, [this] { saveRecording(); });
+    connect(action(Command::Metadata), &QAction::triggered, this, &QuorvelAppEngine::editMetadata);
+    connect(action(Command::ExitRecording), &QAction::triggered, this, [this] { exitRecording(); });
+    connect(action(Command::Help), &QAction::triggered, this, &QuorvelAppEngine::showHelp);
+}
+
+void QuorvelAppEngine::retranslate()
+{
+    const auto set = [this](Command c, const QString& text, const QString& tip) {
+        QAction* a = action(c);
+        a->setText(text.isEmpty() ? tip : text);
+        a->setIconText(text);
+        a->setToolTip(tip);
+        // The accessible name of a button without text is its tooltip.
+        a->setProperty("accessibleName", text.isEmpty() ? tip : text);
+    };
+    set(Command::NewRecording, tr("New Recording"), tr("Set up new eDMX recording"));
+    set(Command::RestartRecording, QString(), tr("Restart recording using same settings"));
+    set(Command::OpenRecording, tr("Open Recording"), tr("Open recording from file"));
+    set(Command::SaveRecording, QString(), tr("Save recording"));
+    const QString companion = companionName();
+    set(Command::Metadata, QString(),
+        companion.isEmpty() ? tr("View and edit metadata")
+                            : tr("View and edit metadata to appear in %1").arg(companion));
+    set(Command::ExitRecording, QString(), tr("Exit recording"));
+    set(Command::Help, QString(), tr("Help"));
+    if (m_themeAction) {
+        m_themeAction->setText(tr("Toggle theme"));
+        m_themeAction->setToolTip(tr("Toggle theme"));
+    }
+    if (m_player)
+        m_player->retranslate();
+    if (m_trimState)
+        m_trimState->retranslate();
+}
+
+void QuorvelAppEngine::updateIcons()
+{
+    const QList<QIcon::Mode> normal{QIcon::Normal};
+    const QList<QIcon::Mode> withDisabled{QIcon::Normal, QIcon::Disabled};
+    action(Command::RestartRecording)->setIcon(quorvelIcon(QStringLiteral("restart_recording"), normal));
+    action(Command::SaveRecording)->setIcon(quorvelIcon(QStringLiteral("save_recording"), withDisabled));
+    action(Command::Metadata)->setIcon(quorvelIcon(QStringLiteral("metadata"), normal));
+    action(Command::ExitRecording)->setIcon(quorvelIcon(QStringLiteral("exit_project"), withDisabled));
+    action(Command::Help)->setIcon(quorvelIcon(QStringLiteral("help"), normal));
+    m_themeAction->setIcon(QIcon(QStringLiteral("tvrn:/icons/theme.svg")));
+    m_player->updateIcons();
+    m_trimState->updateIcons();
+}
+
+QString QuorvelAppEngine::companionName() const
+{
+    return m_settings.value(kCompanionKey).toString();
+}
+
+QWidget* QuorvelAppEngine::dialogParent() const
+{
+    QWidget* active = QApplication::activeWindow();
+    return active ? active : m_gui;
+}
+
+bool QuorvelAppEngine::mayDiscardRecording()
+{
+    if (!m_project || !m_project->isDirty())
+        return true;
+    switch (askToSaveChanges()) {
+    case QMessageBox::Save:
+        return saveRecording();
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QuorvelProject* QuorvelAppEngine::createProject(bool forOpening)
+{
+    m_project = std::make_unique<QuorvelProject>(!forOpening);
+    connect(m_project.get(), &QuorvelProject::dirtyStateChanged, this,
+            &QuorvelAppEngine::projectDirtyChanged);
+    projectDirtyChanged(m_project->isDirty());
+    return m_project.get();
+}
+
+void QuorvelAppEngine::projectDirtyChanged(bool dirty)
+{
+    m_gui->setWindowModified(dirty);
+    action(Command::SaveRecording)->setEnabled(dirty);
+}
+
+void QuorvelAppEngine::closeProject()
+{
+    m_project.reset();
+    projectDirtyChanged(false);
+}
+
+void QuorvelAppEngine::startRecordingSession(const RecordingSettings& settings)
+{
+    if (!m_project)
+        createProject(false);
+    action(Command::ExitRecording)->setEnabled(false);
+    m_gui->setPage(int(Page::Recording));
+    postSessionEvent(new InitiatedRecordingSessionEvent(settings));
+    m_project->startRecording(settings);
+}
+
+void QuorvelAppEngine::stopRecording()
+{
+    if (m_project)
+        m_project->stopRecording();
+}
+
+void QuorvelAppEngine::newRecording()
+{
+    if (const auto settings = askForRecordingSettings(nullptr))
+        startRecordingSession(*settings);
+}
+
+void QuorvelAppEngine::restartRecording()
+{
+    m_player->pause();
+    if (!askToRestart())
+        return;
+    const RecordingSettings previous = m_project ? m_project->recordingSettings() : RecordingSettings();
+    const auto settings = askForRecordingSettings(m_project ? &previous : nullptr);
+    if (!settings)
+        return;
+    if (m_project) {
+        m_project->stopRecording();
+        m_player->stop();
+        m_trimState->reset();
+        m_project->clear();
+    }
+    startRecordingSession(*settings);
+}
+
+bool QuorvelAppEngine::openRecording(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    m_player->stop();
+    closeProject();
+    auto project = std::make_unique<QuorvelProject>(false);
+    QuorvelProject* p = project.get();
+    const WorkOutcome outcome =
+        runFileWork(tr("Opening %1").arg(QFileInfo(path).fileName()), 0, true,
+                    [p, &path](ProgressReporter* progress) { return p->open(path, progress); });
+    if (outcome == WorkOutcome::Cancelled) {
+        // Its working folder goes with it: nothing of the cancelled open is left.
+        project.reset();
+        exitRecording();
+        return false;
+    }
+    if (outcome == WorkOutcome::Failed) {
+        const QString reason = p->lastError();
+        project.reset();
+        showMessage(QMessageBox::Critical, tr("Open File"),
+                    reason.isEmpty() ? tr("Unable to open Quorvel file")
+                                     : tr("Unable to open Quorvel file") + QStringLiteral("\n\n") + reason);
+        exitRecording();
+        return false;
+    }
+    m_project = std::move(project);
+    connect(p, &QuorvelProject::dirtyStateChanged, this, &QuorvelAppEngine::projectDirtyChanged);
+    projectDirtyChanged(p->isDirty());
+    m_recentFiles->add(path);
+    action(Command::ExitRecording)->setEnabled(true);
+    m_gui->setPage(int(Page::Timeline));
+    return true;
+}
+
+void QuorvelAppEngine::openRecordingFromChooser()
+{
+    const QString path = askForOpenPath();
+    if (!path.isEmpty())
+        openRecording(path);
+}
+
+bool QuorvelAppEngine::saveRecording()
+{
+    if (!m_project)
+        return false;
+    m_player->pause();
+    QString description = m_project->metadata().description;
+    if (description.isEmpty() && !editDescription(description, true))
+        return false;
+    const QString path = askForSavePath(QFileInfo(m_project->filePath()).fileName());
+    if (path.isEmpty())
+        return false;
+    m_project->setDescription(description);
+
+    QuorvelProject* p = m_project.get();
+    const TrimRegion* region = m_trimState->region();
+    const RecordingRange range{region->start().count(), region->end().count()};
+    const bool trimmed =
+        range.endMs > range.startMs && (range.startMs > 0 || range.endMs < p->recordingDuration());
+    const qint64 chunks = folderBytes(p->recordingFolderPath()) / FileArchive::kCopyChunkSize + 1;
+    const WorkOutcome outcome =
+        runFileWork(tr("Saving %1").arg(QFileInfo(path).fileName()), chunks, false,
+                    [p, path, range, trimmed](ProgressReporter* progress) {
+                        return trimmed ? p->save(path, range, progress) : p->save(path, progress);
+                    });
+    if (outcome != WorkOutcome::Succeeded) {
+        // The recording stays open and dirty; nothing is added to the recent files.
+        if (outcome == WorkOutcome::Failed)
+            showMessage(QMessageBox::Critical, tr("Save Recording"),
+                        tr("The recording could not be saved to %1.").arg(QDir::toNativeSeparators(path)) +
+                            QStringLiteral("\n\n") + p->lastError());
+        return false;
+    }
+    p->setFilePath(path);
+    m_recentFiles->add(path);
+    return true;
+}
+
+void QuorvelAppEngine::editMetadata()
+{
+    if (!m_project)
+        return;
+    m_player->pause();
+    QString description = m_project->metadata().description;
+    if (editDescription(description, false))
+        m_project->setDescription(description);
+}
+
+bool QuorvelAppEngine::exitRecording()
+{
+    if (!mayDiscardRecording())
+        return false;
+    if (m_project)
+        m_project->stopRecording();
+    m_player->stop();
+    closeProject();
+    action(Command::ExitRecording)->setEnabled(false);
+    m_gui->setPage(int(Page::Welcome));
+    return true;
+}
+
+QString QuorvelAppEngine::helpFilePath(const QString& programFolder)
+{
+    const QString relative = QStringLiteral("help/Quorvel Help.htm");
+    const QStringList candidates{programFolder + QLatin1Char('/') + relative,
+                                 programFolder + QStringLiteral("/../") + relative,
+                                 programFolder + QStringLiteral("/../share/quorvel/") + relative};
+    for (const QString& candidate : candidates) {
+        if (QFileInfo::exists(candidate))
+            return QFileInfo(candidate).absoluteFilePath();
+    }
+    return QString();
+}
+
+void QuorvelAppEngine::showHelp()
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QString path = helpFilePath(folder);
+    if (path.isEmpty()) {
+        showMessage(QMessageBox::Warning, tr("Help"),
+                    tr("The help file was not found. It was looked for in %1, in the folder above it and "
+                       "in the installed data folder.")
+                        .arg(QDir::toNativeSeparators(folder + QStringLiteral("/help"))));
+        return;
+    }
+    openHelpUrl(path);
+}
+
+bool QuorvelAppEngine::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_gui && event->type() == QEvent::Close && !mayDiscardRecording()) {
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void QuorvelAppEngine::recordingStarted(const QDateTime& startTime)
+{
+    if (m_project)
+        m_project->setStartTime(startTime);
+}
+
+void QuorvelAppEngine::recordingStopped(const StoppedRecordingEvent& event)
+{
+    if (m_project && m_project->recordingDuration() != 0) {
+        m_project->stopRecording();
+        m_gui->setPage(int(Page::Timeline));
+        action(Command::SaveRecording)->setEnabled(m_project->isDirty());
+        action(Command::ExitRecording)->setEnabled(true);
+        if (!event.writeError.isEmpty())
+            showMessage(QMessageBox::Warning, tr("Recording stopped"),
+                        tr("The recording could not be written any further and was cut at %1 s: %2")
+                            .arg(double(event.cutAtMs) / 1000.0, 0, 'f', 3)
+                            .arg(event.writeError));
+        return;
+    }
+    closeProject();
+    m_gui->setPage(int(Page::Welcome));
+    if (!event.writeError.isEmpty())
+        showMessage(QMessageBox::Warning, tr("Recording stopped"),
+                    tr("Nothing could be recorded: %1").arg(event.writeError));
+    // Queued, so that the dialog does not open inside the event's delivery.
+    QMetaObject::invokeMethod(this, &QuorvelAppEngine::newRecording, Qt::QueuedConnection);
+}
+
+void QuorvelAppEngine::failedToOpenFile()
+{
+    showMessage(QMessageBox::Critical, tr("Open File"), tr("Unable to open Quorvel file"));
+    exitRecording();
+}
+
+void QuorvelAppEngine::failedToStartProtocol(const QString& reason)
+{
+    QString text = tr("Unable to create a socket to receive data on the selected network. Please check your "
+                      "network settings.");
+    if (!reason.isEmpty())
+        text += QStringLiteral("\n\n") + reason;
+    showMessage(QMessageBox::Critical, tr("Failed to start the recording"), text);
+    exitRecording();
+}
+
+QMessageBox::StandardButton QuorvelAppEngine::askToSaveChanges()
+{
+    QMessageBox box(dialogParent());
+    box.setIcon(QMessageBox::Question);
+    box.setText(tr("Would you like to save your changes before exiting the recording?"));
+    box.setInformativeText(tr("There are unsaved changes to the current recording."));
+    box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Cancel);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+std::optional<RecordingSettings> QuorvelAppEngine::askForRecordingSettings(const RecordingSettings* initial)
+{
+    // Until the new-recording dialog exists: the random source on four universes,
+    // recorded until the user stops it.
+    if (initial)
+        return *initial;
+    const auto answer =
+        QMessageBox::question(dialogParent(), tr("New Recording"),
+                              tr("Record random test data on universes 1 to 4 until you stop it?"),
+                              QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+    if (answer != QMessageBox::Ok)
+        return std::nullopt;
+    RecordingSettings settings;
+    settings.protocol = DmxProtocol::Random;
+    for (int u = 0; u < 4; ++u)
+        settings.universes.set(u);
+    return settings;
+}
+
+bool QuorvelAppEngine::askToRestart()
+{
+    return QMessageBox::question(dialogParent(), tr("Restart recording"),
+                                 tr("Restarting discards the current recording. Restart?"),
+                                 QMessageBox::Yes | QMessageBox::Cancel,
+                                 QMessageBox::Cancel) == QMessageBox::Yes;
+}
+
+QString QuorvelAppEngine::askForOpenPath()
+{
+    FileDialogMemory memory;
+    memory.settingsKey = kLastRecordingKey;
+    return getOpenFilePath(dialogParent(), memory, QString(), tr("Choose a file to open"),
+                           tr("%1 (*.%2)").arg(tr("DMX recordings"), kExtension));
+}
+
+QString QuorvelAppEngine::askForSavePath(const QString& suggestedName)
+{
+    FileDialogMemory memory;
+    memory.settingsKey = kLastRecordingKey;
+    return getSaveFilePath(dialogParent(), tr("Choose a location to save the file"), tr("DMX recordings"),
+                           kExtension, suggestedName, memory, AskBeforeOverwrite | RemoveExistingFirst)
+        .path;
+}
+
+bool QuorvelAppEngine::editDescription(QString& description, bool forSaving)
+{
+    // Until the metadata editor exists: the description alone.
+    bool ok = false;
+    const QString text = QInputDialog::getText(dialogParent(), tr("Metadata"),
+                                               forSaving ? tr("Describe the recording before it is saved:")
+                                                         : tr("Description:"),
+                                               QLineEdit::Normal, description, &ok);
+    if (!ok || (forSaving && text.trimmed().isEmpty()))
+        return false;
+    description = text;
+    return true;
+}
+
+void QuorvelAppEngine::showMessage(QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, dialogParent());
+    box.exec();
+}
+
+void QuorvelAppEngine::openHelpUrl(const QString& path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+QuorvelAppEngine::WorkOutcome
+QuorvelAppEngine::runFileWork(const QString& label, qint64 totalUnits, bool cancellable,
+                              const std::function<bool(ProgressReporter*)>& work)
+{
+    ProgressTask task(label, totalUnits,
+                      cancellable ? ProgressTask::Cancel::Allowed : ProgressTask::Cancel::NotAllowed);
+    switch (task.run(dialogParent(), [&task, &work] { return work(&task); })) {
+    case ProgressTask::Outcome::Succeeded:
+        return WorkOutcome::Succeeded;
+    case ProgressTask::Outcome::Failed:
+        return WorkOutcome::Failed;
+    case ProgressTask::Outcome::Cancelled:
+        break;
+    }
+    return WorkOutcome::Cancelled;
+}

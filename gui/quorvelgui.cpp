@@ -1,0 +1,145 @@
+#include "quorvelgui.h"
+
+#include "developermode.h"
+#include "mainmenubar.h"
+#include "placeholderpage.h"
+#include "quorvelappengine.h"
+#include "quorvelpopoverwidgetdelegate.h"
+#include "quorvelproject.h"
+#include "timecursor.h"
+#include "timescalemodel.h"
+#include "trimstate.h"
+#include "windowgeometry.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QShortcut>
+#include <QStackedWidget>
+
+#include <chrono>
+
+namespace {
+const QString kGeometryName = QStringLiteral("QuorvelGui");
+}
+
+QuorvelGui::QuorvelGui(QuorvelAppEngine* engine)
+    : TranslatableWidget<QWidget>(nullptr), m_engine(engine), m_pages(new QStackedWidget(this)),
+      m_popoverDelegate(std::make_unique<QuorvelPopoverWidgetDelegate>())
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pages);
+    if (DeveloperMode::isEnabled()) {
+        auto* crash = new QShortcut(
+            QKeySequence(Qt::ALT | Qt::Key_K, Qt::ALT | Qt::Key_I, Qt::ALT | Qt::Key_L, Qt::ALT | Qt::Key_L),
+            this);
+        connect(crash, &QShortcut::activated, this, &QuorvelGui::raiseTestCrash);
+    }
+    WidgetDelegate::setDefaultDelegate(m_popoverDelegate.get());
+}
+
+QuorvelGui::~QuorvelGui()
+{
+    if (WidgetDelegate::defaultDelegate() == m_popoverDelegate.get())
+        WidgetDelegate::setDefaultDelegate(nullptr);
+}
+
+void QuorvelGui::retranslate()
+{
+    setWindowTitle(QCoreApplication::applicationName() + QStringLiteral("[*]"));
+    setAccessibleName(QCoreApplication::applicationName());
+}
+
+void QuorvelGui::buildPages()
+{
+    using Command = QuorvelAppEngine::Command;
+    auto* welcome = new PlaceholderPage(QT_TR_NOOP("Welcome"),
+                                        {m_engine->action(Command::NewRecording),
+                                         m_engine->action(Command::OpenRecording), m_engine->themeAction()});
+    auto* stop = new QAction(tr("Stop"), this);
+    stop->setToolTip(tr("Stop recording"));
+    connect(stop, &QAction::triggered, m_engine, &QuorvelAppEngine::stopRecording);
+    auto* recording = new PlaceholderPage(QT_TR_NOOP("Recording"), {stop});
+    stop->setParent(recording);
+    auto* timeline = new PlaceholderPage(QT_TR_NOOP("Timeline"), {m_engine->trimState()->trimAction()},
+                                         new MainMenuBar(m_engine));
+    for (QWidget* page :
+         {static_cast<QWidget*>(welcome), static_cast<QWidget*>(recording), static_cast<QWidget*>(timeline)})
+        m_pages->addWidget(page);
+    connect(this, &QuorvelGui::timelinePageShown, this, &QuorvelGui::updateTimelineDetail);
+    setPage(0);
+    WindowGeometry::restore(this, kGeometryName, WindowGeometry::defaultMainWindowRect(),
+                            m_engine->settings());
+}
+
+void QuorvelGui::setPage(int index)
+{
+    if (index < 0 || index >= m_pages->count())
+        return;
+    if (index == int(QuorvelAppEngine::Page::Timeline)) {
+        const std::chrono::milliseconds length{m_engine->project() ? m_engine->project()->recordingDuration()
+                                                                   : 0};
+        m_engine->timescale()->setLength(length);
+        m_engine->timescale()->setRange(std::chrono::milliseconds(0), length);
+        m_engine->trimState()->reset();
+        m_engine->timeCursor()->setTime(std::chrono::milliseconds(0));
+    }
+    m_pages->setCurrentIndex(index);
+    if (index == int(QuorvelAppEngine::Page::Timeline))
+        emit timelinePageShown();
+}
+
+int QuorvelGui::currentPage() const
+{
+    return m_pages->currentIndex();
+}
+
+QWidget* QuorvelGui::page(int index) const
+{
+    return m_pages->widget(index);
+}
+
+void QuorvelGui::setPageWidget(int index, QWidget* widget)
+{
+    QWidget* old = m_pages->widget(index);
+    if (!old || !widget)
+        return;
+    const bool wasCurrent = m_pages->currentIndex() == index;
+    m_pages->insertWidget(index, widget);
+    m_pages->removeWidget(old);
+    delete old;
+    if (wasCurrent)
+        m_pages->setCurrentIndex(index);
+}
+
+bool QuorvelGui::recordingEvent(QEvent* event)
+{
+    QWidget* recordingPage = page(int(QuorvelAppEngine::Page::Recording));
+    return recordingPage ? QCoreApplication::sendEvent(recordingPage, event) : false;
+}
+
+void QuorvelGui::updateTimelineDetail()
+{
+    auto* placeholder = qobject_cast<PlaceholderPage*>(page(int(QuorvelAppEngine::Page::Timeline)));
+    const QuorvelProject* project = m_engine->project();
+    if (!placeholder || !project)
+        return;
+    placeholder->setDetail(tr("%1, %2 s")
+                               .arg(project->metadata().sourceText())
+                               .arg(double(project->recordingDuration()) / 1000.0, 0, 'f', 1));
+}
+
+void QuorvelGui::hideEvent(QHideEvent* event)
+{
+    WindowGeometry::save(this, kGeometryName, m_engine->settings());
+    QWidget::hideEvent(event);
+}
+
+void QuorvelGui::raiseTestCrash()
+{
+    // A real invalid write, so that crash capture and the reporter run end to end.
+    volatile int* volatile address = nullptr;
+    *address = 0x51;
+}
