@@ -1,0 +1,160 @@
+#include "cellsheet.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
+
+CellSheetLayout CellSheetLayout::compute(const Input& in)
+{
+    CellSheetLayout out;
+    const int minimumWidth = std::max(1, in.minimumCellWidth);
+    const int cellHeight = std::max(1, in.cellHeight);
+    int available = in.width - 2 * in.frameWidth - 1;
+    out.columns = std::max(1, available / minimumWidth);
+    const int rowsAtColumns = (in.cellCount + out.columns + 1) / out.columns;
+    if (in.height - 2 * in.frameWidth - 1 < rowsAtColumns * cellHeight) {
+        // The scroll bar will show and take its width from the cells.
+        available -= in.scrollBarExtent;
+        out.columns = std::max(1, available / minimumWidth);
+    }
+    out.cellWidth = minimumWidth;
+    const int leftover = available - out.columns * minimumWidth;
+    if (leftover > 0) {
+        out.cellWidth += leftover / out.columns;
+        out.widerColumns = leftover % out.columns;
+    }
+    out.rows = (in.cellCount + out.columns - 1) / out.columns;
+    const int viewportHeight = in.height - 2 * in.frameWidth;
+    out.scrollMaximum = std::max(0, out.rows - (viewportHeight - 1) / cellHeight);
+    return out;
+}
+
+CellSheet::CellSheet(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    verticalScrollBar()->setSingleStep(1);
+    verticalScrollBar()->setPageStep(10);
+}
+
+void CellSheet::setCellCount(int count)
+{
+    m_cellCount = std::max(0, count);
+    relayout();
+}
+
+void CellSheet::setCellHeight(int height)
+{
+    m_cellHeight = std::max(1, height);
+    relayout();
+}
+
+void CellSheet::setMinimumCellWidth(int width)
+{
+    m_minimumCellWidth = std::max(1, width);
+    relayout();
+}
+
+void CellSheet::relayout()
+{
+    if (!isVisible()) {
+        m_layoutPending = true;
+        return;
+    }
+    m_layoutPending = false;
+    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    m_layout = CellSheetLayout::compute(
+        {width(), height(), frameWidth(), extent, m_cellCount, m_minimumCellWidth, m_cellHeight});
+    verticalScrollBar()->setRange(0, m_layout.scrollMaximum);
+    updatePaintedRange();
+    if (m_cache.size() != viewport()->size())
+        m_cache = QPixmap(viewport()->size());
+    repaintAll();
+}
+
+void CellSheet::updatePaintedRange()
+{
+    const int visibleRows = (viewport()->height() + m_cellHeight - 1) / m_cellHeight;
+    m_firstPainted = std::min(m_cellCount, verticalScrollBar()->value() * m_layout.columns);
+    m_endPainted = std::min(m_cellCount, m_firstPainted + visibleRows * m_layout.columns);
+}
+
+QRect CellSheet::cellRect(int index) const
+{
+    const int columns = m_layout.columns;
+    const int c = index % columns;
+    const int row = index / columns;
+    const int wider = m_layout.widerColumns;
+    const int w = m_layout.cellWidth;
+    const int x = c < wider ? c * (w + 1) : wider * (w + 1) + (c - wider) * w;
+    const int y = m_cellHeight * (row - verticalScrollBar()->value());
+    return QRect(x, y, c < wider ? w + 1 : w, m_cellHeight);
+}
+
+void CellSheet::updateCell(int index)
+{
+    if (index >= m_firstPainted && index < m_endPainted)
+        viewport()->update(cellRect(index));
+}
+
+void CellSheet::repaintAll()
+{
+    m_repaintAll = true;
+    viewport()->update();
+}
+
+void CellSheet::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange)
+        repaintAll();
+}
+
+void CellSheet::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void CellSheet::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    if (m_layoutPending)
+        relayout();
+}
+
+void CellSheet::scrollContentsBy(int, int)
+{
+    updatePaintedRange();
+    repaintAll();
+}
+
+void CellSheet::paintEvent(QPaintEvent* event)
+{
+    if (m_cache.size() != viewport()->size()) {
+        m_cache = QPixmap(viewport()->size());
+        m_repaintAll = true;
+    }
+    const QRect dirty = m_repaintAll ? viewport()->rect() : event->rect();
+    {
+        QPainter painter(&m_cache);
+        if (m_repaintAll)
+            painter.fillRect(dirty, palette().base());
+        const int columns = m_layout.columns;
+        for (int i = m_firstPainted; i < m_endPainted; ++i) {
+            const QRect rect = cellRect(i);
+            if (!rect.intersects(dirty))
+                continue;
+            painter.save();
+            paintCell(painter, i, rect, i % columns == columns - 1, i + columns >= m_cellCount, m_repaintAll);
+            painter.restore();
+        }
+    }
+    m_repaintAll = false;
+    QPainter onScreen(viewport());
+    onScreen.drawPixmap(dirty, m_cache, dirty);
+}

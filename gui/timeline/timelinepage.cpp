@@ -1,0 +1,106 @@
+#include "timelinepage.h"
+
+#include "quorvelfonts.h"
+#include "recordingstoreframereader.h"
+#include "timelineview.h"
+#include "universechannelsheet.h"
+#include "universetext.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QShortcut>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+TimelinePage::TimelinePage(TimeCursor* cursor, TimescaleModel* timescale, TrimState* trimState,
+                           TimelinePlayer* player, QWidget* parent)
+    : QWidget(parent), m_layout(new QHBoxLayout(this)), m_tabs(new QTabBar),
+      m_sheet(new UniverseChannelSheet(cursor)),
+      m_view(new TimelineView(cursor, timescale, trimState, player))
+{
+    m_tabs->setExpanding(false);
+    m_tabs->setFont(quorvelFont(FontWeight::Normal, 2));
+
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_tabs);
+    column->addWidget(m_sheet, 1);
+    column->addWidget(m_view);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->addLayout(column, 1);
+
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+        m_sheet->setUniverse(index < 0 ? UniverseChannelSheet::NoUniverse : m_tabs->tabData(index).toInt());
+    });
+    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Right), this);
+    next->setContext(Qt::WindowShortcut);
+    connect(next, &QShortcut::activated, this, [this] { selectNeighbourTab(1); });
+    auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left), this);
+    previous->setContext(Qt::WindowShortcut);
+    connect(previous, &QShortcut::activated, this, [this] { selectNeighbourTab(-1); });
+
+    retranslate();
+}
+
+TimelinePage::~TimelinePage()
+{
+    // The sheet holds the reader; let go of it before the reader goes.
+    m_sheet->setFrameReader(nullptr);
+}
+
+void TimelinePage::setMenuBar(QWidget* menuBar)
+{
+    delete m_menuBar;
+    m_menuBar = menuBar;
+    if (menuBar)
+        m_layout->insertWidget(0, menuBar);
+}
+
+void TimelinePage::setRecording(RecordingStore* store, const RecordingMetadata& metadata)
+{
+    m_metadata = metadata;
+    std::unique_ptr<UniverseFrameReader> reader;
+    if (store)
+        reader = std::make_unique<RecordingStoreFrameReader>(store);
+    m_sheet->setFrameReader(reader.get());
+    m_reader = std::move(reader);
+}
+
+void TimelinePage::refreshUniverses()
+{
+    m_view->updateTimeLabel();
+    const QSignalBlocker blocker(m_tabs);
+    while (m_tabs->count() > 0)
+        m_tabs->removeTab(m_tabs->count() - 1);
+    const bitvector& universes = m_metadata.universes;
+    for (int u = universes.findFirst(); u != bitvector::npos; u = universes.findNext(u)) {
+        const int index = m_tabs->addTab(QString());
+        m_tabs->setTabData(index, u);
+    }
+    retranslate();
+    m_tabs->setCurrentIndex(m_tabs->count() > 0 ? 0 : -1);
+    m_sheet->setUniverse(m_tabs->count() > 0 ? universes.findFirst() : UniverseChannelSheet::NoUniverse);
+}
+
+void TimelinePage::selectNeighbourTab(int step)
+{
+    const int index = m_tabs->currentIndex() + step;
+    if (index >= 0 && index < m_tabs->count())
+        m_tabs->setCurrentIndex(index);
+}
+
+void TimelinePage::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+}
+
+void TimelinePage::retranslate()
+{
+    m_tabs->setAccessibleName(tr("Universes"));
+    for (int i = 0; i < m_tabs->count(); ++i)
+        m_tabs->setTabText(
+            i, tr("Universe %1").arg(universeText(m_tabs->tabData(i).toInt(), m_metadata.protocol)));
+}

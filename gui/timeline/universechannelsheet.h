@@ -1,0 +1,57 @@
+#pragma once
+
+#include "cellsheet.h"
+
+#include <QFont>
+#include <QStaticText>
+
+#include <array>
+#include <vector>
+
+class TimeCursor;
+class UniverseFrameReader;
+
+// The 512 channel values of one universe at the cursor's time, as a grid of cells shaded
+// by value. The values are read once per cursor or universe change through the frame
+// reader; painting only uses the values kept here. GUI thread only.
+class UniverseChannelSheet : public CellSheet
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kChannels = 512;
+    static constexpr int NoUniverse = -1;
+
+    // The cursor is not owned and must outlive the sheet.
+    explicit UniverseChannelSheet(TimeCursor* cursor, QWidget* parent = nullptr);
+
+    // Not owned; nullptr reads every frame as absent. Refreshes.
+    void setFrameReader(UniverseFrameReader* reader);
+    int universe() const { return m_universe; }
+    void setUniverse(int universe);
+    quint8 value(int channelIndex) const { return m_values[static_cast<size_t>(channelIndex)]; }
+
+    // Reads the shown universe's frame at the cursor; all zeros when there is none.
+    void refresh();
+
+    // "Channels 1 to 12: 0, 255, …" for one row, read by screen readers.
+    QString rowText(int row) const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void paintCell(QPainter& painter, int index, const QRect& rect, bool isLastColumn, bool isLastRow,
+                   bool repaintAll) override;
+
+private:
+    void prepareTexts();
+
+    TimeCursor* m_cursor;
+    UniverseFrameReader* m_reader = nullptr;
+    int m_universe = NoUniverse;
+    std::array<quint8, kChannels> m_values{};
+    QFont m_numberFont;
+    QFont m_valueFont;
+    // Texts never change, so their layout is done once per font.
+    std::vector<QStaticText> m_numberTexts;
+    std::vector<QStaticText> m_valueTexts;
+};

@@ -1,0 +1,367 @@
+#include "korrinslider.h"
+#include "recordingstore.h"
+#include "themeresources.h"
+#include "timecursor.h"
+#include "timelinepage.h"
+#include "timelineplayer.h"
+#include "timelineview.h"
+#include "timelinewidget.h"
+#include "timescalemodel.h"
+#include "trimregion.h"
+#include "trimstate.h"
+#include "universechannelsheet.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <array>
+#include <memory>
+
+using std::chrono::milliseconds;
+
+namespace {
+
+// The shared models as the engine holds them, over a timeline of 100 s.
+struct Models
+{
+    Models()
+    {
+        timescale.setLength(milliseconds(100000));
+        timescale.zoomToFit();
+        trimState.region()->reset();
+    }
+    TimeCursor cursor;
+    TimescaleModel timescale;
+    TrimState trimState{&cursor, &timescale};
+    TimelinePlayer player{&cursor, &trimState};
+};
+
+void sendMouse(QWidget* widget, QEvent::Type type, double x, double y, Qt::MouseButtons buttons)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(x, y), widget->mapToGlobal(QPointF(x, y).toPoint()), button, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void sendWheel(QWidget* widget, double x, int delta, Qt::KeyboardModifiers modifiers)
+{
+    const QPointF pos(x, widget->height() / 2.0);
+    QWheelEvent event(pos, widget->mapToGlobal(pos.toPoint()), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
+}
+
+// Universe 3 with two frames (channel 1 at 10, then at 200 from 500 ms) over one second.
+void writeRecording(const QString& folder)
+{
+    bitvector universes(kUniverseCount);
+    universes.set(3);
+    RecordingStore store(folder, universes, 0);
+    QVERIFY(store.open(true));
+    std::array<quint8, 512> values{};
+    values[0] = 10;
+    values[511] = 1;
+    store.writeFrame(3, values.data(), 512, 0);
+    values[0] = 200;
+    store.writeFrame(3, values.data(), 512, 500000000);
+    QVERIFY(store.finish(1000000000));
+    store.close();
+}
+
+void activate(QWidget* widget)
+{
+    widget->show();
+    widget->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(widget));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(CellSheetLayout::Input)
+
+class TestTimelineViews : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void wheel_data();
+    void wheel();
+    void dragging_data();
+    void dragging();
+    void sheetLayout_data();
+    void sheetLayout();
+    void sheetReadsTheCursorsFrame_data();
+    void sheetReadsTheCursorsFrame();
+    void pageWithoutUniverses();
+    void pageTabsAndKeys();
+    void buttonSetsFollowTrimMode();
+};
+
+void TestTimelineViews::initTestCase()
+{
+    ThemeResources::initialise();
+    ThemeResources::apply(ThemeResources::darkTheme());
+}
+
+void TestTimelineViews::wheel_data()
+{
+    QTest::addColumn<int>("delta");
+    QTest::addColumn<bool>("control");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("end");
+    // The window is 20 s .. 30 s.
+    QTest::newRow("notch away pans a window later") << 120 << false << 30000LL << 40000LL;
+    QTest::newRow("notch towards pans a window earlier") << -120 << false << 10000LL << 20000LL;
+    QTest::newRow("half notch pans half a window") << 60 << false << 25000LL << 35000LL;
+    QTest::newRow("touch pad delta does not zoom") << -119 << true << 20000LL << 30000LL;
+    QTest::newRow("zero delta") << 0 << true << 20000LL << 30000LL;
+}
+
+void TestTimelineViews::wheel()
+{
+    QFETCH(int, delta);
+    QFETCH(bool, control);
+    QFETCH(qint64, start);
+    QFETCH(qint64, end);
+    Models models;
+    TimelineWidget widget(&models.cursor, &models.timescale, &models.trimState);
+    widget.resize(1020, widget.sizeHint().height());
+    models.timescale.setRange(milliseconds(20000), milliseconds(30000));
+    sendWheel(&widget, 510, delta, control ? Qt::ControlModifier : Qt::NoModifier);
+    QCOMPARE(models.timescale.start().count(), start);
+    QCOMPARE(models.timescale.end().count(), end);
+}
+
+void TestTimelineViews::dragging_data()
+{
+    QTest::addColumn<qint64>("grabTime"); // where the press lands: a handle or the timeline
+    QTest::addColumn<double>("grabY");
+    QTest::addColumn<QString>("moves"); // "trimIn", "trimOut", "cursor" or "window"
+    QTest::newRow("trim in handle") << 20000LL << 20.0 << "trimIn";
+    QTest::newRow("trim out handle") << 80000LL << 20.0 << "trimOut";
+    QTest::newRow("timeline") << 50000LL << 20.0 << "cursor";
+    QTest::newRow("overview body") << 50000LL << 8.0 << "window";
+}
+
+void TestTimelineViews::dragging()
+{
+    QFETCH(qint64, grabTime);
+    QFETCH(double, grabY);
+    QFETCH(QString, moves);
+    Models models;
+    models.trimState.region()->setTrimIn(milliseconds(20000));
+    models.trimState.region()->setTrimOut(milliseconds(80000));
+    models.trimState.enterTrimMode();
+    TimelineWidget widget(&models.cursor, &models.timescale, &models.trimState);
+    widget.resize(1020, widget.sizeHint().height());
+    if (moves == QLatin1String("window"))
+        models.timescale.setRange(milliseconds(40000), milliseconds(60000));
+
+    const TimelineGeometry before = widget.geometryNow();
+    const int m = before.metrics().margin;
+    // Inside the handle: left of trimIn's x, right of trimOut's.
+    double x = moves == QLatin1String("window") ? before.overviewX(milliseconds(grabTime))
+                                                : before.timeToX(milliseconds(grabTime));
+    if (moves == QLatin1String("trimIn"))
+        x -= m / 2.0;
+    else if (moves == QLatin1String("trimOut"))
+        x += m / 2.0;
+    const double y = grabY * before.metrics().trimTop / 17.0;
+    sendMouse(&widget, QEvent::MouseButtonPress, x, y, Qt::LeftButton);
+    sendMouse(&widget, QEvent::MouseMove, x + 100, y, Qt::LeftButton);
+    sendMouse(&widget, QEvent::MouseButtonRelease, x + 100, y, Qt::NoButton);
+
+    const TrimRegion* region = models.trimState.region();
+    if (moves == QLatin1String("window")) {
+        // The window keeps its width and follows the pointer by 100 px of the overview.
+        const milliseconds shift = before.overviewTime(x + 100) - before.overviewTime(x);
+        QCOMPARE(models.timescale.start(), milliseconds(40000) + shift);
+        QCOMPARE(models.timescale.end() - models.timescale.start(), milliseconds(20000));
+        QCOMPARE(models.cursor.time(), milliseconds(0));
+        return;
+    }
+    const milliseconds target = before.xToTime(x + 100);
+    if (moves == QLatin1String("trimIn")) {
+        QCOMPARE(region->trimIn(), target);
+        QCOMPARE(region->trimOut(), milliseconds(80000));
+    } else if (moves == QLatin1String("trimOut")) {
+        QCOMPARE(region->trimOut(), target);
+        QCOMPARE(region->trimIn(), milliseconds(20000));
+    } else {
+        QCOMPARE(region->trimIn(), milliseconds(20000));
+        QCOMPARE(region->trimOut(), milliseconds(80000));
+    }
+    QCOMPARE(models.cursor.time(), target);
+    QCOMPARE(models.timescale.start(), milliseconds(0));
+}
+
+void TestTimelineViews::sheetLayout_data()
+{
+    QTest::addColumn<CellSheetLayout::Input>("input");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("cellWidth");
+    QTest::addColumn<int>("widerColumns");
+    QTest::addColumn<int>("scrollMaximum");
+    // 512 cells of at least 50 × 40, frame 1, scroll bar 16.
+    const auto in = [](int width, int height) {
+        return CellSheetLayout::Input{width, height, 1, 16, 512, 50, 40};
+    };
+    QTest::newRow("tall: no scroll bar, leftover spread") << in(1000, 2000) << 19 << 52 << 9 << 0;
+    QTest::newRow("exact fit") << in(1003, 2000) << 20 << 50 << 0 << 0;
+    QTest::newRow("scroll bar takes its width") << in(1000, 400) << 19 << 51 << 12 << 18;
+    QTest::newRow("scroll bar costs a column") << in(1018, 400) << 19 << 52 << 11 << 18;
+    QTest::newRow("narrower than a cell") << in(40, 400) << 1 << 50 << 0 << 503;
+    QTest::newRow("one row of viewport") << in(1003, 43) << 19 << 51 << 15 << 26;
+}
+
+void TestTimelineViews::sheetLayout()
+{
+    QFETCH(CellSheetLayout::Input, input);
+    QFETCH(int, columns);
+    QFETCH(int, cellWidth);
+    QFETCH(int, widerColumns);
+    QFETCH(int, scrollMaximum);
+    const CellSheetLayout layout = CellSheetLayout::compute(input);
+    QCOMPARE(layout.columns, columns);
+    QCOMPARE(layout.cellWidth, cellWidth);
+    QCOMPARE(layout.widerColumns, widerColumns);
+    QCOMPARE(layout.scrollMaximum, scrollMaximum);
+
+    // On a real sheet the widened columns tile a row, one pixel short of the viewport.
+    TimeCursor cursor;
+    UniverseChannelSheet sheet(&cursor);
+    sheet.resize(input.width, input.height);
+    sheet.show();
+    const int n = sheet.cellLayout().columns;
+    QCOMPARE(sheet.cellRect(0).left(), 0);
+    // The scroll bar shows on the next turn of the event loop. A cell wider than the
+    // viewport overflows it instead.
+    const auto rightmostPixel = [&sheet] {
+        return std::max(sheet.minimumCellWidth(), sheet.viewport()->width() - 1) - 1;
+    };
+    QTRY_COMPARE(sheet.cellRect(n - 1).right(), rightmostPixel());
+    QCOMPARE(sheet.cellRect(n).left(), 0);
+    QCOMPARE(sheet.cellRect(n).top(), sheet.cellHeight());
+    QCOMPARE(sheet.verticalScrollBar()->maximum(), sheet.cellLayout().scrollMaximum);
+}
+
+void TestTimelineViews::sheetReadsTheCursorsFrame_data()
+{
+    QTest::addColumn<int>("universe");
+    QTest::addColumn<qint64>("time");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::newRow("first frame") << 3 << 0LL << 10 << 1;
+    QTest::newRow("second frame") << 3 << 500LL << 200 << 1;
+    QTest::newRow("last millisecond") << 3 << 1000LL << 200 << 1;
+    QTest::newRow("past the duration") << 3 << 1001LL << 0 << 0;
+    QTest::newRow("universe not recorded") << 4 << 0LL << 0 << 0;
+    QTest::newRow("no universe") << -1 << 0LL << 0 << 0;
+}
+
+void TestTimelineViews::sheetReadsTheCursorsFrame()
+{
+    QFETCH(int, universe);
+    QFETCH(qint64, time);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QTemporaryDir dir;
+    writeRecording(dir.path());
+    bitvector universes(kUniverseCount);
+    universes.set(3);
+    RecordingStore store(dir.path(), universes, 1000);
+    QVERIFY(store.open(false));
+
+    Models models;
+    TimelinePage page(&models.cursor, &models.timescale, &models.trimState, &models.player);
+    RecordingMetadata metadata;
+    metadata.universes = universes;
+    page.setRecording(&store, metadata);
+    page.refreshUniverses();
+    UniverseChannelSheet* sheet = page.channelSheet();
+    QCOMPARE(sheet->value(0), quint8(10)); // the lowest universe at 0 ms
+    // From a non-zero frame, so that stale values would show.
+    models.cursor.setTime(milliseconds(time));
+    sheet->setUniverse(universe);
+    QCOMPARE(int(sheet->value(0)), first);
+    QCOMPARE(int(sheet->value(511)), last);
+}
+
+void TestTimelineViews::pageWithoutUniverses()
+{
+    Models models;
+    TimelinePage page(&models.cursor, &models.timescale, &models.trimState, &models.player);
+    page.setRecording(nullptr, RecordingMetadata());
+    page.refreshUniverses();
+    QCOMPARE(page.universeTabs()->count(), 0);
+    QCOMPARE(page.channelSheet()->universe(), UniverseChannelSheet::NoUniverse);
+    for (int i = 0; i < UniverseChannelSheet::kChannels; ++i)
+        QCOMPARE(page.channelSheet()->value(i), quint8(0));
+}
+
+void TestTimelineViews::pageTabsAndKeys()
+{
+    Models models;
+    TimelinePage page(&models.cursor, &models.timescale, &models.trimState, &models.player);
+    RecordingMetadata metadata;
+    metadata.protocol = 4;
+    metadata.universes.set(18);
+    metadata.universes.set(0);
+    page.setRecording(nullptr, metadata);
+    page.refreshUniverses();
+    QTabBar* tabs = page.universeTabs();
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Universe 0/0/0 (0)"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Universe 0/1/2 (18)"));
+    QCOMPARE(page.channelSheet()->universe(), 0);
+
+    activate(&page);
+    // No wrap at either end.
+    const struct
+    {
+        Qt::Key key;
+        int universe;
+    } steps[] = {{Qt::Key_Left, 0}, {Qt::Key_Right, 18}, {Qt::Key_Right, 18}, {Qt::Key_Left, 0}};
+    for (const auto& step : steps) {
+        QTest::keyClick(&page, step.key, Qt::ControlModifier);
+        QCOMPARE(page.channelSheet()->universe(), step.universe);
+    }
+
+    // Shift+arrows step the rate slider from anywhere in the window.
+    KorrinSlider* slider = page.timelineView()->rateSlider();
+    QTest::keyClick(&page, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(slider->value(), 51);
+    QCOMPARE(page.timelineView()->rateValueLabel()->text(), TimelinePlayer::rateText(51));
+    QTest::keyClick(&page, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(&page, Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(slider->value(), 49);
+    QCOMPARE(models.player.rate(), TimelinePlayer::rateForSliderValue(49));
+}
+
+void TestTimelineViews::buttonSetsFollowTrimMode()
+{
+    Models models;
+    TimelineView view(&models.cursor, &models.timescale, &models.trimState, &models.player);
+    view.show();
+    const auto visibleSets = [&view] {
+        return QVector<bool>{view.transportWidget()->isVisible(), view.rateRow()->isVisible(),
+                             view.editButtons()->isVisible(), view.trimButtons()->isVisible()};
+    };
+    QCOMPARE(visibleSets(), (QVector<bool>{true, true, true, false}));
+    models.trimState.enterTrimMode();
+    QCOMPARE(visibleSets(), (QVector<bool>{false, false, false, true}));
+    models.trimState.leaveTrimMode();
+    QCOMPARE(visibleSets(), (QVector<bool>{true, true, true, false}));
+
+    models.cursor.setTime(milliseconds(5250));
+    QCOMPARE(view.timeLabel()->text(), QStringLiteral("00:00:05.25 / 00:01:40.00"));
+}
+
+QTEST_MAIN(TestTimelineViews)
+#include "tst_timelineviews.moc"
