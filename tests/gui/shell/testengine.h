@@ -1,0 +1,58 @@
+#pragma once
+
+#include "progressreporter.h"
+#include "quorvelappengine.h"
+#include "quorvelgui.h"
+
+#include <QStringList>
+
+// The engine with scripted answers in place of its dialogs; records what it showed.
+class TestEngine : public QuorvelAppEngine
+{
+public:
+    using QuorvelAppEngine::QuorvelAppEngine;
+
+    QMessageBox::StandardButton saveAnswer = QMessageBox::Cancel;
+    QString savePath;
+    int questions = 0;
+    int settingsRequests = 0;
+    struct Message
+    {
+        QMessageBox::Icon icon;
+        QString title;
+        QString text;
+        bool windowShown;
+    };
+    QList<Message> messages;
+    QStringList helpOpened;
+
+protected:
+    QMessageBox::StandardButton askToSaveChanges() override
+    {
+        ++questions;
+        return saveAnswer;
+    }
+    std::optional<RecordingSettings> askForRecordingSettings(const RecordingSettings*) override
+    {
+        ++settingsRequests;
+        return std::nullopt;
+    }
+    bool askToRestart() override { return false; }
+    QString askForOpenPath() override { return QString(); }
+    QString askForSavePath(const QString&) override { return savePath; }
+    bool editDescription(QString& description, bool) override
+    {
+        description = QStringLiteral("Scripted");
+        return true;
+    }
+    void showMessage(QMessageBox::Icon icon, const QString& title, const QString& text) override
+    {
+        messages.append({icon, title, text, gui()->isVisible()});
+    }
+    void openHelpUrl(const QString& path) override { helpOpened.append(path); }
+    WorkOutcome runFileWork(const QString&, qint64, bool,
+                            const std::function<bool(ProgressReporter*)>& work) override
+    {
+        return work(nullptr) ? WorkOutcome::Succeeded : WorkOutcome::Failed;
+    }
+};

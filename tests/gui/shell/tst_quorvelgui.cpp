@@ -1,0 +1,304 @@
+#include "quorvelproject.h"
+#include "recentfiles.h"
+#include "sessionevents.h"
+#include "sessionhandler.h"
+#include "testengine.h"
+#include "timescalemodel.h"
+#include "versionedsettings.h"
+#include "windowgeometry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(QMessageBox::StandardButton)
+
+namespace {
+
+// Hands the session events posted to the application object to the engine, as the
+// recorder's application object does.
+class SessionRouter : public QObject
+{
+public:
+    explicit SessionRouter(QuorvelAppEngine* engine) : m_engine(engine) { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return watched == qApp && dispatchSessionEvent(event, m_engine);
+    }
+
+private:
+    QuorvelAppEngine* m_engine;
+};
+
+struct Fixture
+{
+    explicit Fixture(const QString& folder)
+        : settings(VersionNumber(1, 0, 2), folder + QStringLiteral("/s.ini"), QSettings::IniFormat),
+          engine(settings), router(&engine)
+    {
+        engine.gui()->buildPages();
+    }
+
+    bool enabled(QuorvelAppEngine::Command c) const { return engine.action(c)->isEnabled(); }
+
+    // Records the random source for a moment and waits for the timeline page.
+    bool record()
+    {
+        RecordingSettings s;
+        s.protocol = DmxProtocol::Random;
+        s.universes.set(1);
+        s.stopCondition.setAfterTime(200);
+        engine.startRecordingSession(s);
+        return QTest::qWaitFor([this] { return engine.gui()->currentPage() == 2; }, 10000);
+    }
+
+    VersionedSettings settings;
+    TestEngine engine;
+    SessionRouter router;
+};
+
+using Command = QuorvelAppEngine::Command;
+
+} // namespace
+
+class TestQuorvelGui : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void stateTable();
+    void unsavedChangesQuestion_data();
+    void unsavedChangesQuestion();
+    void closeAsksAboutChanges();
+    void protocolFailureReturnsToWelcome();
+    void emptyRecordingOpensDialogAgain();
+    void helpFile_data();
+    void helpFile();
+    void geometryRestore_data();
+    void geometryRestore();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestQuorvelGui::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+    registerConditionMetaTypes();
+    registerDmxMetaTypes();
+}
+
+void TestQuorvelGui::stateTable()
+{
+    QTemporaryDir dir;
+    Fixture f(dir.path());
+    QuorvelGui* gui = f.engine.gui();
+    // No recording.
+    QCOMPARE(gui->currentPage(), 0);
+    QVERIFY(!f.enabled(Command::SaveRecording));
+    QVERIFY(!f.enabled(Command::ExitRecording));
+    QVERIFY(f.enabled(Command::NewRecording) && f.enabled(Command::OpenRecording));
+
+    // Recording in progress.
+    RecordingSettings s;
+    s.protocol = DmxProtocol::Random;
+    s.universes.set(1);
+    s.stopCondition.setAfterTime(300);
+    f.engine.startRecordingSession(s);
+    QCOMPARE(gui->currentPage(), 1);
+    QVERIFY(!f.enabled(Command::SaveRecording));
+    QVERIFY(!f.enabled(Command::ExitRecording));
+
+    // Loaded: the finished recording is unsaved.
+    QTRY_COMPARE_WITH_TIMEOUT(gui->currentPage(), 2, 10000);
+    QVERIFY(f.enabled(Command::SaveRecording));
+    QVERIFY(f.enabled(Command::ExitRecording));
+    QVERIFY(gui->isWindowModified());
+    QCOMPARE(f.engine.timescale()->length().count(), f.engine.project()->recordingDuration());
+
+    // Saved: Save follows the unsaved-changes flag.
+    f.engine.savePath = dir.filePath(QStringLiteral("take.tvcap"));
+    QVERIFY(f.engine.saveRecording());
+    QVERIFY(!f.enabled(Command::SaveRecording));
+    QVERIFY(!gui->isWindowModified());
+    QCOMPARE(f.engine.recentFiles()->paths().value(0), RecentFiles::normalisedPath(f.engine.savePath));
+
+    QVERIFY(f.engine.exitRecording());
+    QCOMPARE(gui->currentPage(), 0);
+    QVERIFY(!f.enabled(Command::ExitRecording));
+    QVERIFY(!f.engine.project());
+
+    // Opened from the file: loaded and clean.
+    QVERIFY(f.engine.openRecording(f.engine.savePath));
+    QCOMPARE(gui->currentPage(), 2);
+    QVERIFY(f.enabled(Command::ExitRecording));
+    QVERIFY(!f.enabled(Command::SaveRecording));
+}
+
+void TestQuorvelGui::unsavedChangesQuestion_data()
+{
+    QTest::addColumn<int>("state"); // 0 no recording, 1 clean, 2 dirty
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<bool>("saveFails");
+    QTest::addColumn<bool>("mayDiscard");
+    QTest::addColumn<int>("questions");
+
+    QTest::newRow("no recording") << 0 << QMessageBox::Cancel << false << true << 0;
+    QTest::newRow("clean") << 1 << QMessageBox::Cancel << false << true << 0;
+    QTest::newRow("dirty, save") << 2 << QMessageBox::Save << false << true << 1;
+    QTest::newRow("dirty, save fails") << 2 << QMessageBox::Save << true << false << 1;
+    QTest::newRow("dirty, discard") << 2 << QMessageBox::Discard << false << true << 1;
+    QTest::newRow("dirty, cancel") << 2 << QMessageBox::Cancel << false << false << 1;
+}
+
+void TestQuorvelGui::unsavedChangesQuestion()
+{
+    QFETCH(int, state);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, saveFails);
+    QFETCH(bool, mayDiscard);
+    QFETCH(int, questions);
+
+    QTemporaryDir dir;
+    Fixture f(dir.path());
+    if (state > 0) {
+        QVERIFY(f.record());
+        if (state == 1) {
+            f.engine.savePath = dir.filePath(QStringLiteral("clean.tvcap"));
+            QVERIFY(f.engine.saveRecording());
+        }
+    }
+    const QStringList recentBefore = f.engine.recentFiles()->paths();
+    // A file where a folder should be: refused even for root.
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    f.engine.savePath =
+        saveFails ? dir.filePath(QStringLiteral("file/x.tvcap")) : dir.filePath(QStringLiteral("y.tvcap"));
+    f.engine.saveAnswer = answer;
+
+    QCOMPARE(f.engine.mayDiscardRecording(), mayDiscard);
+    QCOMPARE(f.engine.questions, questions);
+    if (saveFails) {
+        // Nothing lost: still open, still unsaved, not remembered, and the user was told.
+        QVERIFY(f.engine.project());
+        QVERIFY(f.engine.project()->isDirty());
+        QVERIFY(f.engine.action(Command::SaveRecording)->isEnabled());
+        QCOMPARE(f.engine.recentFiles()->paths(), recentBefore);
+        QCOMPARE(f.engine.messages.size(), 1);
+        QCOMPARE(f.engine.messages[0].icon, QMessageBox::Critical);
+        QVERIFY(f.engine.messages[0].text.contains(QStringLiteral("x.tvcap")));
+        // The exit that asked does not go on.
+        QVERIFY(!f.engine.exitRecording());
+        QCOMPARE(f.engine.gui()->currentPage(), 2);
+    }
+}
+
+void TestQuorvelGui::closeAsksAboutChanges()
+{
+    QTemporaryDir dir;
+    Fixture f(dir.path());
+    QVERIFY(f.record());
+    f.engine.gui()->show();
+    f.engine.saveAnswer = QMessageBox::Cancel;
+    QVERIFY(!f.engine.gui()->close());
+    QVERIFY(f.engine.gui()->isVisible());
+    QVERIFY(f.engine.project()->isDirty());
+    f.engine.saveAnswer = QMessageBox::Discard;
+    QVERIFY(f.engine.gui()->close());
+    QCOMPARE(f.engine.questions, 2);
+}
+
+void TestQuorvelGui::protocolFailureReturnsToWelcome()
+{
+    QTemporaryDir dir;
+    Fixture f(dir.path());
+    f.engine.failedToStartProtocol(QStringLiteral("The interface has no IPv4 address."));
+    QCOMPARE(f.engine.messages.size(), 1);
+    QCOMPARE(f.engine.messages[0].title, QStringLiteral("Failed to start the recording"));
+    QVERIFY(f.engine.messages[0].text.startsWith(QStringLiteral("Unable to create a socket")));
+    QVERIFY(f.engine.messages[0].text.endsWith(QStringLiteral("The interface has no IPv4 address.")));
+    QCOMPARE(f.engine.gui()->currentPage(), 0);
+    QVERIFY(!f.engine.project());
+}
+
+void TestQuorvelGui::emptyRecordingOpensDialogAgain()
+{
+    QTemporaryDir dir;
+    Fixture f(dir.path());
+    // What a capture stopped before anything was stored, or after a failure closed the
+    // recording, posts last.
+    f.engine.gui()->setPage(1);
+    postSessionEvent(new StoppedRecordingEvent(0));
+    QTRY_COMPARE(f.engine.settingsRequests, 1);
+    QCOMPARE(f.engine.gui()->currentPage(), 0);
+    QVERIFY(!f.engine.project());
+    QVERIFY(!f.engine.action(Command::ExitRecording)->isEnabled());
+}
+
+void TestQuorvelGui::helpFile_data()
+{
+    QTest::addColumn<QString>("placedIn"); // relative to the program folder "bin"; empty: nowhere
+    QTest::newRow("beside the program") << QStringLiteral("bin/help");
+    QTest::newRow("one folder up") << QStringLiteral("help");
+    QTest::newRow("installed data") << QStringLiteral("share/quorvel/help");
+    QTest::newRow("missing") << QString();
+}
+
+void TestQuorvelGui::helpFile()
+{
+    QFETCH(QString, placedIn);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("bin")));
+    QString expected;
+    if (!placedIn.isEmpty()) {
+        QVERIFY(QDir(dir.path()).mkpath(placedIn));
+        expected = dir.filePath(placedIn + QStringLiteral("/Quorvel Help.htm"));
+        QFile file(expected);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(QuorvelAppEngine::helpFilePath(dir.filePath(QStringLiteral("bin"))), expected);
+}
+
+void TestQuorvelGui::geometryRestore_data()
+{
+    QTest::addColumn<QPoint>("savedPosition");
+    QTest::addColumn<bool>("maximised");
+    QTest::addColumn<bool>("centred");
+    QTest::newRow("on screen") << QPoint(20, 30) << false << false;
+    QTest::newRow("off screen") << QPoint(-20000, 15000) << false << true;
+    QTest::newRow("maximised") << QPoint(20, 30) << true << false;
+}
+
+void TestQuorvelGui::geometryRestore()
+{
+    QFETCH(QPoint, savedPosition);
+    QFETCH(bool, maximised);
+    QFETCH(bool, centred);
+    QTemporaryDir dir;
+    VersionedSettings settings(VersionNumber(1, 0, 2), dir.filePath(QStringLiteral("g.ini")),
+                               QSettings::IniFormat);
+    const QString group = WindowGeometry::group(QStringLiteral("QuorvelGui"));
+    QCOMPARE(group, QStringLiteral("Geometry/QuorvelGui/"));
+    settings.setValue(group + QStringLiteral("Position"), savedPosition);
+    settings.setValue(group + QStringLiteral("Size"), QSize(300, 200));
+    settings.setValue(group + QStringLiteral("Maximised"), maximised);
+
+    QWidget window;
+    WindowGeometry::restore(&window, QStringLiteral("QuorvelGui"), QRect(0, 0, 640, 480), settings);
+    QCOMPARE(window.size(), QSize(300, 200));
+    const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    if (centred)
+        QCOMPARE(window.geometry().center(), screenCentre);
+    else
+        QCOMPARE(window.pos(), savedPosition);
+    QCOMPARE(window.isMaximized(), maximised);
+}
+
+QTEST_MAIN(TestQuorvelGui)
+#include "tst_quorvelgui.moc"
