@@ -1,0 +1,175 @@
+#include "developermode.h"
+#include "quorvelapp.h"
+#include "quorvelpreferences.h"
+#include "singleinstance.h"
+#include "testengine.h"
+#include "versionedsettings.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QTemporaryDir* g_dir = nullptr;
+
+// The recorder's application object with the scripted engine over its own settings.
+class TestApp : public QuorvelApp
+{
+public:
+    using QuorvelApp::QuorvelApp;
+    TestEngine* testEngine() const { return static_cast<TestEngine*>(engine()); }
+
+protected:
+    std::unique_ptr<QuorvelAppEngine> createEngine() override
+    {
+        m_settings = std::make_unique<VersionedSettings>(VersionNumber(1, 0, 2), g_dir->filePath("app.ini"),
+                                                         QSettings::IniFormat);
+        return std::make_unique<TestEngine>(*m_settings);
+    }
+
+private:
+    std::unique_ptr<VersionedSettings> m_settings;
+};
+
+TestApp* app()
+{
+    return static_cast<TestApp*>(qApp);
+}
+
+QString instanceKey()
+{
+    return QStringLiteral("QuorvelTest-%1").arg(QCoreApplication::applicationPid());
+}
+
+} // namespace
+
+class TestQuorvelApp : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void startupOrder();
+    void arguments_data();
+    void arguments();
+    void secondInstanceRefused();
+    void lockOfKilledProcessTakenOver();
+    void themeToggle();
+};
+
+void TestQuorvelApp::startupOrder()
+{
+    // Launched with "-d" and a file that does not exist: the window is built and shown
+    // before the open fails and says so.
+    QTRY_VERIFY(app()->engine());
+    TestEngine* engine = app()->testEngine();
+    QTRY_COMPARE(engine->messages.size(), 1);
+    QCOMPARE(engine->messages[0].title, QStringLiteral("Open File"));
+    QVERIFY(engine->messages[0].windowShown);
+    QCOMPARE(engine->gui()->currentPage(), 0);
+    QVERIFY(DeveloperMode::isEnabled());
+}
+
+void TestQuorvelApp::arguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("developer");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("none") << QStringList{"quorvel"} << false << QString();
+    QTest::newRow("short") << QStringList{"quorvel", "-d"} << true << QString();
+    QTest::newRow("long") << QStringList{"quorvel", "--developer"} << true << QString();
+    QTest::newRow("file") << QStringList{"quorvel", "a.tvcap", "b.tvcap"} << false
+                          << QStringLiteral("a.tvcap");
+    QTest::newRow("empty first") << QStringList{"quorvel", "", "b.tvcap"} << false << QString();
+}
+
+void TestQuorvelApp::arguments()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, developer);
+    QFETCH(QString, file);
+    const QuorvelApp::StartOptions options = QuorvelApp::parseArguments(args);
+    QCOMPARE(options.developerMode, developer);
+    QCOMPARE(options.fileToOpen, file);
+}
+
+void TestQuorvelApp::secondInstanceRefused()
+{
+    // This process holds the key it started with.
+    QVERIFY(app()->isOnlyInstance());
+    SingleInstance second(instanceKey());
+    QVERIFY(!second.isAttached());
+}
+
+void TestQuorvelApp::lockOfKilledProcessTakenOver()
+{
+    const QString key = instanceKey() + QStringLiteral("-killed");
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        SingleInstance held(key);
+        // Killed while holding it: no destructor runs, the lock file stays.
+        if (held.isAttached())
+            raise(SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    QVERIFY(QFileInfo::exists(SingleInstance::lockPath(key)));
+    SingleInstance next(key);
+    QVERIFY(next.isAttached());
+}
+
+void TestQuorvelApp::themeToggle()
+{
+    QTRY_VERIFY(app()->engine());
+    QuorvelAppEngine* engine = app()->engine();
+    const QStringList dark{":/dark", ":/"};
+    const QStringList light{":/light", ":/"};
+    QCOMPARE(QDir::searchPaths("tvrn"), dark);
+    // A theme folder holds only what differs: the rest comes from the common resources.
+    QCOMPARE(QFileInfo("tvrn:/icons/help_normal.svg").absoluteFilePath(),
+             QStringLiteral(":/icons/help_normal.svg"));
+    QCOMPARE(QFileInfo("tvrn:/icons/help_disabled.svg").absoluteFilePath(),
+             QStringLiteral(":/dark/icons/help_disabled.svg"));
+
+    const QStyle* firstStyle = QApplication::style();
+    const qint64 firstIcon = engine->action(QuorvelAppEngine::Command::Help)->icon().cacheKey();
+    engine->themeAction()->trigger();
+    QCOMPARE(engine->preferences()->theme(), QStringLiteral("light"));
+    QCOMPARE(QDir::searchPaths("tvrn"), light);
+    QCOMPARE(QFileInfo("tvrn:/icons/help_disabled.svg").absoluteFilePath(),
+             QStringLiteral(":/light/icons/help_disabled.svg"));
+    QVERIFY(QApplication::style() != firstStyle);
+    QVERIFY(engine->action(QuorvelAppEngine::Command::Help)->icon().cacheKey() != firstIcon);
+
+    engine->themeAction()->trigger();
+    QCOMPARE(engine->preferences()->theme(), QStringLiteral("dark"));
+    QCOMPARE(QDir::searchPaths("tvrn"), dark);
+}
+
+int main(int argc, char** argv)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir dir;
+    g_dir = &dir;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("native"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("native"));
+    // The recorder's own command line: developer mode and a file to open.
+    QByteArray program(argv[0]);
+    QByteArray developer("-d");
+    QByteArray file = dir.filePath("missing.tvcap").toLocal8Bit();
+    char* appArgs[] = {program.data(), developer.data(), file.data(), nullptr};
+    int appArgc = 3;
+    TestApp application(appArgc, appArgs, QStringLiteral("QuorvelTest-%1").arg(getpid()));
+    TestQuorvelApp test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_quorvelapp.moc"
