@@ -1,12 +1,12 @@
 #include "universechannelsheet.h"
 
+#include "channelsheetaccessible.h"
 #include "quorvelfonts.h"
 #include "quorvelstyle.h"
 #include "screenscale.h"
 #include "timecursor.h"
 #include "universeframereader.h"
 
-#include <QAccessible>
 #include <QPainter>
 
 #include <cmath>
@@ -17,7 +17,9 @@ UniverseChannelSheet::UniverseChannelSheet(TimeCursor* cursor, QWidget* parent)
     : CellSheet(parent), m_cursor(cursor), m_numberFont(quorvelFont(FontWeight::Normal, 1)),
       m_valueFont(quorvelFont(FontWeight::Bold, 1))
 {
+    ChannelSheetAccessible::install();
     setAccessibleName(tr("Channel values"));
+    setFocusPolicy(Qt::StrongFocus);
     const QFontMetricsF numberMetrics(m_numberFont);
     setMinimumCellWidth(static_cast<int>(std::ceil(numberMetrics.horizontalAdvance(QStringLiteral("512")))) +
                         ScreenScale::scaled(30));

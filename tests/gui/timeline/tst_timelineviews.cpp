@@ -10,6 +10,10 @@
 #include "trimregion.h"
 #include "trimstate.h"
 #include "universechannelsheet.h"
+#include "universeframereader.h"
+
+#include <QAccessible>
+#include <QToolButton>
 
 #include <QAction>
 #include <QLabel>
@@ -73,6 +77,24 @@ void writeRecording(const QString& folder)
     store.close();
 }
 
+// Channel i holds i mod 256 in every universe at every time.
+class RampReader : public UniverseFrameReader
+{
+public:
+    bool readFrame(quint16, milliseconds, quint8* values) override
+    {
+        for (int i = 0; i < 512; ++i)
+            values[i] = static_cast<quint8>(i);
+        return true;
+    }
+};
+
+QString accessibleName(QObject* object)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
 void activate(QWidget* widget)
 {
     widget->show();
@@ -98,6 +120,7 @@ private slots:
     void sheetLayout();
     void sheetReadsTheCursorsFrame_data();
     void sheetReadsTheCursorsFrame();
+    void gridReadsAsRows();
     void pageWithoutUniverses();
     void pageTabsAndKeys();
     void buttonSetsFollowTrimMode();
@@ -293,6 +316,34 @@ void TestTimelineViews::sheetReadsTheCursorsFrame()
     QCOMPARE(int(sheet->value(511)), last);
 }
 
+void TestTimelineViews::gridReadsAsRows()
+{
+    TimeCursor cursor;
+    RampReader reader;
+    UniverseChannelSheet sheet(&cursor);
+    sheet.setFrameReader(&reader);
+    sheet.setUniverse(1);
+    sheet.resize(600, 300);
+    sheet.show();
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(&sheet);
+    QVERIFY(grid);
+    const int rows = sheet.cellLayout().rows;
+    const int columns = sheet.cellLayout().columns;
+    QVERIFY(rows > 1);
+    QCOMPARE(grid->childCount(), rows);
+    QVERIFY(grid->child(0)
+                ->text(QAccessible::Name)
+                .startsWith(QStringLiteral("Channels 1 to %1: 0, 1, 2, ").arg(columns)));
+    QAccessibleInterface* last = grid->child(rows - 1);
+    const QString lastName = last->text(QAccessible::Name);
+    QVERIFY2(lastName.startsWith(QStringLiteral("Channels %1 to 512: ").arg((rows - 1) * columns + 1)) &&
+                 lastName.endsWith(QStringLiteral(" 255")),
+             qPrintable(lastName));
+    QCOMPARE(grid->indexOfChild(last), rows - 1);
+    QCOMPARE(last->parent(), grid);
+    QVERIFY(!grid->child(rows));
+}
+
 void TestTimelineViews::pageWithoutUniverses()
 {
     Models models;
@@ -358,6 +409,13 @@ void TestTimelineViews::buttonSetsFollowTrimMode()
     QCOMPARE(visibleSets(), (QVector<bool>{false, false, false, true}));
     models.trimState.leaveTrimMode();
     QCOMPARE(visibleSets(), (QVector<bool>{true, true, true, false}));
+    // Everything a keyboard user can reach has a name a screen reader reads out.
+    for (QToolButton* button : view.findChildren<QToolButton*>()) {
+        if (button->isVisible())
+            QVERIFY2(!accessibleName(button).isEmpty(), qPrintable(button->defaultAction()->text()));
+    }
+    QCOMPARE(accessibleName(view.rateSlider()), QStringLiteral("Playback rate"));
+    QVERIFY(!accessibleName(view.timeLabel()).isEmpty());
 
     models.cursor.setTime(milliseconds(5250));
     QCOMPARE(view.timeLabel()->text(), QStringLiteral("00:00:05.25 / 00:01:40.00"));
