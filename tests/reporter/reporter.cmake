@@ -19,4 +19,5 @@ add_dependencies(tst_reporterprogram tavrin_reporter tavrin_monitor quorvel_cras
 target_compile_definitions(tst_reporterprogram PRIVATE
   REPORTER_PROGRAM="$<TARGET_FILE:tavrin_reporter>"
   CRASH_PROBE="$<TARGET_FILE:quorvel_crashprobe>"
-  CRASH_MONITOR="$<TARGET_FILE:tavrin_monitor>")
+  CRASH_MONITOR="$<TARGET_FILE:tavrin_monitor>"
+  CRASH_SANITIZED=${QUORVEL_CRASH_SANITIZED})

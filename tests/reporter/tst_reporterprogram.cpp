@@ -199,6 +199,8 @@ void TestReporterProgram::handOverFiles()
 
 void TestReporterProgram::crashToSavedPackage()
 {
+    if (CRASH_SANITIZED)
+        QSKIP("sanitizers install their own crash handlers: the probe cannot crash into the monitor");
     QTemporaryDir home;
     const QString app = home.filePath(QStringLiteral("app"));
     QVERIFY(QDir().mkpath(app));
