@@ -1,3 +1,4 @@
+#include "licensedialog.h"
 #include "quorvelproject.h"
 #include "recentfiles.h"
 #include "sessionevents.h"
@@ -81,6 +82,7 @@ private Q_SLOTS:
     void helpFile();
     void geometryRestore_data();
     void geometryRestore();
+    void licenseTexts();
 
 private:
     QTemporaryDir m_dir;
@@ -298,6 +300,29 @@ void TestQuorvelGui::geometryRestore()
     else
         QCOMPARE(window.pos(), savedPosition);
     QCOMPARE(window.isMaximized(), maximised);
+}
+
+void TestQuorvelGui::licenseTexts()
+{
+    const QString text = LicenseDialog::licenseText();
+    // Our agreement first, then the notices collected from the linked libraries' packages.
+    const int agreement = text.indexOf(QStringLiteral("End-User Licence Agreement"));
+    const int others = text.indexOf(QStringLiteral("Other licenses"));
+    QVERIFY(agreement >= 0);
+    QVERIFY(others > agreement);
+    QVERIFY(text.contains(
+        QStringLiteral("Portions of the software are covered under the following licenses : ")));
+    for (const char* package : {"libqt5core5a", "libarchive13", "zlib1g", "fonts-noto-core"})
+        QVERIFY2(text.indexOf(QLatin1String(package)) > others, package);
+
+    LicenseDialog dialog;
+    dialog.show();
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Licenses"));
+    QVERIFY(dialog.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(dialog.windowModality(), Qt::WindowModal);
+    dialog.closeAction()->trigger();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
 
 QTEST_MAIN(TestQuorvelGui)

@@ -1,0 +1,21 @@
+# Writes the licence notices of the libraries that the recorder links, taken from the
+# Debian packages' copyright files at build time.
+# Usage: cmake -DOUTPUT=<file> -DPACKAGES="<name>=<package>|..." -P collect_licenses.cmake
+set(text "")
+string(REPLACE "|" ";" packages "${PACKAGES}")
+foreach(entry ${packages})
+  string(REPLACE "=" ";" parts "${entry}")
+  list(GET parts 0 title)
+  list(GET parts 1 package)
+  set(file /usr/share/doc/${package}/copyright)
+  string(APPEND text "==============================================================================\n")
+  string(APPEND text "${title} (Debian package ${package})\n")
+  string(APPEND text "==============================================================================\n\n")
+  if(EXISTS ${file})
+    file(READ ${file} notice)
+    string(APPEND text "${notice}\n\n")
+  else()
+    string(APPEND text "The notice is in ${file} of the package.\n\n")
+  endif()
+endforeach()
+file(WRITE ${OUTPUT} "${text}")
