@@ -1,6 +1,9 @@
 #include "licensedialog.h"
 #include "quorvelproject.h"
+#include "quorvelstyle.h"
+#include "quorveltabbar.h"
 #include "recentfiles.h"
+#include "screenscale.h"
 #include "sessionevents.h"
 #include "sessionhandler.h"
 #include "testengine.h"
@@ -83,6 +86,7 @@ private Q_SLOTS:
     void geometryRestore_data();
     void geometryRestore();
     void licenseTexts();
+    void tabBar();
 
 private:
     QTemporaryDir m_dir;
@@ -323,6 +327,29 @@ void TestQuorvelGui::licenseTexts()
     dialog.closeAction()->trigger();
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+void TestQuorvelGui::tabBar()
+{
+    QuorvelTabBar bar;
+    bar.addTab(QStringLiteral("Universe 1"));
+    bar.addTab(QStringLiteral("Universe 1"));
+    bar.addTab(QStringLiteral("Universe 1"));
+    bar.setCurrentIndex(1);
+    bar.resize(bar.sizeHint());
+    // The first tab is wider by the inset of the rounded strip; the bar adds the bottom strip.
+    QCOMPARE(bar.tabRect(0).width(), bar.tabRect(1).width() + ScreenScale::scaled(3));
+    QCOMPARE(bar.sizeHint().height(), bar.tabRect(0).height() + ScreenScale::scaled(5));
+
+    const QImage image = bar.grab().toImage();
+    const auto colour = [&image](int x, int y) { return image.pixelColor(x, y).rgb(); };
+    using Role = QuorvelStyle::ColourRole;
+    const QRect current = bar.tabRect(1);
+    QCOMPARE(colour(current.center().x(), current.top() + 2),
+             QuorvelStyle::colour(Role::TabBarCurrentTab).rgb());
+    QCOMPARE(colour(bar.tabRect(2).center().x(), bar.tabRect(2).top() + 2),
+             QuorvelStyle::colour(Role::TabBarInactiveTab).rgb());
+    QCOMPARE(colour(bar.width() - 1, bar.height() - 1), QuorvelStyle::colour(Role::TabBarCurrentTab).rgb());
 }
 
 QTEST_MAIN(TestQuorvelGui)
