@@ -95,10 +95,16 @@ QRect CellSheet::cellRect(int index) const
     return QRect(x, y, c < wider ? w + 1 : w, m_cellHeight);
 }
 
-void CellSheet::updateCell(int index)
+void CellSheet::updateCells(int first, int last)
 {
-    if (index >= m_firstPainted && index < m_endPainted)
-        viewport()->update(cellRect(index));
+    first = std::max(first, m_firstPainted);
+    last = std::min(last, m_endPainted - 1);
+    if (first > last)
+        return;
+    const int columns = m_layout.columns;
+    const int top = cellRect(first - first % columns).top();
+    const int bottom = cellRect(last - last % columns).bottom();
+    viewport()->update(QRect(0, top, viewport()->width(), bottom - top + 1));
 }
 
 void CellSheet::repaintAll()
@@ -149,9 +155,7 @@ void CellSheet::paintEvent(QPaintEvent* event)
             const QRect rect = cellRect(i);
             if (!rect.intersects(dirty))
                 continue;
-            painter.save();
             paintCell(painter, i, rect, i % columns == columns - 1, i + columns >= m_cellCount, m_repaintAll);
-            painter.restore();
         }
     }
     m_repaintAll = false;

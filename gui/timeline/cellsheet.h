@@ -46,8 +46,9 @@ public:
 
     // The cell's rectangle in viewport coordinates at the current scroll position.
     QRect cellRect(int index) const;
-    // Repaints one cell in the cache and on screen.
-    void updateCell(int index);
+    // Repaints the rows from the one holding first to the one holding last, in the cache
+    // and on screen: one rectangle, however many of their cells changed.
+    void updateCells(int first, int last);
     // Repaints every cell, background included.
     void repaintAll();
 

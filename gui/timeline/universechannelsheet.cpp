@@ -9,6 +9,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 using Role = QuorvelStyle::ColourRole;
@@ -34,10 +35,12 @@ void UniverseChannelSheet::prepareTexts()
     m_numberTexts.assign(kChannels, QStaticText());
     m_valueTexts.assign(256, QStaticText());
     for (int i = 0; i < kChannels; ++i) {
+        m_numberTexts[static_cast<size_t>(i)].setPerformanceHint(QStaticText::AggressiveCaching);
         m_numberTexts[static_cast<size_t>(i)].setText(QString::number(i + 1));
         m_numberTexts[static_cast<size_t>(i)].prepare(QTransform(), m_numberFont);
     }
     for (int v = 0; v < 256; ++v) {
+        m_valueTexts[static_cast<size_t>(v)].setPerformanceHint(QStaticText::AggressiveCaching);
         m_valueTexts[static_cast<size_t>(v)].setText(QString::number(v));
         m_valueTexts[static_cast<size_t>(v)].prepare(QTransform(), m_valueFont);
     }
@@ -61,12 +64,16 @@ void UniverseChannelSheet::refresh()
     if (!m_reader || m_universe < 0 ||
         !m_reader->readFrame(static_cast<quint16>(m_universe), m_cursor->time(), values.data()))
         values.fill(0);
+    int first = kChannels;
+    int last = -1;
     for (int i = 0; i < kChannels; ++i) {
         if (values[static_cast<size_t>(i)] != m_values[static_cast<size_t>(i)]) {
-            m_values[static_cast<size_t>(i)] = values[static_cast<size_t>(i)];
-            updateCell(i);
+            first = std::min(first, i);
+            last = i;
         }
     }
+    m_values = values;
+    updateCells(first, last);
 }
 
 QString UniverseChannelSheet::rowText(int row) const
@@ -89,20 +96,36 @@ void UniverseChannelSheet::changeEvent(QEvent* event)
         repaintAll();
 }
 
+void UniverseChannelSheet::paintEvent(QPaintEvent* event)
+{
+    const QColor background = QuorvelStyle::colour(Role::ChannelCellBackground);
+    const QColor shading = QuorvelStyle::colour(Role::ChannelCellShading);
+    if (background != m_background || shading != m_shading) {
+        m_background = background;
+        m_shading = shading;
+        for (int v = 0; v < 256; ++v) {
+            // The shading at opacity v over the background.
+            const auto mix = [v](int under, int over) { return (under * (255 - v) + over * v + 127) / 255; };
+            m_shaded[static_cast<size_t>(v)] =
+                QColor(mix(background.red(), shading.red()), mix(background.green(), shading.green()),
+                       mix(background.blue(), shading.blue()));
+        }
+    }
+    m_outline = QuorvelStyle::colour(Role::Outline);
+    m_text = palette().color(QPalette::Text);
+    CellSheet::paintEvent(event);
+}
+
 void UniverseChannelSheet::paintCell(QPainter& painter, int index, const QRect& rect, bool, bool, bool)
 {
     if (index >= kChannels)
         return;
     const int value = m_values[static_cast<size_t>(index)];
-    painter.fillRect(rect, QuorvelStyle::colour(Role::ChannelCellBackground));
-    QColor shading = QuorvelStyle::colour(Role::ChannelCellShading);
-    shading.setAlpha(value);
-    painter.fillRect(rect, shading);
-    painter.setPen(QuorvelStyle::colour(Role::Outline));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    // The outline is the cell's rim; solid fills are far cheaper than a stroked rectangle.
+    painter.fillRect(rect, m_outline);
+    painter.fillRect(rect.adjusted(1, 1, -1, -1), m_shaded[static_cast<size_t>(value)]);
 
-    painter.setPen(palette().color(QPalette::Text));
+    painter.setPen(m_text);
     painter.setFont(m_numberFont);
     painter.drawStaticText(rect.left() + 7, rect.top() + 5, m_numberTexts[static_cast<size_t>(index)]);
     painter.setFont(m_valueFont);

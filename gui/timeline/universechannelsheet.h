@@ -2,6 +2,7 @@
 
 #include "cellsheet.h"
 
+#include <QColor>
 #include <QFont>
 #include <QStaticText>
 
@@ -39,6 +40,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void paintCell(QPainter& painter, int index, const QRect& rect, bool isLastColumn, bool isLastRow,
                    bool repaintAll) override;
 
@@ -49,6 +51,13 @@ private:
     UniverseFrameReader* m_reader = nullptr;
     int m_universe = NoUniverse;
     std::array<quint8, kChannels> m_values{};
+    // The style's colours, looked up once a paint rather than once a cell, and the
+    // shading over the background for every value, so that a cell is two opaque fills.
+    QColor m_background;
+    QColor m_shading;
+    QColor m_outline;
+    QColor m_text;
+    std::array<QColor, 256> m_shaded;
     QFont m_numberFont;
     QFont m_valueFont;
     // Texts never change, so their layout is done once per font.
