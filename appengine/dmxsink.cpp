@@ -21,13 +21,16 @@ void DmxSink::recordingStarted(qint64 frameTimeNs)
         return;
     }
     m_recording = true;
+    m_lastDurable = frameTimeNs;
     postSessionEvent(new StartedRecordingEvent(QDateTime::currentDateTime()));
 }
 
 bool DmxSink::recordFrame(UniverseIndex universe, const quint8* values, quint32 count, qint64 frameTimeNs)
 {
     m_activity.set(universe);
-    const bool stored = !m_store || m_store->writeFrame(universe, values, count, frameTimeNs - m_recordStart);
+    bool stored = !m_store || m_store->writeFrame(universe, values, count, frameTimeNs - m_recordStart);
+    if (frameTimeNs - m_lastDurable >= kReportIntervalNs)
+        stored = keepDurable(frameTimeNs) && stored;
     if (frameTimeNs - m_lastActivityReport >= kReportIntervalNs) {
         postSessionEvent(new ReceivedUniverseDataEvent(m_activity));
         m_activity.clear();
@@ -50,6 +53,12 @@ void DmxSink::recordingStopped(qint64 stopTimeNs, bool maxLengthReached)
     m_recording = false;
     m_activity.clear();
     postSessionEvent(new StoppedRecordingEvent(maxLengthReached ? 1 : 0, writeError, cutAtMs));
+}
+
+bool DmxSink::keepDurable(qint64 nowNs)
+{
+    m_lastDurable = nowNs;
+    return !m_store || !m_recording || m_store->flushDue(nowNs - m_recordStart);
 }
 
 void DmxSink::reportTriggerValue(UniverseIndex universe, quint8 value)

@@ -24,6 +24,10 @@ public:
     // recording runs to it even when the last frame came earlier.
     void recordingStopped(qint64 stopTimeNs, bool maxLengthReached);
     void reportTriggerValue(UniverseIndex universe, quint8 value);
+    // Hands records that waited about a second to the kernel, so that a killed process
+    // loses no more; called with the frames and at least twice a second without them.
+    // False when a write failed: the capture must end.
+    bool keepDurable(qint64 nowNs);
 
     RecordingStore* store() const { return m_store; }
 
@@ -31,6 +35,7 @@ private:
     RecordingStore* m_store;
     qint64 m_recordStart = 0;
     bool m_recording = false;
+    qint64 m_lastDurable = 0;
     qint64 m_lastActivityReport = 0;
     qint64 m_lastTriggerReport;
     bitvector m_activity;

@@ -163,9 +163,13 @@ void AbstractDmxSource::protocolLoop()
 bool AbstractDmxSource::waitForFrame()
 {
     // While recording, the wait ends at the stop deadline so a time limit ends the
-    // recording even when no frame arrives.
-    if (m_state.load() == SourceState::Recording && m_stop.isArmed()) {
-        const timespec until = toTimespec(m_stop.steadyDeadlineNs());
+    // recording even when no frame arrives, and at least every kDurableIntervalNs so that
+    // buffered records reach the kernel while the senders are quiet.
+    if (m_state.load() == SourceState::Recording) {
+        qint64 wakeNs = steadyNowNs() + kDurableIntervalNs;
+        if (m_stop.isArmed())
+            wakeNs = std::min(wakeNs, m_stop.steadyDeadlineNs());
+        const timespec until = toTimespec(wakeNs);
         while (true) {
             if (sem_clockwait(&m_pending, CLOCK_MONOTONIC, &until) == 0)
                 return true;
@@ -210,6 +214,11 @@ void AbstractDmxSource::consumerLoop()
                 // Frames queued before the deadline are part of the recording.
                 drainQueued(phase);
                 endAt(m_stop.steadyDeadlineNs());
+                m_state.store(SourceState::Stopping);
+                break;
+            }
+            if (phase == SourceState::Recording && !m_sink->keepDurable(steadyNowNs())) {
+                endAt(steadyNowNs());
                 m_state.store(SourceState::Stopping);
                 break;
             }

@@ -40,6 +40,8 @@ public:
     // time and a user's stop drains the queue, so the delay changes no result.
     static constexpr quint32 kSignalFrames = kRingSize / 2;
     static constexpr qint64 kSignalDelayNs = 100000000;
+    // The consumer wakes at least this often while recording, frames or not.
+    static constexpr qint64 kDurableIntervalNs = 500000000;
 
     explicit AbstractDmxSource(DmxSink* sink, QObject* parent = nullptr);
     // Every concrete source calls stop() in its own destructor: the threads call its

@@ -250,10 +250,21 @@ qint64 QuorvelProject::recordingDuration() const
     return m_store ? m_store->duration() : m_metadata.duration;
 }
 
-QString QuorvelProject::rootFolder() const
+QString QuorvelProject::workingFoldersRoot()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
            QStringLiteral("/projects/");
+}
+
+QString QuorvelProject::keptRecordingsRoot()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+           QStringLiteral("/unsaved/");
+}
+
+QString QuorvelProject::rootFolder() const
+{
+    return workingFoldersRoot();
 }
 
 QDateTime QuorvelProject::folderTimestamp(const QString&) const
@@ -307,11 +318,133 @@ void QuorvelProject::setDescription(const QString& text)
         return;
     m_metadata.description = text;
     setDirty(true);
+    writeWorkingMetadata();
 }
 
 void QuorvelProject::setStartTime(const QDateTime& time)
 {
     m_metadata.startTime = time;
+    writeWorkingMetadata();
+}
+
+namespace {
+const QString kUnsavedMarker = QStringLiteral("/.unsaved");
+const QString kMetadataName = QStringLiteral("/metadata");
+} // namespace
+
+void QuorvelProject::setUnsaved(bool unsaved)
+{
+    m_unsaved = unsaved;
+    if (folderPath().isEmpty())
+        return;
+    QFile marker(folderPath() + kUnsavedMarker);
+    if (unsaved) {
+        if (!marker.open(QIODevice::WriteOnly))
+            qCWarning(lcProject) << "cannot mark the working folder:" << marker.errorString();
+    } else if (marker.exists() && !marker.remove()) {
+        qCWarning(lcProject) << "cannot unmark the working folder:" << marker.errorString();
+    }
+}
+
+void QuorvelProject::writeWorkingMetadata()
+{
+    if (!m_unsaved || folderPath().isEmpty())
+        return;
+    RecordingMetadata copy = m_metadata;
+    copy.duration = recordingDuration();
+    QSaveFile file(folderPath() + kMetadataName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(copy.toJson()) < 0 || !file.commit())
+        qCWarning(lcProject) << "cannot write the working metadata:" << file.errorString();
+}
+
+bool QuorvelProject::holdsUnsavedRecording(const QString& folderPath)
+{
+    if (!QFileInfo::exists(folderPath + kUnsavedMarker))
+        return false;
+    const QFileInfoList streams = QDir(folderPath + QStringLiteral("/recording")).entryInfoList(QDir::Files);
+    for (const QFileInfo& info : streams) {
+        QFile file(info.absoluteFilePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        // One whole record is short: a time line and at most 1024 digits.
+        const QByteArray head = file.read(2 * kDmxChannels + 32);
+        if (StreamFormat::wholeRecordsLength(head.constData(), head.size()) > 0)
+            return true;
+    }
+    return false;
+}
+
+RecordingMetadata QuorvelProject::rebuildMetadata(const QString& folderPath)
+{
+    RecordingMetadata metadata;
+    QFile file(folderPath + kMetadataName);
+    if (!file.open(QIODevice::ReadOnly) || !metadata.fromJson(file.readAll())) {
+        metadata.reset();
+        metadata.protocol = static_cast<qint16>(DmxProtocol::None); // unknown
+    }
+    // The streams on disk are what was recorded, whatever the metadata says.
+    static const QRegularExpression streamName(QStringLiteral("^(0|[1-9][0-9]{0,4})$"));
+    const QString streams = folderPath + QStringLiteral("/recording/");
+    bitvector universes(kUniverseCount);
+    for (const QString& name : QDir(streams).entryList(QDir::Files)) {
+        if (streamName.match(name).hasMatch() && name.toInt() < kUniverseCount)
+            universes.set(name.toInt());
+    }
+    metadata.universes = universes;
+    RecordingStore store(streams, universes, 0);
+    qint64 lastNs = 0;
+    if (store.open(false)) {
+        for (int u = universes.findFirst(); u != bitvector::npos; u = universes.findNext(u)) {
+            const auto index = static_cast<UniverseIndex>(u);
+            const UniverseStream* stream = store.stream(index);
+            if (stream && !stream->index.empty())
+                lastNs = std::max(lastNs, stream->index.back().first);
+            if (!metadata.frameRates.contains(index) || metadata.frameRates.value(index) <= 0)
+                metadata.frameRates.insert(index, store.frameRate(index));
+        }
+    }
+    metadata.duration = lastNs / 1000000;
+    return metadata;
+}
+
+bool QuorvelProject::recover(const QString& folder)
+{
+    stopSession();
+    m_session.reset();
+    m_store.reset();
+    m_trimmedCopy.reset();
+    if (!adopt(folder))
+        return false;
+    // Named after its identity; keep it, so that a later save names the folder alike.
+    const QUuid identity(QFileInfo(folder).fileName().left(38));
+    if (!identity.isNull())
+        m_header.identity = identity;
+    // A stream cut in the middle of a record (the process died while writing) keeps its
+    // whole records.
+    for (const QFileInfo& info : QDir(recordingFolderPath()).entryInfoList(QDir::Files)) {
+        QFile stream(info.absoluteFilePath());
+        if (!stream.open(QIODevice::ReadWrite))
+            continue;
+        const QByteArray bytes = stream.readAll();
+        const qint64 whole = StreamFormat::wholeRecordsLength(bytes.constData(), bytes.size());
+        if (whole < bytes.size() && !stream.resize(whole))
+            qCWarning(lcProject) << "cannot cut" << info.fileName() << stream.errorString();
+    }
+    m_metadata = rebuildMetadata(folderPath());
+    m_settings.protocol = m_metadata.dmxProtocol();
+    m_settings.universes = m_metadata.universes;
+    m_store =
+        std::make_unique<RecordingStore>(recordingFolderPath(), m_metadata.universes, m_metadata.duration);
+    if (!m_store->open(false)) {
+        setLastError(tr("The recording's streams cannot be read."));
+        return false;
+    }
+    m_identityRenewalPending = false;
+    m_unsaved = true;
+    writeWorkingMetadata();
+    m_dirty = false;
+    setDirty(true);
+    return true;
 }
 
 void QuorvelProject::trimChanged(std::chrono::milliseconds regionLength)
@@ -333,6 +466,8 @@ void QuorvelProject::startRecording(const RecordingSettings& settings)
     m_metadata.universes.resize(kUniverseCount);
     m_metadata.frameRates.clear();
     m_store = std::make_unique<RecordingStore>(recordingFolderPath(), m_metadata.universes, 0);
+    setUnsaved(true);
+    writeWorkingMetadata();
     m_session = std::make_unique<RecordingSession>(settings);
     m_session->start(m_store.get());
 }
@@ -352,6 +487,7 @@ void QuorvelProject::stopRecording()
             m_metadata.frameRates.insert(index, m_store->frameRate(index));
     }
     setDirty(m_metadata.duration != 0);
+    writeWorkingMetadata();
 }
 
 void QuorvelProject::clear()
@@ -361,6 +497,7 @@ void QuorvelProject::clear()
     m_store.reset();
     m_trimmedCopy.reset();
     setDirty(false);
+    setUnsaved(false);
     if (!folderPath().isEmpty())
         deleteRecursively(recordingFolderPath(), true);
     const QString description = m_metadata.description;
@@ -378,6 +515,7 @@ bool QuorvelProject::open(const QString& path, ProgressReporter* progress)
             setLastError(tr("The recording is open in another Quorvel window."));
         return false;
     }
+    setUnsaved(false);
     QFile file(folderPath() + QStringLiteral("/metadata"));
     RecordingMetadata metadata;
     if (!file.open(QIODevice::ReadOnly)) {
@@ -430,8 +568,10 @@ bool QuorvelProject::saveRange(const QString& path, const std::optional<Recordin
     }
     const bool ok = WorkingFolder::save(path, progress);
     m_saveTrimmed = false;
-    if (ok)
+    if (ok) {
         setDirty(false);
+        setUnsaved(false);
+    }
     return ok;
 }
 
@@ -452,6 +592,8 @@ QString QuorvelProject::keepRecording(const QString& destinationFolder)
     if (!file.open(QIODevice::WriteOnly) || file.write(metadata.toJson()) < 0 || !file.commit())
         qCWarning(lcProject) << "cannot write the metadata of the kept recording:" << file.errorString();
     unlockFolder();
+    if (destinationFolder.isEmpty())
+        return folder;
     const QString target = destinationFolder + QLatin1Char('/') + QFileInfo(folder).fileName();
     // A rename needs no free space; across file systems it fails and the folder stays.
     if (QDir().mkpath(destinationFolder) && QDir().rename(folder, target))

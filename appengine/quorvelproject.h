@@ -81,9 +81,27 @@ public:
     bool save(const QString& path, const RecordingRange& range, ProgressReporter* progress = nullptr);
     void clear();
 
+    // Where the working folders of open recordings live, and where those kept after a
+    // failed save go.
+    static QString workingFoldersRoot();
+    static QString keptRecordingsRoot();
+
+    // Takes over a working folder that a crashed or killed recorder left behind (see
+    // RecoverableRecording) as an unsaved recording without a path: the metadata it holds,
+    // completed from the streams, and the streams cut to their last whole record.
+    bool recover(const QString& folder);
+    // The metadata of a left-behind working folder: its "metadata" file where that can be
+    // read (else protocol unknown), the universes whose streams exist, the duration up to
+    // the last stored record, and frame rates from the streams. Reads only.
+    static RecordingMetadata rebuildMetadata(const QString& folderPath);
+    // Whether a working folder holds a recording that was never saved: its marker and at
+    // least one stored record.
+    static bool holdsUnsavedRecording(const QString& folderPath);
+
     // For when no save succeeded: ends the capture, writes the metadata beside the
     // streams and keeps the working folder, moved into destinationFolder when it can be
-    // (out of the reach of the pruning of stale folders). Returns where the recording
+    // (out of the reach of the pruning of stale folders; an empty one leaves it where it
+    // is). Returns where the recording
     // now lies; the project is empty afterwards and its destruction deletes nothing.
     QString keepRecording(const QString& destinationFolder);
 
@@ -116,6 +134,10 @@ protected:
     QDateTime folderTimestamp(const QString& folderPath) const override;
     int reuseExistingFolder(const QString& folderPath, QString& error) override;
     bool mayBreakLiveLock() const override { return false; }
+    bool keepStaleFolder(const QString& folderPath) const override
+    {
+        return holdsUnsavedRecording(folderPath);
+    }
     bool writeHeader(QIODevice& device) override;
     int readHeader(QIODevice& device, QString& error) override;
     bool afterExtract(const QString&) override { return true; }
@@ -126,6 +148,11 @@ private:
     struct TrimmedCopy;
     void setDirty(bool dirty);
     void stopSession();
+    // Marks the working folder as holding an unsaved recording, or not.
+    void setUnsaved(bool unsaved);
+    // While unsaved: the metadata beside the streams, so that a crash leaves enough to
+    // rebuild the recording. Atomic.
+    void writeWorkingMetadata();
     bool saveRange(const QString& path, const std::optional<RecordingRange>& range,
                    ProgressReporter* progress);
     bool makeTrimmedCopy(const RecordingRange& range);
@@ -138,6 +165,7 @@ private:
     std::unique_ptr<TrimmedCopy> m_trimmedCopy;
     bool m_saveTrimmed = false; // during a save: write the trimmed copy
     bool m_keepFolder = false;
+    bool m_unsaved = false;
     bool m_dirty = false;
     bool m_identityRenewalPending = false;
 };

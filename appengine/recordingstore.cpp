@@ -53,6 +53,7 @@ bool RecordingStore::open(bool forWriting)
         s->lastCount = -1;
         s->writeFailed = false;
         s->recordCount = 0;
+        s->rate = FrameRateEstimate();
         s->pendingSize = 0;
         if (forWriting && !s->pending)
             s->pending.reset(new char[kPendingCapacity]); // not zeroed: only written bytes are read
@@ -76,6 +77,9 @@ bool RecordingStore::open(bool forWriting)
                 s->index = StreamFormat::rebuildIndex(all.constData(), all.size(), &s->recordCount);
             }
             s->index.shrink_to_fit();
+            // A recording rebuilt from its streams alone has no other source of its rates.
+            for (const StreamFormat::IndexEntry& e : s->index)
+                s->rate.add(e.first);
         }
     }
     return true;
@@ -122,24 +126,7 @@ bool RecordingStore::writeFrame(UniverseIndex universe, const quint8* values, qu
             return false;
     }
 
-    if (s.havePrevious) {
-        const qint64 d = t - s.previousTime;
-        if (d > 4999999) {
-            s.ringSum += d - s.ring[s.ringPos];
-            s.ring[s.ringPos] = d;
-            if (s.ringPos == 3) {
-                s.ringPos = 0;
-                s.ringFilled = true;
-                s.minimumMean = std::min(s.minimumMean, s.ringSum / 4);
-            } else {
-                ++s.ringPos;
-                if (s.ringFilled)
-                    s.minimumMean = std::min(s.minimumMean, s.ringSum / 4);
-            }
-        }
-    }
-    s.havePrevious = true;
-    s.previousTime = t;
+    s.rate.add(t);
 
     m_durationMs = std::max(m_durationMs, t / 1000000);
     return true;
@@ -172,13 +159,7 @@ void RecordingStore::cutStream(UniverseIndex universe, UniverseStream& s, qint64
 {
     // Keep the whole records among the bytes that reached the file; a record is a time
     // line and a value line.
-    const char* data = s.pending.get();
-    qint64 kept = 0;
-    int newlines = 0;
-    for (qint64 i = 0; i < written; ++i) {
-        if (data[i] == '\n' && ++newlines % 2 == 0)
-            kept = i + 1;
-    }
+    const qint64 kept = StreamFormat::wholeRecordsLength(s.pending.get(), written);
     const qint64 cutPos = s.writePos - static_cast<qint64>(s.pendingSize) + kept;
     if (!s.file.resize(cutPos))
         qCWarning(lcStore) << "cannot cut stream" << s.file.fileName() << s.file.errorString();
@@ -207,9 +188,28 @@ bool RecordingStore::flush()
     return ok && !m_failure;
 }
 
+bool RecordingStore::flushDue(qint64 nowNs)
+{
+    if (m_failure)
+        return false;
+    bool ok = true;
+    for (auto& [u, s] : m_streams)
+        if (s->pendingSize > 0 && nowNs - s->pendingSince >= kWriteDelayNs)
+            ok = writePending(*s) && ok;
+    return ok;
+}
+
 bool RecordingStore::finish(qint64 endNs)
 {
-    const bool ok = flush();
+    bool ok = flush();
+    // On the disk, not only in the kernel's cache: the recording survives a power cut
+    // from here on.
+    for (auto& [u, s] : m_streams) {
+        if (s->file.isOpen() && ::fsync(s->file.handle()) != 0 && errno != EINVAL) {
+            qCWarning(lcStore) << "cannot sync stream" << s->file.fileName() << std::strerror(errno);
+            ok = false;
+        }
+    }
     if (hasRecords())
         m_durationMs = std::max(m_durationMs, endNs / 1000000);
     if (m_failure)
@@ -255,7 +255,7 @@ double RecordingStore::frameRate(UniverseIndex universe) const
     auto it = m_streams.find(universe);
     if (it == m_streams.end())
         return 0.0;
-    return 1e9 / static_cast<double>(it->second->minimumMean);
+    return it->second->rate.rate();
 }
 
 bitvector RecordingStore::universes() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dmxtypes.h"
+#include "framerateestimate.h"
 #include "streamformat.h"
 
 #include <QByteArray>
@@ -34,14 +35,7 @@ public:
     bool writeFailed = false; // the stream is cut at its last whole record
     int recordCount = 0;      // records stored, equal times included
 
-    // Frame-rate estimator: the last four intervals of at least 5 ms.
-    qint64 ring[4] = {0, 0, 0, 0};
-    int ringPos = 0;
-    qint64 ringSum = 0;
-    bool ringFilled = false;
-    qint64 minimumMean = std::numeric_limits<qint64>::max();
-    qint64 previousTime = 0;
-    bool havePrevious = false;
+    FrameRateEstimate rate;
 
     qint64 writePos = 0; // file position of the next record while writing
 };
@@ -78,7 +72,11 @@ public:
     bool writeFrame(UniverseIndex universe, const quint8* values, quint32 count, qint64 t);
     // Hands every pending record to the kernel; false when a write failed (now or before).
     bool flush();
-    // Consumer thread, at the end of a recording: flushes, and makes the duration run to
+    // Consumer thread: hands the records of streams whose oldest pending record waited
+    // kWriteDelayNs by nowNs (ns since the start) to the kernel, so that a killed process
+    // loses at most about a second, also of a universe that went quiet.
+    bool flushDue(qint64 nowNs);
+    // Consumer thread, at the end of a recording: flushes and syncs, and makes the duration run to
     // endNs (ns since the start), the moment the capture stopped, unless nothing was
     // stored at all; a write failure cuts it before the first lost record. False when a
     // write failed.

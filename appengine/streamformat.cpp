@@ -129,6 +129,20 @@ const IndexEntry* indexLookup(const Index& index, qint64 t)
     return &*(it - 1);
 }
 
+qint64 wholeRecordsLength(const char* data, qint64 size)
+{
+    qint64 kept = 0;
+    int newlines = 0;
+    if (!data || size <= 0)
+        return 0;
+    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(data + size - p))));
+         ++p) {
+        if (++newlines % 2 == 0)
+            kept = p - data + 1;
+    }
+    return kept;
+}
+
 Index rebuildIndex(const char* data, qint64 size, int* recordCount)
 {
     // Collected in file order and sorted once at the end: inserting each out-of-order

@@ -31,6 +31,10 @@ bool parseTime(const char* text, qint64 len, qint64* value);
 // receives the number of records read, equal times included.
 Index rebuildIndex(const char* data, qint64 size, int* recordCount = nullptr);
 
+// The length of the leading whole records of data: up to the newline that ends the
+// value line of the last complete record.
+qint64 wholeRecordsLength(const char* data, qint64 size);
+
 // Inserts (t, pos) keeping the index ordered; an existing time keeps its position.
 void indexInsert(Index& index, qint64 t, qint64 pos);
 

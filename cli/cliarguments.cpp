@@ -521,6 +521,36 @@ ParseOutcome parseTrimArguments(const QStringList& args, TrimOptions* out)
     return {};
 }
 
+ParseOutcome parseRecoverArguments(const QStringList& args, RecoverOptions* out)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption list = flagOption({QStringLiteral("l"), QStringLiteral("list")});
+    const QCommandLineOption json = flagOption({QStringLiteral("j"), QStringLiteral("json")});
+    const QCommandLineOption output = valueOption({QStringLiteral("o"), QStringLiteral("output")});
+    const QCommandLineOption force = flagOption({QStringLiteral("f"), QStringLiteral("force")});
+    parser.addOptions({list, json, output, force});
+    ParseOutcome outcome = runParser(parser, args, 1);
+    if (outcome.status != ParseStatus::Ok)
+        return outcome;
+    out->list = parser.isSet(list);
+    out->json = parser.isSet(json);
+    out->id = parser.positionalArguments().value(0);
+    out->output = parser.value(output);
+    out->force = parser.isSet(force);
+    if (out->list) {
+        if (!out->id.isEmpty() || parser.isSet(output))
+            return error(Texts::tr("--list takes no recording and no --output."));
+        return {};
+    }
+    if (out->json)
+        return error(Texts::tr("--json goes with --list."));
+    if (out->id.trimmed().isEmpty())
+        return error(Texts::tr("Give --list, or the recording to recover (see quorvel-cli recover --list)."));
+    if (out->output.isEmpty())
+        return error(Texts::tr("--output is required."));
+    return {};
+}
+
 ParseOutcome parseInterfacesArguments(const QStringList& args)
 {
     QCommandLineParser parser;

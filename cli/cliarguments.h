@@ -108,6 +108,15 @@ struct TrimOptions
     bool force = false;
 };
 
+struct RecoverOptions
+{
+    bool list = false; // --list: what can be recovered
+    bool json = false;
+    QString id; // else: the recording to recover
+    QString output;
+    bool force = false;
+};
+
 enum class ParseStatus
 {
     Ok,
@@ -127,5 +136,6 @@ ParseOutcome parseInfoArguments(const QStringList& args, InfoOptions* out);
 ParseOutcome parseValuesArguments(const QStringList& args, ValuesOptions* out);
 ParseOutcome parseTrimArguments(const QStringList& args, TrimOptions* out);
 ParseOutcome parseInterfacesArguments(const QStringList& args);
+ParseOutcome parseRecoverArguments(const QStringList& args, RecoverOptions* out);
 
 } // namespace Cli

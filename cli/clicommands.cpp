@@ -46,6 +46,7 @@ const char* const kMainHelp = QT_TRANSLATE_NOOP(
                   "  info        Show what a recording file holds (also as JSON).\n"
                   "  values      Print the 512 channel values of a universe at a time.\n"
                   "  trim        Write a copy of a recording cut to a time range.\n"
+                  "  recover     List and save recordings left unsaved by a crash.\n"
                   "\n"
                   "Options:\n"
                   "  -h, --help     Show this help. \"quorvel-cli COMMAND --help\" shows a command's help.\n"
@@ -180,7 +181,8 @@ const char* const kTrimHelp = QT_TRANSLATE_NOOP(
 const QStringList& commands()
 {
     static const QStringList names{QStringLiteral("interfaces"), QStringLiteral("record"),
-                                   QStringLiteral("info"), QStringLiteral("values"), QStringLiteral("trim")};
+                                   QStringLiteral("info"),       QStringLiteral("values"),
+                                   QStringLiteral("trim"),       QStringLiteral("recover")};
     return names;
 }
 
@@ -234,6 +236,8 @@ QString helpText(const QString& command)
         text = Texts::tr(kValuesHelp) + QLatin1Char('\n') + Texts::tr(kTimeHelp);
     else if (command == QLatin1String("trim"))
         text = Texts::tr(kTrimHelp) + QLatin1Char('\n') + Texts::tr(kTimeHelp);
+    else if (command == QLatin1String("recover"))
+        text = recoverHelpText();
     return text;
 }
 
@@ -477,6 +481,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err, CliApplicat
     InfoOptions info;
     ValuesOptions values;
     TrimOptions trim;
+    RecoverOptions recover;
     if (command == QLatin1String("interfaces"))
         outcome = parseInterfacesArguments(rest);
     else if (command == QLatin1String("record"))
@@ -485,6 +490,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err, CliApplicat
         outcome = parseInfoArguments(rest, &info);
     else if (command == QLatin1String("values"))
         outcome = parseValuesArguments(rest, &values);
+    else if (command == QLatin1String("recover"))
+        outcome = parseRecoverArguments(rest, &recover);
     else
         outcome = parseTrimArguments(rest, &trim);
 
@@ -505,6 +512,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err, CliApplicat
         return runInfo(info, out, err);
     if (command == QLatin1String("values"))
         return runValues(values, out, err);
+    if (command == QLatin1String("recover"))
+        return runRecover(recover, out, err);
     return runTrim(trim, out, err);
 }
 

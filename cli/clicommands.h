@@ -22,6 +22,9 @@ int runRecord(const RecordOptions& options, QTextStream& out, QTextStream& err, 
 int runInfo(const InfoOptions& options, QTextStream& out, QTextStream& err);
 int runValues(const ValuesOptions& options, QTextStream& out, QTextStream& err);
 int runTrim(const TrimOptions& options, QTextStream& out, QTextStream& err);
+int runRecover(const RecoverOptions& options, QTextStream& out, QTextStream& err);
+// The recover command's help.
+QString recoverHelpText();
 
 // The help of the program ("" for the overview) or of one command; empty for an unknown one.
 QString helpText(const QString& command);

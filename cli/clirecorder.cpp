@@ -222,6 +222,9 @@ std::optional<int> Recorder::start()
     else
         note(Texts::tr("Waiting for data."));
 
+    // Known from the start, so that a recording rescued after a crash carries it too.
+    if (!m_options.description.isEmpty())
+        m_project->setDescription(m_options.description);
     m_state = State::Waiting;
     try {
         m_project->startRecording(settings);
@@ -352,8 +355,8 @@ int Recorder::save()
     }
 
     // The working folder goes with the project, so the recording would be lost here.
-    const QString unsaved =
-        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/unsaved");
+    QString unsaved = QuorvelProject::keptRecordingsRoot();
+    unsaved.chop(1);
     const QString fallback = freePath(unsaved + QLatin1Char('/') + defaultFileName(start));
     if (QDir().mkpath(unsaved) && saveTo(fallback)) {
         fail(Texts::tr("The recording was saved to %1 instead.").arg(fallback));

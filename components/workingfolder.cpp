@@ -135,14 +135,8 @@ void WorkingFolder::prune(const QString& root)
     QStringList undated;
     for (const QFileInfo& info : folders) {
         const QString folder = info.absoluteFilePath();
-        const QString lockPath = lockPathOf(folder);
-        if (QFileInfo::exists(lockPath)) {
-            QLockFile probe(lockPath);
-            probe.setStaleLockTime(0);
-            if (!probe.tryLock(0))
-                continue; // a live process holds it
-            probe.unlock();
-        }
+        if (isHeldByLiveProcess(folder) || keepStaleFolder(folder))
+            continue;
         const QDateTime stamp = folderTimestamp(folder);
         if (stamp.isNull())
             undated.append(folder);
@@ -163,6 +157,46 @@ void WorkingFolder::prune(const QString& root)
         if (!deleteRecursively(folder))
             qCDebug(lcFiles) << "Could not prune" << folder;
     }
+}
+
+bool WorkingFolder::isHeldByLiveProcess(const QString& folderPath)
+{
+    const QString lockPath = lockPathOf(folderPath);
+    if (!QFileInfo::exists(lockPath))
+        return false;
+    QLockFile probe(lockPath);
+    probe.setStaleLockTime(0);
+    if (!probe.tryLock(0))
+        return true;
+    probe.unlock();
+    return false;
+}
+
+bool WorkingFolder::keepStaleFolder(const QString&) const
+{
+    return false;
+}
+
+bool WorkingFolder::adopt(const QString& folderPath)
+{
+    m_lastError.clear();
+    if (!QFileInfo(folderPath).isDir()) {
+        m_lastError = tr("File doesn't exist");
+        return false;
+    }
+    auto lock = std::make_unique<QLockFile>(lockPathOf(folderPath));
+    // Stale time 0: only a lock whose process is gone may be taken over.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        m_lastError = tr("Failed to lock the working folder - error %1").arg(int(lock->error()));
+        return false;
+    }
+    release();
+    m_lock = std::move(lock);
+    m_folderPath = QFileInfo(folderPath).absoluteFilePath();
+    m_filePath.clear();
+    m_renameTarget.clear();
+    return true;
 }
 
 int WorkingFolder::open(const QString& filePath, ProgressReporter* progress)

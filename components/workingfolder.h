@@ -49,8 +49,15 @@ public:
     bool save(const QString& filePath, ProgressReporter* progress = nullptr);
 
     // Removes the folders under root that no live process holds, keeping at most
-    // maxStaleFolders - 1 of the dated ones, the newest.
+    // maxStaleFolders - 1 of the dated ones, the newest, and every one that
+    // keepStaleFolder() wants kept.
     void prune(const QString& root);
+
+    // Takes over an existing folder that no live process holds (one left by a crash):
+    // locks it as this document's, with no file path. False with lastError otherwise.
+    bool adopt(const QString& folderPath);
+    // Whether a live process holds the folder's lock.
+    static bool isHeldByLiveProcess(const QString& folderPath);
 
     QString lastError() const { return m_lastError; }
     QString folderPath() const { return m_folderPath; }
@@ -70,6 +77,8 @@ protected:
     // Decides about a folder that exists and was locked on open; non-zero is returned by open.
     virtual int reuseExistingFolder(const QString& folderPath, QString& error);
     virtual bool mayBreakLiveLock() const;
+    // Whether pruning must leave a stale folder alone (it holds work that was never saved).
+    virtual bool keepStaleFolder(const QString& folderPath) const;
     virtual bool writeHeader(QIODevice& device);
     // Returns the header bytes consumed; negative on failure.
     virtual int readHeader(QIODevice& device, QString& error);

@@ -5,6 +5,7 @@
 
 #include "universesets.h"
 #include <QBuffer>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -104,6 +105,10 @@ private Q_SLOTS:
     void savedRangeSequences();
     void trimKeepsNewestOfAMillisecond();
     void failedSaveKeepsRecording();
+    void pruningKeepsUnsavedRecordings_data();
+    void pruningKeepsUnsavedRecordings();
+    void recoverFromFolder_data();
+    void recoverFromFolder();
     void openFailures_data();
     void openFailures();
     void failedSaveKeepsFile();
@@ -433,6 +438,111 @@ void TestQuorvelProject::failedSaveKeepsRecording()
     QCOMPARE(m.description, QString("Act 2"));
     QCOMPARE(m.duration, qint64(1000));
     QVERIFY(!QFile::exists(kept + "/.lock"));
+}
+
+namespace {
+// A working folder as a recorder leaves it: streams, and optionally the unsaved marker and
+// metadata.
+QString makeLeftFolder(const QString& root, const QByteArray& stream, bool marked, const QByteArray& metadata)
+{
+    const QString folder = root + QUuid::createUuid().toString();
+    QDir().mkpath(folder + "/recording");
+    QFile s(folder + "/recording/0");
+    s.open(QIODevice::WriteOnly);
+    s.write(stream);
+    if (marked) {
+        QFile marker(folder + "/.unsaved");
+        marker.open(QIODevice::WriteOnly);
+    }
+    if (!metadata.isNull()) {
+        QFile m(folder + "/metadata");
+        m.open(QIODevice::WriteOnly);
+        m.write(metadata);
+    }
+    return folder;
+}
+
+const QByteArray kTwoRecords = "0\n0102\n2000000000\n0304\n";
+} // namespace
+
+void TestQuorvelProject::pruningKeepsUnsavedRecordings_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<bool>("marked");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("stale, no records") << QByteArray() << true << false << false;
+    QTest::newRow("stale, half a record") << QByteArray("0\n01") << true << false << false;
+    QTest::newRow("stale, records") << kTwoRecords << true << false << true;
+    QTest::newRow("stale copy of a saved file") << kTwoRecords << false << false << false;
+    QTest::newRow("live, no records") << QByteArray() << false << true << true;
+}
+
+void TestQuorvelProject::pruningKeepsUnsavedRecordings()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(bool, marked);
+    QFETCH(bool, locked);
+    QFETCH(bool, kept);
+    const QString root = QuorvelProject::workingFoldersRoot();
+    QDir(root).removeRecursively();
+    const QString folder = makeLeftFolder(root, stream, marked, QByteArray());
+    QLockFile lock(folder + "/.lock"); // held by this live process
+    if (locked)
+        QVERIFY(lock.tryLock(0));
+    {
+        QuorvelProject next(true); // creating a folder prunes the stale ones
+        QVERIFY(!next.folderPath().isEmpty());
+    }
+    QCOMPARE(QFileInfo::exists(folder), kept);
+}
+
+void TestQuorvelProject::recoverFromFolder_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QByteArray>("metadata");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<qint64>("duration");
+    QTest::addColumn<int>("records");
+    const QByteArray good =
+        R"({"protocol":"sACN","description":"Act 3","duration":0,"start_timestamp":1700000000})";
+    QTest::newRow("metadata and streams") << kTwoRecords << good << "sACN 1" << qint64(2000) << 2;
+    QTest::newRow("no metadata") << kTwoRecords << QByteArray() << "" << qint64(2000) << 2;
+    QTest::newRow("damaged metadata")
+        << kTwoRecords << QByteArray("{\"protocol\":") << "" << qint64(2000) << 2;
+    QTest::newRow("stream cut in a record")
+        << kTwoRecords + "3000000000\n05" << good << "sACN 1" << qint64(2000) << 2;
+}
+
+void TestQuorvelProject::recoverFromFolder()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QByteArray, metadata);
+    QFETCH(QString, source);
+    QFETCH(qint64, duration);
+    QFETCH(int, records);
+    const QString root = QuorvelProject::workingFoldersRoot();
+    QDir(root).removeRecursively();
+    const QString folder = makeLeftFolder(root, stream, true, metadata.isEmpty() ? QByteArray() : metadata);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rescued.tvcap");
+    {
+        QuorvelProject project(false);
+        QVERIFY2(project.recover(folder), qPrintable(project.lastError()));
+        QVERIFY(project.isDirty());
+        QVERIFY(project.filePath().isEmpty());
+        QCOMPARE(project.metadata().sourceText(), source);
+        QCOMPARE(project.recordingDuration(), duration);
+        QCOMPARE(project.store()->recordCount(0), records);
+        QVERIFY2(project.save(path), qPrintable(project.lastError()));
+    }
+    // Saved and gone; the file reads back with the last whole record's values.
+    QVERIFY(!QFileInfo::exists(folder));
+    QuorvelProject opened(false);
+    QVERIFY(opened.open(path));
+    quint8 out[512];
+    QVERIFY(opened.store()->readFrame(0, duration, out));
+    QCOMPARE(int(out[1]), 4);
 }
 
 void TestQuorvelProject::openFailures_data()

@@ -1,5 +1,5 @@
-# A recorder killed with SIGKILL in mid-recording: the next start runs and prunes the
-# folder the killed one left. Runs the built quorvel-cli as separate processes.
+# A recorder killed with SIGKILL in mid-recording: the next start runs, keeps the folder
+# the killed one left, and `recover` brings the recording back. Runs the built quorvel-cli as separate processes.
 quorvel_add_test(tst_faultsigkill LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_faultsigkill.cpp
                  ${CMAKE_CURRENT_LIST_DIR}/../cli/clitestsupport.h)
 target_include_directories(tst_faultsigkill PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../cli)

@@ -1,11 +1,15 @@
-// A recorder killed with SIGKILL in mid-recording leaves its locked working folder behind.
-// The next start must run normally, and that stale folder goes when the next recorder
-// creates its own (it is undated, so pruning always removes it): repeated kills leave one
-// folder, never a growing heap. The folder of a recorder still running stays untouched.
+// A recorder killed with SIGKILL in mid-recording leaves its working folder behind with
+// the recording in it. The next start must run normally and leave that folder alone, and
+// `recover` brings the recording back. The folder of a recorder still running stays
+// untouched.
 #include "clitestsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 #include <csignal>
 
@@ -14,8 +18,8 @@ class TestFaultSigkill : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void killedRecordersArePrunedAtNextStart_data();
-    void killedRecordersArePrunedAtNextStart();
+    void killedRecordingsAreRecoverable_data();
+    void killedRecordingsAreRecoverable();
     void liveRecorderKeepsItsFolder();
 
 private:
@@ -39,7 +43,7 @@ QStringList TestFaultSigkill::workingFolders(const CliRunner& cli) const
 
 std::unique_ptr<QProcess> TestFaultSigkill::startRecording(const CliRunner& cli, const QString& output) const
 {
-    auto p = cli.start({"record", "-p", "random", "-u", "0-3", "-o", output});
+    auto p = cli.start({"record", "-p", "random", "-u", "0-3", "-d", "Show", "-o", output});
     QByteArray err;
     if (!CliRunner::waitForError(*p, "Recording started", &err)) {
         qWarning() << "the recorder did not start:" << err;
@@ -48,61 +52,72 @@ std::unique_ptr<QProcess> TestFaultSigkill::startRecording(const CliRunner& cli,
     return p;
 }
 
-void TestFaultSigkill::killedRecordersArePrunedAtNextStart_data()
+void TestFaultSigkill::killedRecordingsAreRecoverable_data()
 {
     QTest::addColumn<int>("kills");
     QTest::newRow("one killed recorder") << 1;
     QTest::newRow("three killed recorders") << 3;
 }
 
-void TestFaultSigkill::killedRecordersArePrunedAtNextStart()
+void TestFaultSigkill::killedRecordingsAreRecoverable()
 {
     QFETCH(int, kills);
     CliRunner cli;
     QVERIFY(cli.isValid());
 
-    QStringList previous;
+    QList<qint64> recordedMs; // how long each recorded before its kill
     for (int k = 0; k < kills; ++k) {
         const QString output = QStringLiteral("killed%1.tvcap").arg(k);
+        QElapsedTimer recording;
         const auto p = startRecording(cli, output);
+        recording.start();
         QVERIFY(p);
-        QTest::qWait(300); // frames in the stream files
-        // Its start pruned the folder of the recorder killed before it.
-        const QStringList before = workingFolders(cli);
-        QCOMPARE(before.size(), 1);
-        QVERIFY(before != previous);
+        QTest::qWait(2500);
+        // The next start pruned none of the folders killed before it.
+        QCOMPARE(workingFolders(cli).size(), k + 1);
         ::kill(pid_t(p->processId()), SIGKILL);
+        recordedMs.append(recording.elapsed());
         const CliResult r = CliRunner::finish(*p);
         QVERIFY(r.crashed);
-        // Nothing cleans up after SIGKILL: the folder with its lock and streams stays.
-        QCOMPARE(workingFolders(cli), before);
         QVERIFY(!QFile::exists(cli.work(output)));
-        previous = before;
     }
     const QStringList stale = workingFolders(cli);
-    for (const QString& folder : std::as_const(stale)) {
-        const QString path = cli.dataHome() + QStringLiteral("/Tavrin/Quorvel/projects/") + folder;
-        QVERIFY2(QFile::exists(path + QStringLiteral("/.lock")), qPrintable(path));
-        QVERIFY2(QFileInfo(path + QStringLiteral("/recording/0")).size() > 0, qPrintable(path));
-    }
+    QCOMPARE(stale.size(), kills);
 
-    // The next recorder takes no notice of the dead locks: it records and saves.
-    const auto next = cli.start({"record", "-p", "random", "-u", "0-3", "-o", "next.tvcap"});
-    QByteArray err;
-    QVERIFY2(CliRunner::waitForError(*next, "Recording started", &err), err.constData());
-    // Its own folder is the only one left.
-    const QStringList during = workingFolders(cli);
-    QCOMPARE(during.size(), 1);
-    QVERIFY(!stale.contains(during.constFirst()));
+    // A recorder that runs and saves meanwhile leaves them all alone.
+    const auto next = startRecording(cli, "next.tvcap");
+    QVERIFY(next);
+    QCOMPARE(workingFolders(cli).size(), kills + 1);
     QTest::qWait(300);
     ::kill(pid_t(next->processId()), SIGINT);
-    const CliResult r = CliRunner::finish(*next);
-    QVERIFY(!r.crashed);
-    QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.out.trimmed(), cli.work("next.tvcap").toUtf8());
-    const QJsonObject info = cli.infoJson(cli.work("next.tvcap"));
-    QVERIFY(info["duration_ms"].toInt() > 0);
-    QCOMPARE(workingFolders(cli), QStringList());
+    const CliResult saved = CliRunner::finish(*next);
+    QCOMPARE(saved.exitCode, 0);
+    QCOMPARE(workingFolders(cli), stale);
+
+    const CliResult list = cli.run({"recover", "--list", "--json"});
+    QCOMPARE(list.exitCode, 0);
+    const QJsonArray found = QJsonDocument::fromJson(list.out).array();
+    QCOMPARE(found.size(), kills);
+    for (const QJsonValue& v : found) {
+        const QJsonObject o = v.toObject();
+        QCOMPARE(o["description"].toString(), QString("Show"));
+        QCOMPARE(o["source"].toString(), QString("Random 0-3"));
+        QVERIFY(o["start"].isString());
+    }
+
+    // Recovered: every frame stored up to a second before the kill is in the file, and the
+    // folder is gone.
+    const QString id = found.at(0).toObject()["id"].toString();
+    const CliResult rescued = cli.run({"recover", id.mid(1, 8), "-o", "rescued.tvcap"});
+    QVERIFY2(rescued.exitCode == 0, rescued.err.constData());
+    const QJsonObject info = cli.infoJson(cli.work("rescued.tvcap"));
+    const qint64 shortest = *std::min_element(recordedMs.begin(), recordedMs.end());
+    QVERIFY2(info["duration_ms"].toInt() >= shortest - 1000 - 300,
+             qPrintable(QStringLiteral("%1 ms of %2").arg(info["duration_ms"].toInt()).arg(shortest)));
+    QCOMPARE(info["description"].toString(), QString("Show"));
+    QCOMPARE(workingFolders(cli).size(), kills - 1);
+    const CliResult again = cli.run({"recover", id.mid(1, 8), "-o", "again.tvcap"});
+    QCOMPARE(again.exitCode, 2);
 }
 
 void TestFaultSigkill::liveRecorderKeepsItsFolder()
@@ -113,27 +128,29 @@ void TestFaultSigkill::liveRecorderKeepsItsFolder()
     QVERIFY(killed);
     ::kill(pid_t(killed->processId()), SIGKILL);
     QVERIFY(CliRunner::finish(*killed).crashed);
+    // Kept when it had written records, pruned when not: either is right here.
     const QStringList stale = workingFolders(cli);
-    QCOMPARE(stale.size(), 1);
 
     const auto live = startRecording(cli, "live.tvcap");
     QVERIFY(live);
-    const QStringList liveFolders = workingFolders(cli);
+    QStringList liveFolders = workingFolders(cli);
+    for (const QString& folder : stale)
+        liveFolders.removeAll(folder);
     QCOMPARE(liveFolders.size(), 1);
-    QVERIFY(liveFolders != stale);
+    const QString liveFolder = liveFolders.constFirst();
 
     // A second recorder beside the live one: it prunes nothing the live one holds.
     const CliResult beside =
         cli.run({"record", "-p", "random", "-u", "7", "--stop", "after:0.5s", "-o", "beside.tvcap"});
     QCOMPARE(beside.exitCode, 0);
-    QCOMPARE(workingFolders(cli), liveFolders);
+    QVERIFY(workingFolders(cli).contains(liveFolder));
 
     ::kill(pid_t(live->processId()), SIGINT);
     const CliResult r = CliRunner::finish(*live);
     QCOMPARE(r.exitCode, 0);
     QVERIFY(cli.infoJson(cli.work("live.tvcap"))["duration_ms"].toInt() > 0);
     QVERIFY(cli.infoJson(cli.work("beside.tvcap"))["duration_ms"].toInt() > 0);
-    QCOMPARE(workingFolders(cli), QStringList());
+    QVERIFY(!workingFolders(cli).contains(liveFolder));
 }
 
 QTEST_GUILESS_MAIN(TestFaultSigkill)
