@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <random>
 #include <sys/resource.h>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -48,6 +49,15 @@ double percentile(std::vector<double> v, double p)
 {
     std::sort(v.begin(), v.end());
     return v[static_cast<size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+// CPU time of the calling thread: on a busy machine the wall-clock figures include waits
+// for a core, this does not.
+double threadCpuMicroseconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
 }
 
 double threadCpuSeconds()
@@ -148,13 +158,15 @@ int main(int argc, char** argv)
     std::vector<qint64> times;
     for (int i = 0; i < steps; ++i)
         times.push_back(static_cast<qint64>(rng() % static_cast<quint64>(store.duration())));
-    std::vector<double> changeUs, readUs;
+    std::vector<double> changeUs, changeCpuUs, readUs;
     quint8 out[512];
     for (qint64 t : times) {
+        const double cpu0 = threadCpuMicroseconds();
         auto t0 = Clock::now();
         cursor.setTime(milliseconds(t));
         QApplication::processEvents();
         changeUs.push_back(microseconds(t0, Clock::now()));
+        changeCpuUs.push_back(threadCpuMicroseconds() - cpu0);
 
         t0 = Clock::now();
         store.readFrame(0, t, out);
@@ -167,6 +179,8 @@ int main(int argc, char** argv)
         "  cursor change: median %.3f ms  p99 %.3f ms   baseline readFrame median %.3f ms  p99 %.3f ms   "
         "target median <= 2 ms, p99 <= 8 ms\n",
         changeMedian, changeP99, readMedian, percentile(readUs, 0.99) / 1000.0);
+    std::printf("  cursor change, GUI thread CPU only: median %.3f ms  p99 %.3f ms\n",
+                percentile(changeCpuUs, 0.5) / 1000.0, percentile(changeCpuUs, 0.99) / 1000.0);
     std::printf("RESULT\ttimeline\tcursor change to repainted grid median ms\t%.3f\t%.3f\t%.2f\t<= 2 ms\n",
                 changeMedian, readMedian, changeMedian / readMedian);
     std::printf("RESULT\ttimeline\tcursor change to repainted grid p99 ms\t%.3f\t%.3f\t%.2f\t<= 8 ms\n",

@@ -100,39 +100,58 @@ void UniverseChannelSheet::paintEvent(QPaintEvent* event)
 {
     const QColor background = QuorvelStyle::colour(Role::ChannelCellBackground);
     const QColor shading = QuorvelStyle::colour(Role::ChannelCellShading);
-    if (background != m_background || shading != m_shading) {
+    const QColor outline = QuorvelStyle::colour(Role::Outline);
+    const QColor text = palette().color(QPalette::Text);
+    const QSize size(cellLayout().cellWidth, cellHeight());
+    if (background != m_background || shading != m_shading || outline != m_outline || text != m_text ||
+        size != m_templateSize) {
         m_background = background;
         m_shading = shading;
-        for (int v = 0; v < 256; ++v) {
-            // The shading at opacity v over the background.
-            const auto mix = [v](int under, int over) { return (under * (255 - v) + over * v + 127) / 255; };
-            m_shaded[static_cast<size_t>(v)] =
-                QColor(mix(background.red(), shading.red()), mix(background.green(), shading.green()),
-                       mix(background.blue(), shading.blue()));
-        }
+        m_outline = outline;
+        m_text = text;
+        m_templateSize = size;
+        m_templates.fill(QPixmap());
+        m_widerTemplates.fill(QPixmap());
     }
-    m_outline = QuorvelStyle::colour(Role::Outline);
-    m_text = palette().color(QPalette::Text);
     CellSheet::paintEvent(event);
+}
+
+const QPixmap& UniverseChannelSheet::cellTemplate(int value, int width)
+{
+    const bool wider = width != m_templateSize.width();
+    QPixmap& cell = (wider ? m_widerTemplates : m_templates)[static_cast<size_t>(value)];
+    if (!cell.isNull())
+        return cell;
+    const QRect rect(0, 0, width, m_templateSize.height());
+    cell = QPixmap(rect.size());
+    // The outline is the cell's rim, the shading at opacity value over the background fills
+    // the rest: two solid fills instead of a blend and a stroked rectangle.
+    cell.fill(m_outline);
+    const auto mix = [value](int under, int over) {
+        return (under * (255 - value) + over * value + 127) / 255;
+    };
+    const QColor shaded(mix(m_background.red(), m_shading.red()),
+                        mix(m_background.green(), m_shading.green()),
+                        mix(m_background.blue(), m_shading.blue()));
+    QPainter painter(&cell);
+    painter.fillRect(rect.adjusted(1, 1, -1, -1), shaded);
+    painter.setPen(m_text);
+    painter.setFont(m_valueFont);
+    const QStaticText& valueText = m_valueTexts[static_cast<size_t>(value)];
+    const QSizeF textSize = valueText.size();
+    const int lowerTop = rect.center().y();
+    const double x = (rect.width() - textSize.width()) / 2.0;
+    const double y = lowerTop + (rect.bottom() - lowerTop - textSize.height()) / 2.0;
+    painter.drawStaticText(QPointF(std::round(x), std::round(y)), valueText);
+    return cell;
 }
 
 void UniverseChannelSheet::paintCell(QPainter& painter, int index, const QRect& rect, bool, bool, bool)
 {
     if (index >= kChannels)
         return;
-    const int value = m_values[static_cast<size_t>(index)];
-    // The outline is the cell's rim; solid fills are far cheaper than a stroked rectangle.
-    painter.fillRect(rect, m_outline);
-    painter.fillRect(rect.adjusted(1, 1, -1, -1), m_shaded[static_cast<size_t>(value)]);
-
+    painter.drawPixmap(rect.topLeft(), cellTemplate(m_values[static_cast<size_t>(index)], rect.width()));
     painter.setPen(m_text);
     painter.setFont(m_numberFont);
     painter.drawStaticText(rect.left() + 7, rect.top() + 5, m_numberTexts[static_cast<size_t>(index)]);
-    painter.setFont(m_valueFont);
-    const QStaticText& valueText = m_valueTexts[static_cast<size_t>(value)];
-    const QSizeF size = valueText.size();
-    const int lowerTop = rect.center().y();
-    const double x = rect.left() + (rect.width() - size.width()) / 2.0;
-    const double y = lowerTop + (rect.bottom() - lowerTop - size.height()) / 2.0;
-    painter.drawStaticText(QPointF(std::round(x), std::round(y)), valueText);
 }

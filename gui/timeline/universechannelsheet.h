@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QStaticText>
 
 #include <array>
@@ -51,13 +52,17 @@ private:
     UniverseFrameReader* m_reader = nullptr;
     int m_universe = NoUniverse;
     std::array<quint8, kChannels> m_values{};
-    // The style's colours, looked up once a paint rather than once a cell, and the
-    // shading over the background for every value, so that a cell is two opaque fills.
+    // A cell without its channel number for every value, at both column widths: painting a
+    // changed cell is one copy and one text. Dropped when the colours or the size change.
+    const QPixmap& cellTemplate(int value, int width);
+
     QColor m_background;
     QColor m_shading;
     QColor m_outline;
     QColor m_text;
-    std::array<QColor, 256> m_shaded;
+    QSize m_templateSize;
+    std::array<QPixmap, 256> m_templates;
+    std::array<QPixmap, 256> m_widerTemplates;
     QFont m_numberFont;
     QFont m_valueFont;
     // Texts never change, so their layout is done once per font.
