@@ -52,10 +52,13 @@ public:
     ProgressStep(const ProgressStep&) = delete;
     ProgressStep& operator=(const ProgressStep&) = delete;
 
-    void advance(int units)
+    // False when the reporter asks to stop.
+    bool advance(int units)
     {
-        if (m_progress)
-            m_progress->stepAdvanced(units);
+        if (!m_progress)
+            return true;
+        m_progress->stepAdvanced(units);
+        return !m_progress->isCancelled();
     }
 
 private:
@@ -443,7 +446,8 @@ bool FileArchive::addFile(const QString& source, const QString& prefix, const QS
         // The library takes no more than the header announced: the file grew meanwhile.
         if (written != n)
             return fail(QStringLiteral("%1 changed while it was added").arg(source));
-        step.advance(1);
+        if (!step.advance(1))
+            return fail(QStringLiteral("Cancelled"));
     }
     // A file that shrank would leave the entry padded with zeros.
     if (copied != size)
@@ -502,7 +506,8 @@ bool FileArchive::extractAll(const QString& targetFolder, const EntryFilter& acc
             takeLibraryError();
             return false;
         }
-        step.advance(1);
+        if (!step.advance(1))
+            return fail(QStringLiteral("Cancelled"));
 
         const char* rawName = archive_entry_pathname_utf8(entry);
         if (!rawName)

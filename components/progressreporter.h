@@ -11,4 +11,8 @@ public:
     virtual void stepBegun() = 0;
     virtual void stepAdvanced(int units) = 0;
     virtual void stepEnded() = 0;
+    // Asked between units: true stops the operation, which then fails and leaves what it
+    // was writing uncommitted. May be asked from the operation's thread while another
+    // thread sets it, so an implementation keeps it atomic.
+    virtual bool isCancelled() const { return false; }
 };

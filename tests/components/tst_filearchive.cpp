@@ -110,9 +110,11 @@ public:
     void stepBegun() override { ++begun; }
     void stepAdvanced(int units) override { advanced += units; }
     void stepEnded() override { ++ended; }
+    bool isCancelled() const override { return cancelAfter >= 0 && advanced >= cancelAfter; }
     int begun = 0;
     int advanced = 0;
     int ended = 0;
+    int cancelAfter = -1; // units after which the user cancels
 };
 
 } // namespace
@@ -136,6 +138,7 @@ private slots:
     void openRules();
     void unsupportedCompressionStopsTheProgram();
     void progressStepsBalance();
+    void cancelStopsWork();
 
 private:
     QTemporaryDir m_tmp;
@@ -467,6 +470,43 @@ void TestFileArchive::progressStepsBalance()
     QCOMPARE(progress.begun, 1);
     QCOMPARE(progress.ended, 1);
     QCOMPARE(progress.advanced, 4); // progress/, progress/a, progress/b/, progress/b/c
+}
+
+void TestFileArchive::cancelStopsWork()
+{
+    // A cancelled write fails its add and its close, so the file is never committed; a
+    // cancelled extraction stops before the next entry.
+    const QString top = m_tmp.path() + QStringLiteral("/cancel");
+    writeFile(top + QStringLiteral("/a"), QByteArray(40000, 'a'));
+    writeFile(top + QStringLiteral("/b"), "b");
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    {
+        CountingProgress progress;
+        progress.cancelAfter = 2;
+        FileArchive archive(&progress);
+        QVERIFY(archive.open(FileArchive::Write, &buffer, ArchiveFormat::TarGz));
+        QVERIFY(!archive.addPath(top));
+        QVERIFY(!archive.close());
+        QCOMPARE(progress.advanced, 2);
+        QCOMPARE(progress.begun, progress.ended);
+    }
+    buffer.buffer().clear();
+    buffer.seek(0);
+    {
+        FileArchive archive;
+        QVERIFY(archive.open(FileArchive::Write, &buffer, ArchiveFormat::TarGz));
+        QVERIFY(archive.addPath(top));
+        QVERIFY(archive.close());
+    }
+    buffer.seek(0);
+    CountingProgress progress;
+    progress.cancelAfter = 1;
+    FileArchive archive(&progress);
+    QVERIFY(archive.open(FileArchive::Read, &buffer, ArchiveFormat::TarGz));
+    QVERIFY(!archive.extractAll(m_tmp.path() + QStringLiteral("/cancel-out")));
+    archive.close();
+    QVERIFY(!QFileInfo::exists(m_tmp.path() + QStringLiteral("/cancel-out/cancel/a")));
 }
 
 int main(int argc, char** argv)
