@@ -1,0 +1,499 @@
+#include "recorddialog.h"
+
+#include "errorablewidgetframe.h"
+#include "informationpopupbutton.h"
+#include "interfacestateproxymodel.h"
+#include "korrintoolbutton.h"
+#include "millisecondsinputvalidator.h"
+#include "millisecondsinputwidget.h"
+#include "networkinterfacemodel.h"
+#include "numberwidget.h"
+#include "quorvelfonts.h"
+#include "quorvelpreferences.h"
+#include "timetextconversion.h"
+#include "universenumbers.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+
+namespace {
+
+constexpr int kImmediately = int(ConditionType::Immediately);
+constexpr int kUserStop = int(ConditionType::WaitingUserStop);
+constexpr int kChannelValue = int(ConditionType::ChannelValue);
+constexpr int kAfterTime = int(ConditionType::AfterTime);
+
+QLabel* sectionLabel()
+{
+    auto* label = new QLabel;
+    label->setObjectName(QStringLiteral("sectionLabel"));
+    label->setFont(quorvelFont(FontWeight::Light, 4));
+    return label;
+}
+
+} // namespace
+
+RecordDialog::RecordDialog(QuorvelPreferences* preferences, NetworkInterfaceModel* interfaces,
+                           QWidget* parent)
+    : QuorvelDialog(parent), m_preferences(preferences)
+{
+    build(interfaces);
+    const QVariant protocol = preferences->value(QuorvelPreferences::Protocol);
+    bitvector universes(kUniverseCount);
+    for (int index : preferences->universeNumbers()) {
+        if (index >= 0 && index < kUniverseCount)
+            universes.set(index);
+    }
+    fill(static_cast<DmxProtocol>(protocol.toInt()), universes, preferences->startCondition(),
+         preferences->stopCondition());
+}
+
+RecordDialog::RecordDialog(const RecordingSettings& initial, QuorvelPreferences* preferences,
+                           NetworkInterfaceModel* interfaces, QWidget* parent)
+    : QuorvelDialog(parent), m_preferences(preferences)
+{
+    build(interfaces);
+    fill(initial.protocol, initial.universes, initial.startCondition, initial.stopCondition);
+}
+
+void RecordDialog::build(NetworkInterfaceModel* interfaces)
+{
+    m_durationValidator = new MillisecondsInputValidator(this);
+    m_durationValidator->setConversions(dialogDurationConversions());
+    m_listValidator = new QRegularExpressionValidator(this);
+    m_singleValidator = new QRegularExpressionValidator(this);
+
+    m_recordAction = new QAction(this);
+    m_recordAction->setObjectName(QStringLiteral("modalAccentButton"));
+    m_recordAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    connect(m_recordAction, &QAction::triggered, this, &QDialog::accept);
+    m_exitAction = new QAction(this);
+    m_exitAction->setObjectName(QStringLiteral("modalButton"));
+    m_exitAction->setShortcut(QKeySequence::Cancel);
+    connect(m_exitAction, &QAction::triggered, this, &QDialog::reject);
+    addAction(m_recordAction);
+    addAction(m_exitAction);
+
+    m_title = new QLabel;
+    m_title->setFont(quorvelFont(FontWeight::Light, 5));
+    m_title->setAlignment(Qt::AlignCenter);
+
+    auto* steps = new QGridLayout;
+    steps->setRowStretch(0, 1);
+    steps->addWidget(new NumberWidget(1), 1, 0, Qt::AlignTop);
+    steps->addWidget(buildUniverseFrame(), 1, 1);
+    steps->setRowStretch(2, 1);
+    steps->addWidget(new NumberWidget(2), 3, 0, Qt::AlignTop);
+    steps->addWidget(buildConditionFrame(), 3, 1);
+    steps->setRowStretch(4, 1);
+    steps->setColumnStretch(1, 1);
+
+    auto* exit = new KorrinToolButton;
+    exit->setObjectName(QStringLiteral("modalButton"));
+    exit->setDefaultAction(m_exitAction);
+    auto* record = new KorrinToolButton;
+    record->setObjectName(QStringLiteral("modalAccentButton"));
+    record->setDefaultAction(m_recordAction);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(exit);
+    buttons->addStretch(1);
+    buttons->addWidget(record);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 15, 20, 20);
+    layout->addWidget(m_title);
+    layout->addLayout(steps, 1);
+    layout->addLayout(buttons);
+
+    m_interfaceStates = new InterfaceStateProxyModel(this);
+    m_interfaceStates->setSourceModel(interfaces);
+    const QModelIndex preferred = interfaces->refresh(MacAddress::fromUInt64(m_preferences->interfaceMac()));
+    m_network->setModel(m_interfaceStates);
+    m_network->setCurrentIndex(preferred.isValid() ? preferred.row() : 0);
+    m_universes->setMinimumWidth(m_network->sizeHint().width());
+
+    connect(m_protocol, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &RecordDialog::protocolChanged);
+    connect(m_universes, &QLineEdit::textChanged, this, &RecordDialog::validate);
+    connect(m_startChoice, qOverload<int, bool>(&QButtonGroup::idToggled), this, &RecordDialog::validate);
+    connect(m_stopChoice, qOverload<int, bool>(&QButtonGroup::idToggled), this, &RecordDialog::validate);
+    connect(m_duration->lineEdit(), &QLineEdit::textChanged, this, &RecordDialog::validate);
+    connect(m_duration->lineEdit(), &QLineEdit::textEdited, this,
+            [this] { m_stopChoice->button(kAfterTime)->setChecked(true); });
+}
+
+QWidget* RecordDialog::buildUniverseFrame()
+{
+    m_universeFrame = new ErrorableWidgetFrame;
+    auto* title = sectionLabel();
+    auto* protocolLabel = new QLabel;
+    m_protocol = new QComboBox;
+    m_networkLabel = new QLabel;
+    m_network = new QComboBox;
+    auto* universesLabel = new QLabel;
+    m_universes = new QLineEdit;
+    m_universes->setMaxLength(1000);
+    for (QWidget* w : {static_cast<QWidget*>(m_networkLabel), static_cast<QWidget*>(m_network)}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
+    m_protocol->addItem(QString(), int(DmxProtocol::ArtNet));
+    m_protocol->addItem(QString(), int(DmxProtocol::Sacn));
+    protocolLabel->setBuddy(m_protocol);
+    m_networkLabel->setBuddy(m_network);
+    universesLabel->setBuddy(m_universes);
+
+    auto* layout = new QGridLayout(m_universeFrame);
+    layout->setContentsMargins(12, 10, 12, 12);
+    layout->addWidget(title, 0, 0, 1, 2);
+    layout->addWidget(protocolLabel, 1, 0);
+    layout->addWidget(m_protocol, 1, 1, Qt::AlignLeft);
+    layout->addWidget(m_networkLabel, 2, 0);
+    layout->addWidget(m_network, 2, 1, Qt::AlignLeft);
+    layout->addWidget(universesLabel, 3, 0, 1, 2);
+    layout->addWidget(m_universes, 4, 0, 1, 2, Qt::AlignLeft);
+    layout->setColumnStretch(1, 1);
+    m_universeFrame->registerWidgets(UniversesError, {m_universes});
+
+    addTranslation([=] {
+        title->setText(tr("Universe"));
+        protocolLabel->setText(tr("Protocol"));
+        m_protocol->setItemText(0, tr("Art-Net"));
+        m_protocol->setItemText(1, tr("sACN"));
+        m_protocol->setAccessibleName(tr("Protocol"));
+        m_networkLabel->setText(tr("Network"));
+        m_network->setAccessibleName(tr("Network"));
+        universesLabel->setText(tr("Which universes do you want to record?"));
+        m_universes->setAccessibleName(tr("Universes"));
+        m_universes->setPlaceholderText(tr("e.g. 1-4, 8, 10"));
+        m_universeFrame->setAccessibleName(tr("Universe"));
+    });
+    return m_universeFrame;
+}
+
+QWidget* RecordDialog::buildChannelRow(ChannelFields& fields, QAbstractButton* radio, int universeError,
+                                       int comparisonError)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    fields.universe = new QLineEdit;
+    fields.universe->setMaxLength(5);
+    fields.universe->setValidator(nullptr);
+    fields.channelLabel = new QLabel;
+    fields.channel = new QSpinBox;
+    fields.channel->setRange(1, kDmxChannels);
+    fields.comparison = new EnumCombo<ChannelValueOperator>;
+    fields.comparison->addValue(QStringLiteral("="), ChannelValueOperator::EqualTo);
+    fields.comparison->addValue(QStringLiteral(">"), ChannelValueOperator::GreaterThan);
+    fields.comparison->addValue(QStringLiteral("<"), ChannelValueOperator::LessThan);
+    fields.value = new QSpinBox;
+    fields.value->setRange(0, 255);
+    fields.channelLabel->setBuddy(fields.channel);
+    layout->addWidget(fields.universe);
+    layout->addWidget(fields.channelLabel);
+    layout->addWidget(fields.channel);
+    layout->addWidget(fields.comparison);
+    layout->addWidget(fields.value);
+    layout->addStretch(1);
+    m_conditionFrame->registerWidgets(universeError, {fields.universe});
+    m_conditionFrame->registerWidgets(comparisonError, {fields.comparison, fields.value});
+
+    // An edit of the comparison means the user wants it.
+    const auto choose = [this, radio] {
+        if (!m_filling)
+            radio->setChecked(true);
+        validate();
+    };
+    connect(fields.universe, &QLineEdit::textEdited, this, choose);
+    connect(fields.universe, &QLineEdit::textChanged, this, &RecordDialog::validate);
+    connect(fields.channel, qOverload<int>(&QSpinBox::valueChanged), this, choose);
+    connect(fields.comparison, qOverload<int>(&QComboBox::activated), this, choose);
+    connect(fields.comparison, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &RecordDialog::validate);
+    connect(fields.value, qOverload<int>(&QSpinBox::valueChanged), this, choose);
+    return row;
+}
+
+QWidget* RecordDialog::buildConditionFrame()
+{
+    m_conditionFrame = new ErrorableWidgetFrame;
+    auto* title = sectionLabel();
+    auto* startLabel = new QLabel;
+    auto* stopLabel = new QLabel;
+    auto* immediately = new QRadioButton;
+    auto* startChannel = new QRadioButton;
+    auto* userStop = new QRadioButton;
+    auto* afterTime = new QRadioButton;
+    auto* stopChannel = new QRadioButton;
+    m_startChoice = new QButtonGroup(this);
+    m_startChoice->addButton(immediately, kImmediately);
+    m_startChoice->addButton(startChannel, kChannelValue);
+    m_stopChoice = new QButtonGroup(this);
+    m_stopChoice->addButton(userStop, kUserStop);
+    m_stopChoice->addButton(afterTime, kAfterTime);
+    m_stopChoice->addButton(stopChannel, kChannelValue);
+    immediately->setChecked(true);
+    userStop->setChecked(true);
+    auto* immediatelyInfo = new InformationPopupButton;
+    auto* startChannelInfo = new InformationPopupButton;
+    auto* stopChannelInfo = new InformationPopupButton;
+    m_duration = new MillisecondsInputWidget;
+    m_duration->setValidator(m_durationValidator);
+
+    auto* layout = new QGridLayout(m_conditionFrame);
+    layout->setContentsMargins(12, 10, 12, 12);
+    layout->addWidget(title, 0, 0, 1, 3);
+    layout->addWidget(startLabel, 1, 0, 1, 3);
+    layout->addWidget(immediately, 2, 0);
+    layout->addWidget(immediatelyInfo, 2, 2, Qt::AlignLeft);
+    layout->addWidget(startChannel, 3, 0);
+    layout->addWidget(buildChannelRow(m_start, startChannel, StartUniverseError, StartComparisonError), 3, 1);
+    layout->addWidget(startChannelInfo, 3, 2, Qt::AlignLeft);
+    layout->setRowMinimumHeight(4, 10);
+    layout->addWidget(stopLabel, 5, 0, 1, 3);
+    layout->addWidget(userStop, 6, 0);
+    layout->addWidget(afterTime, 7, 0);
+    layout->addWidget(m_duration, 7, 1, Qt::AlignLeft);
+    layout->addWidget(stopChannel, 8, 0);
+    layout->addWidget(buildChannelRow(m_stop, stopChannel, StopUniverseError, StopComparisonError), 8, 1);
+    layout->addWidget(stopChannelInfo, 8, 2, Qt::AlignLeft);
+    layout->setColumnStretch(1, 1);
+    m_conditionFrame->registerWidgets(StopDurationError, {m_duration});
+
+    addTranslation([=] {
+        title->setText(tr("Recording"));
+        m_conditionFrame->setAccessibleName(tr("Recording"));
+        startLabel->setText(tr("Choose when to start the recording"));
+        stopLabel->setText(tr("Choose when to stop the recording"));
+        immediately->setText(tr("Immediately"));
+        startChannel->setText(tr("When universe"));
+        userStop->setText(tr("When stop is pressed"));
+        afterTime->setText(tr("After elapsed time"));
+        stopChannel->setText(tr("When universe"));
+        immediately->setAccessibleName(immediately->text());
+        userStop->setAccessibleName(userStop->text());
+        afterTime->setAccessibleName(afterTime->text());
+        startChannel->setAccessibleName(tr("Start when universe"));
+        stopChannel->setAccessibleName(tr("Stop when universe"));
+        immediatelyInfo->setText(
+            tr("This option will start recording data on a given universe as soon as data is available."));
+        startChannelInfo->setText(
+            tr("This option will start recording as soon as the specified channel's DMX "
+               "value (0-255) satisfies the condition."));
+        stopChannelInfo->setText(tr("This option will stop recording as soon as the specified channel's DMX "
+                                    "value (0-255) satisfies the condition."));
+        m_duration->setPlaceholderText(tr("e.g. 3m30s"));
+        m_duration->lineEdit()->setAccessibleName(tr("Stop after"));
+        for (ChannelFields* fields : {&m_start, &m_stop}) {
+            const bool start = fields == &m_start;
+            fields->universe->setPlaceholderText(tr("e.g. 1"));
+            fields->channelLabel->setText(tr("Channel"));
+            fields->universe->setAccessibleName(start ? tr("Start universe") : tr("Stop universe"));
+            fields->channel->setAccessibleName(start ? tr("Start channel") : tr("Stop channel"));
+            fields->comparison->setAccessibleName(start ? tr("Start comparison") : tr("Stop comparison"));
+            fields->value->setAccessibleName(start ? tr("Start value") : tr("Stop value"));
+        }
+    });
+    return m_conditionFrame;
+}
+
+void RecordDialog::retranslate()
+{
+    QuorvelDialog::retranslate();
+    setWindowTitle(tr("New Recording"));
+    m_title->setText(tr("New Recording"));
+    m_recordAction->setText(tr("Record"));
+    m_recordAction->setToolTip(tr("Start recording"));
+    m_exitAction->setText(tr("Exit"));
+    m_exitAction->setToolTip(tr("Exit new recording"));
+    announceErrors();
+}
+
+void RecordDialog::fill(DmxProtocol protocol, const bitvector& universes, const StartRecordCondition& start,
+                        const StopRecordCondition& stop)
+{
+    m_filling = true;
+    {
+        const QSignalBlocker blocker(m_protocol);
+        m_protocol->setCurrentIndex(m_protocol->findData(int(protocol)));
+    }
+    protocolChanged();
+    m_universes->setText(UniverseNumbers::formatList(universes, protocol));
+
+    const int startType = int(start.kind()) == kChannelValue ? kChannelValue : kImmediately;
+    m_startChoice->button(startType)->setChecked(true);
+    if (startType == kChannelValue)
+        fillChannel(m_start, start, protocol);
+
+    QAbstractButton* stopButton = m_stopChoice->button(int(stop.kind()));
+    (stopButton ? stopButton : m_stopChoice->button(kUserStop))->setChecked(true);
+    if (stop.kind() == ConditionType::ChannelValue)
+        fillChannel(m_stop, stop, protocol);
+    else if (stop.kind() == ConditionType::AfterTime)
+        m_duration->setTime(std::chrono::milliseconds(stop.duration()));
+    m_filling = false;
+    validate();
+}
+
+void RecordDialog::fillChannel(ChannelFields& fields, const AbstractRecordCondition& condition,
+                               DmxProtocol protocol)
+{
+    fields.universe->setText(UniverseNumbers::shownNumber(condition.triggerUniverse(), protocol));
+    fields.channel->setValue(condition.triggerChannel() + 1);
+    fields.comparison->setValue(condition.valueOperator());
+    fields.value->setValue(condition.triggerValue());
+}
+
+DmxProtocol RecordDialog::protocol() const
+{
+    const QVariant code = m_protocol->currentData();
+    return code.isValid() ? static_cast<DmxProtocol>(code.toInt()) : DmxProtocol::None;
+}
+
+void RecordDialog::protocolChanged()
+{
+    const DmxProtocol code = protocol();
+    m_networkLabel->setVisible(code != DmxProtocol::Random);
+    m_network->setVisible(code != DmxProtocol::Random);
+    if (code == DmxProtocol::ArtNet || code == DmxProtocol::Sacn) {
+        m_universes->clear();
+        m_start.universe->clear();
+        m_stop.universe->clear();
+        m_listValidator->setRegularExpression(UniverseNumbers::expression(code, UniverseNumbers::Form::List));
+        m_singleValidator->setRegularExpression(
+            UniverseNumbers::expression(code, UniverseNumbers::Form::Single));
+        m_universes->setValidator(m_listValidator);
+        m_start.universe->setValidator(m_singleValidator);
+        m_stop.universe->setValidator(m_singleValidator);
+    }
+    validate();
+}
+
+bool RecordDialog::channelUniverseValid(const ChannelFields& fields) const
+{
+    const QString text = fields.universe->text();
+    const QRegularExpression& single = UniverseNumbers::expression(protocol(), UniverseNumbers::Form::Single);
+    return !text.isEmpty() && single.isValid() && !single.pattern().isEmpty() &&
+           single.match(text).hasMatch();
+}
+
+bool RecordDialog::comparisonPossible(const ChannelFields& fields)
+{
+    const ChannelValueOperator op = fields.comparison->value();
+    const int value = fields.value->value();
+    return !(op == ChannelValueOperator::GreaterThan && value == 255) &&
+           !(op == ChannelValueOperator::LessThan && value == 0);
+}
+
+void RecordDialog::validate()
+{
+    if (m_filling || !m_recordAction)
+        return;
+    const auto set = [](ErrorableWidgetFrame* frame, int id, bool error) {
+        frame->setError(id, error ? ErrorState::Active : ErrorState::Inactive);
+    };
+    // Without a protocol the numbers cannot be read, so nothing typed there is valid.
+    const DmxProtocol code = protocol();
+    const bool typed = code == DmxProtocol::ArtNet || code == DmxProtocol::Sacn;
+    const int count = typed ? UniverseNumbers::parseList(m_universes->text(), code).count() : 0;
+    set(m_universeFrame, UniversesError, count < 1 || count > 16);
+
+    const bool startChannel = m_startChoice->checkedId() == kChannelValue;
+    set(m_conditionFrame, StartUniverseError, startChannel && !channelUniverseValid(m_start));
+    set(m_conditionFrame, StartComparisonError, startChannel && !comparisonPossible(m_start));
+
+    const int stopType = m_stopChoice->checkedId();
+    const std::optional<std::chrono::milliseconds> duration =
+        m_duration->lineEdit()->text().isEmpty() ? std::nullopt
+                                                 : parseDialogDuration(m_duration->lineEdit()->text());
+    const bool durationValid = duration && duration->count() > 0 && duration->count() <= kMaximumRecordingMs;
+    set(m_conditionFrame, StopDurationError, stopType == kAfterTime && !durationValid);
+    set(m_conditionFrame, StopUniverseError, stopType == kChannelValue && !channelUniverseValid(m_stop));
+    set(m_conditionFrame, StopComparisonError, stopType == kChannelValue && !comparisonPossible(m_stop));
+
+    bool clean = true;
+    for (int id = UniversesError; id <= StopComparisonError; ++id)
+        clean = clean && !m_universeFrame->isErrorActive(id) && !m_conditionFrame->isErrorActive(id);
+    m_recordAction->setEnabled(clean);
+    m_universeFrame->update();
+    m_conditionFrame->update();
+    announceErrors();
+}
+
+void RecordDialog::announceErrors()
+{
+    // Screen readers cannot see the red outlines: each frame names its invalid fields.
+    for (ErrorableWidgetFrame* frame : {m_universeFrame, m_conditionFrame}) {
+        if (!frame)
+            continue;
+        QStringList names;
+        for (QWidget* field : frame->findChildren<QWidget*>()) {
+            if (field->accessibleName().isEmpty())
+                continue;
+            // The time input registers its wrapper; the named field is the line edit in it.
+            std::optional<int> error = frame->errorOf(field);
+            if (!error && field->parentWidget())
+                error = frame->errorOf(field->parentWidget());
+            if (!error)
+                continue;
+            const bool invalid = frame->isErrorActive(*error);
+            field->setAccessibleDescription(invalid ? tr("Not valid") : QString());
+            if (invalid)
+                names.append(field->accessibleName());
+        }
+        frame->setAccessibleDescription(
+            names.isEmpty() ? QString() : tr("Not valid: %1").arg(names.join(QStringLiteral(", "))));
+    }
+}
+
+void RecordDialog::readChannel(const ChannelFields& fields, AbstractRecordCondition& condition) const
+{
+    condition.setChannelValue(UniverseNumbers::parseSingle(fields.universe->text(), protocol()),
+                              quint16(fields.channel->value() - 1), quint8(fields.value->value()),
+                              fields.comparison->value());
+}
+
+RecordingSettings RecordDialog::settings()
+{
+    RecordingSettings settings;
+    settings.protocol = protocol();
+    settings.interfaceIndex = m_network->currentData(NetworkInterfaceModel::InterfaceIndexRole).toInt();
+    settings.universes = UniverseNumbers::parseList(m_universes->text(), settings.protocol);
+    if (m_startChoice->checkedId() == kChannelValue)
+        readChannel(m_start, settings.startCondition);
+    else
+        settings.startCondition.setImmediately();
+    switch (m_stopChoice->checkedId()) {
+    case kChannelValue:
+        readChannel(m_stop, settings.stopCondition);
+        break;
+    case kAfterTime:
+        settings.stopCondition.setAfterTime(parseDialogDuration(m_duration->lineEdit()->text())
+                                                .value_or(std::chrono::milliseconds(0))
+                                                .count());
+        break;
+    default:
+        settings.stopCondition.setWaitingUserStop();
+        break;
+    }
+
+    const MacAddress mac = m_network->currentData(NetworkInterfaceModel::MacRole).value<MacAddress>();
+    QList<int> indexes;
+    for (int u = settings.universes.findFirst(); u != bitvector::npos; u = settings.universes.findNext(u))
+        indexes.append(u);
+    m_preferences->setValue(QuorvelPreferences::InterfaceMac, QVariant::fromValue(mac.toUInt64()));
+    m_preferences->setValue(QuorvelPreferences::Protocol, int(settings.protocol));
+    m_preferences->setValue(QuorvelPreferences::UniverseNumbers, QVariant::fromValue(indexes));
+    m_preferences->setValue(QuorvelPreferences::StartCondition, QVariant::fromValue(settings.startCondition));
+    m_preferences->setValue(QuorvelPreferences::StopCondition, QVariant::fromValue(settings.stopCondition));
+    return settings;
+}

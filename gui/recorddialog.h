@@ -1,0 +1,111 @@
+#pragma once
+
+#include "enumcombo.h"
+#include "quorveldialog.h"
+#include "recordingsettings.h"
+
+class ErrorableWidgetFrame;
+class InterfaceStateProxyModel;
+class MillisecondsInputValidator;
+class MillisecondsInputWidget;
+class NetworkInterfaceModel;
+class QAbstractButton;
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QRegularExpressionValidator;
+class QSpinBox;
+class QuorvelPreferences;
+
+// The modal dialog in which a recording is set up: protocol, network interface,
+// universes, and when recording starts and stops. Every edit validates the form; Record
+// is enabled only while nothing is marked. Created on the stack for one use.
+// GUI thread only.
+class RecordDialog : public QuorvelDialog
+{
+    Q_OBJECT
+public:
+    // The error ids of the two frames: id 0 in the universe frame, the rest in the
+    // condition frame.
+    enum ErrorId
+    {
+        UniversesError = 0,
+        StartUniverseError = 1,
+        StartComparisonError = 2,
+        StopDurationError = 3,
+        StopUniverseError = 4,
+        StopComparisonError = 5,
+    };
+
+    // New recording: starts from the preferences.
+    RecordDialog(QuorvelPreferences* preferences, NetworkInterfaceModel* interfaces,
+                 QWidget* parent = nullptr);
+    // Restart: starts from the open recording's settings; the network still comes from
+    // the preferences, and the preferences still receive the result.
+    RecordDialog(const RecordingSettings& initial, QuorvelPreferences* preferences,
+                 NetworkInterfaceModel* interfaces, QWidget* parent = nullptr);
+
+    // The choices as settings; also stores them as the preferences for the next time.
+    // Called after the dialog was accepted.
+    RecordingSettings settings();
+
+    QAction* recordAction() const { return m_recordAction; }
+    QAction* exitAction() const { return m_exitAction; }
+    ErrorableWidgetFrame* universeFrame() const { return m_universeFrame; }
+    ErrorableWidgetFrame* conditionFrame() const { return m_conditionFrame; }
+    InterfaceStateProxyModel* interfaceStates() const { return m_interfaceStates; }
+
+protected:
+    void retranslate() override;
+
+private:
+    // The widgets of one channel comparison (start or stop).
+    struct ChannelFields
+    {
+        QLineEdit* universe = nullptr;
+        QSpinBox* channel = nullptr;
+        EnumCombo<ChannelValueOperator>* comparison = nullptr;
+        QSpinBox* value = nullptr;
+        QLabel* channelLabel = nullptr;
+    };
+
+    void build(NetworkInterfaceModel* interfaces);
+    QWidget* buildUniverseFrame();
+    QWidget* buildConditionFrame();
+    QWidget* buildChannelRow(ChannelFields& fields, QAbstractButton* radio, int universeError,
+                             int comparisonError);
+    void fill(DmxProtocol protocol, const bitvector& universes, const StartRecordCondition& start,
+              const StopRecordCondition& stop);
+    void fillChannel(ChannelFields& fields, const AbstractRecordCondition& condition, DmxProtocol protocol);
+    void protocolChanged();
+    void validate();
+    bool channelUniverseValid(const ChannelFields& fields) const;
+    static bool comparisonPossible(const ChannelFields& fields);
+    DmxProtocol protocol() const;
+    void readChannel(const ChannelFields& fields, AbstractRecordCondition& condition) const;
+    void announceErrors();
+
+    QuorvelPreferences* m_preferences;
+    InterfaceStateProxyModel* m_interfaceStates = nullptr;
+    MillisecondsInputValidator* m_durationValidator = nullptr;
+    QRegularExpressionValidator* m_listValidator = nullptr;
+    QRegularExpressionValidator* m_singleValidator = nullptr;
+
+    QLabel* m_title = nullptr;
+    ErrorableWidgetFrame* m_universeFrame = nullptr;
+    ErrorableWidgetFrame* m_conditionFrame = nullptr;
+    QComboBox* m_protocol = nullptr;
+    QLabel* m_networkLabel = nullptr;
+    QComboBox* m_network = nullptr;
+    QLineEdit* m_universes = nullptr;
+    QButtonGroup* m_startChoice = nullptr;
+    QButtonGroup* m_stopChoice = nullptr;
+    ChannelFields m_start;
+    ChannelFields m_stop;
+    MillisecondsInputWidget* m_duration = nullptr;
+    QAction* m_recordAction = nullptr;
+    QAction* m_exitAction = nullptr;
+    // While the form is filled, edits are not the user's and check no radio.
+    bool m_filling = false;
+};

@@ -1,0 +1,1 @@
+quorvel_add_test(tst_recorddialog LABEL gui SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_recorddialog.cpp LIBS quorvel_gui)

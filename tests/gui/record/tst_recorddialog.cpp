@@ -1,0 +1,409 @@
+#include "errorablewidgetframe.h"
+#include "interfacestateproxymodel.h"
+#include "networkinterfacemodel.h"
+#include "networkinterfaces.h"
+#include "quorvelpreferences.h"
+#include "recorddialog.h"
+#include "universenumbers.h"
+#include "versionedsettings.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const MacAddress kWiredMac{{0x00, 0x11, 0x22, 0x33, 0x44, 0x55}};
+const MacAddress kWirelessMac{{0xa0, 0xb1, 0xc2, 0xd3, 0xe4, 0xf5}};
+
+NetworkInterfaceInfo interfaceInfo(int index, const QString& name, const MacAddress& mac, bool connected)
+{
+    NetworkInterfaceInfo info;
+    info.index = index;
+    info.friendlyName = name;
+    info.adapterName = name;
+    info.address = 0x0a000000u + quint32(index);
+    info.netmask = 0xff000000u;
+    info.mac = mac;
+    info.connected = connected;
+    return info;
+}
+
+// Preferences in a scratch settings file, and two interfaces: a connected wired one and a
+// wireless one that is down.
+struct Fixture
+{
+    Fixture()
+        : settings(VersionNumber(1, 0, 2), dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat),
+          preferences(settings), model(&table)
+    {
+    }
+
+    template <typename W = QWidget> static W* field(QWidget* dialog, const QString& name)
+    {
+        for (W* w : dialog->findChildren<W*>()) {
+            if (w->accessibleName() == name)
+                return w;
+        }
+        qFatal("no field named %s", qPrintable(name));
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    VersionedSettings settings;
+    QuorvelPreferences preferences;
+    NetworkInterfaceTable table{[](QList<NetworkInterfaceInfo>* out) {
+        *out = {interfaceInfo(2, QStringLiteral("eth0"), kWiredMac, true),
+                interfaceInfo(3, QStringLiteral("wlan0"), kWirelessMac, false)};
+        return true;
+    }};
+    NetworkInterfaceModel model;
+};
+
+// The dialog over the fixture, its interface states read from the fixture's table.
+std::unique_ptr<RecordDialog> openDialog(Fixture& f, const RecordingSettings* initial = nullptr)
+{
+    auto dialog = initial ? std::make_unique<RecordDialog>(*initial, &f.preferences, &f.model)
+                          : std::make_unique<RecordDialog>(&f.preferences, &f.model);
+    dialog->interfaceStates()->setConnectionQuery([&f](int index) { return f.table.isConnected(index); });
+    dialog->ensurePolished();
+    return dialog;
+}
+
+void choose(QWidget* dialog, const QString& protocol)
+{
+    auto* combo = Fixture::field<QComboBox>(dialog, QStringLiteral("Protocol"));
+    combo->setCurrentIndex(combo->findText(protocol));
+}
+
+void type(QWidget* dialog, const QString& fieldName, const QString& text)
+{
+    auto* edit = Fixture::field<QLineEdit>(dialog, fieldName);
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
+
+QList<int> indexes(const bitvector& set)
+{
+    QList<int> list;
+    for (int u = set.findFirst(); u != bitvector::npos; u = set.findNext(u))
+        list.append(u);
+    return list;
+}
+
+} // namespace
+
+class TestRecordDialog : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void universeLists_data();
+    void universeLists();
+    void numberExpressions_data();
+    void numberExpressions();
+    void recordEnabled_data();
+    void recordEnabled();
+    void protocolSwitchClearsUniverseFieldsAndReopenRestores();
+    void readOutWritesPreferences();
+    void restartStartsFromSettings();
+    void interfacesShowTheirState();
+};
+
+void TestRecordDialog::initTestCase()
+{
+    registerConditionMetaTypes();
+    registerDmxMetaTypes();
+}
+
+void TestRecordDialog::universeLists_data()
+{
+    QTest::addColumn<DmxProtocol>("protocol");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("sACN range and number") << DmxProtocol::Sacn << "1-4, 8" << QList<int>{0, 1, 2, 3, 7};
+    QTest::newRow("Art-Net range and number") << DmxProtocol::ArtNet << "1-4, 8" << QList<int>{1, 2, 3, 4, 8};
+    QTest::newRow("range written downwards") << DmxProtocol::ArtNet << "5 - 3" << QList<int>{3, 4, 5};
+    QTest::newRow("overlaps counted once") << DmxProtocol::ArtNet << "2-3,3,2" << QList<int>{2, 3};
+    QTest::newRow("stops at an unfinished range") << DmxProtocol::ArtNet << "1, 7-" << QList<int>{1};
+    QTest::newRow("stops at the first unreadable part") << DmxProtocol::ArtNet << "1,x,4" << QList<int>{1};
+    QTest::newRow("empty parts dropped") << DmxProtocol::Sacn << ",2,,3," << QList<int>{1, 2};
+    QTest::newRow("sACN 0 has no index") << DmxProtocol::Sacn << "0-1" << QList<int>{0};
+    QTest::newRow("empty") << DmxProtocol::ArtNet << "" << QList<int>{};
+}
+
+void TestRecordDialog::universeLists()
+{
+    QFETCH(DmxProtocol, protocol);
+    QFETCH(QString, text);
+    QFETCH(QList<int>, expected);
+    const bitvector parsed = UniverseNumbers::parseList(text, protocol);
+    QCOMPARE(indexes(parsed), expected);
+    // Shown back as single numbers, which read as the same set.
+    QCOMPARE(UniverseNumbers::parseList(UniverseNumbers::formatList(parsed, protocol), protocol), parsed);
+}
+
+void TestRecordDialog::numberExpressions_data()
+{
+    QTest::addColumn<DmxProtocol>("protocol");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<bool>("list");
+    QTest::newRow("Art-Net 0") << DmxProtocol::ArtNet << "0" << true << true;
+    QTest::newRow("sACN 0") << DmxProtocol::Sacn << "0" << false << false;
+    QTest::newRow("sACN 63999") << DmxProtocol::Sacn << "63999" << true << true;
+    QTest::newRow("Art-Net 63999") << DmxProtocol::ArtNet << "63999" << false << false;
+    QTest::newRow("Art-Net 32767") << DmxProtocol::ArtNet << "32767" << true << true;
+    QTest::newRow("Art-Net 32768") << DmxProtocol::ArtNet << "32768" << false << false;
+    QTest::newRow("sACN 64000") << DmxProtocol::Sacn << "64000" << false << false;
+    QTest::newRow("list with spaces") << DmxProtocol::Sacn << "1 - 4, 8" << false << true;
+    QTest::newRow("trailing dash") << DmxProtocol::ArtNet << "1-" << false << false;
+}
+
+void TestRecordDialog::numberExpressions()
+{
+    QFETCH(DmxProtocol, protocol);
+    QFETCH(QString, text);
+    QFETCH(bool, single);
+    QFETCH(bool, list);
+    using UniverseNumbers::Form;
+    QCOMPARE(UniverseNumbers::expression(protocol, Form::Single).match(text).hasMatch(), single);
+    QCOMPARE(UniverseNumbers::expression(protocol, Form::List).match(text).hasMatch(), list);
+}
+
+void TestRecordDialog::recordEnabled_data()
+{
+    QTest::addColumn<QString>("protocol");
+    QTest::addColumn<QString>("universes");
+    QTest::addColumn<bool>("channelStart");
+    QTest::addColumn<QString>("startUniverse");
+    QTest::addColumn<QString>("startComparison");
+    QTest::addColumn<int>("startValue");
+    QTest::addColumn<bool>("timedStop");
+    QTest::addColumn<QString>("duration");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("invalidField");
+
+    QTest::newRow("16 universes") << "Art-Net"
+                                  << "1-16" << false << ""
+                                  << "=" << 0 << false << "" << true << "";
+    QTest::newRow("17 universes") << "Art-Net"
+                                  << "1-16, 20" << false << ""
+                                  << "=" << 0 << false << "" << false << "Universes";
+    QTest::newRow("no universes") << "sACN"
+                                  << "" << false << ""
+                                  << "=" << 0 << false << "" << false << "Universes";
+    QTest::newRow("sACN refuses 0") << "sACN"
+                                    << "0" << false << ""
+                                    << "=" << 0 << false << "" << false << "Universes";
+    QTest::newRow("channel start") << "sACN"
+                                   << "1" << true << "2"
+                                   << "=" << 0 << false << "" << true << "";
+    QTest::newRow("above 255") << "sACN"
+                               << "1" << true << "2"
+                               << ">" << 255 << false << "" << false << "Start comparison";
+    QTest::newRow("below 0") << "sACN"
+                             << "1" << true << "2"
+                             << "<" << 0 << false << "" << false << "Start comparison";
+    QTest::newRow("below 1") << "sACN"
+                             << "1" << true << "2"
+                             << "<" << 1 << false << "" << true << "";
+    QTest::newRow("no start universe") << "sACN"
+                                       << "1" << true << "0"
+                                       << "=" << 0 << false << "" << false << "Start universe";
+    QTest::newRow("30 minutes") << "Art-Net"
+                                << "1" << false << ""
+                                << "=" << 0 << true << "30:00" << true << "";
+    QTest::newRow("over 30 minutes") << "Art-Net"
+                                     << "1" << false << ""
+                                     << "=" << 0 << true << "30:00.01" << false << "Stop after";
+    QTest::newRow("zero time") << "Art-Net"
+                               << "1" << false << ""
+                               << "=" << 0 << true << "0" << false << "Stop after";
+    QTest::newRow("no time") << "Art-Net"
+                             << "1" << false << ""
+                             << "=" << 0 << true << "" << false << "Stop after";
+}
+
+void TestRecordDialog::recordEnabled()
+{
+    QFETCH(QString, protocol);
+    QFETCH(QString, universes);
+    QFETCH(bool, channelStart);
+    QFETCH(QString, startUniverse);
+    QFETCH(QString, startComparison);
+    QFETCH(int, startValue);
+    QFETCH(bool, timedStop);
+    QFETCH(QString, duration);
+    QFETCH(bool, enabled);
+    QFETCH(QString, invalidField);
+
+    Fixture f;
+    const auto dialog = openDialog(f);
+    QWidget* d = dialog.get();
+    choose(d, protocol);
+    type(d, QStringLiteral("Universes"), universes);
+    if (channelStart) {
+        Fixture::field<QRadioButton>(d, QStringLiteral("Start when universe"))->setChecked(true);
+        type(d, QStringLiteral("Start universe"), startUniverse);
+        auto* comparison = Fixture::field<QComboBox>(d, QStringLiteral("Start comparison"));
+        comparison->setCurrentIndex(comparison->findText(startComparison));
+        Fixture::field<QSpinBox>(d, QStringLiteral("Start value"))->setValue(startValue);
+    }
+    if (timedStop) {
+        Fixture::field<QRadioButton>(d, QStringLiteral("After elapsed time"))->setChecked(true);
+        type(d, QStringLiteral("Stop after"), duration);
+    }
+    QCOMPARE(dialog->recordAction()->isEnabled(), enabled);
+
+    // The invalid field is named to screen readers by its frame.
+    const QString described =
+        dialog->universeFrame()->accessibleDescription() + dialog->conditionFrame()->accessibleDescription();
+    QVERIFY2(described.contains(invalidField), qPrintable(described));
+    QCOMPARE(described.isEmpty(), enabled);
+
+    // A condition that is not chosen does not count.
+    if (!enabled && invalidField != QLatin1String("Universes")) {
+        Fixture::field<QRadioButton>(d, QStringLiteral("Immediately"))->setChecked(true);
+        Fixture::field<QRadioButton>(d, QStringLiteral("When stop is pressed"))->setChecked(true);
+        QVERIFY(dialog->recordAction()->isEnabled());
+    }
+}
+
+void TestRecordDialog::protocolSwitchClearsUniverseFieldsAndReopenRestores()
+{
+    Fixture f;
+    {
+        const auto dialog = openDialog(f);
+        choose(dialog.get(), QStringLiteral("sACN"));
+        type(dialog.get(), QStringLiteral("Universes"), QStringLiteral("1-3"));
+        type(dialog.get(), QStringLiteral("Start universe"), QStringLiteral("2"));
+        type(dialog.get(), QStringLiteral("Stop universe"), QStringLiteral("3"));
+        // Typing a condition's fields chooses that condition.
+        QVERIFY(
+            Fixture::field<QRadioButton>(dialog.get(), QStringLiteral("Start when universe"))->isChecked());
+        QVERIFY(
+            Fixture::field<QRadioButton>(dialog.get(), QStringLiteral("Stop when universe"))->isChecked());
+        Fixture::field<QSpinBox>(dialog.get(), QStringLiteral("Stop channel"))->setValue(12);
+        QVERIFY(dialog->recordAction()->isEnabled());
+        dialog->recordAction()->trigger();
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        dialog->settings();
+    }
+    const auto dialog = openDialog(f);
+    const auto text = [&dialog](const char* name) {
+        return Fixture::field<QLineEdit>(dialog.get(), QLatin1String(name))->text();
+    };
+    QCOMPARE(Fixture::field<QComboBox>(dialog.get(), QStringLiteral("Protocol"))->currentText(),
+             QStringLiteral("sACN"));
+    QCOMPARE(text("Universes"), QStringLiteral("1, 2, 3"));
+    QCOMPARE(text("Start universe"), QStringLiteral("2"));
+    QCOMPARE(text("Stop universe"), QStringLiteral("3"));
+    QCOMPARE(Fixture::field<QSpinBox>(dialog.get(), QStringLiteral("Stop channel"))->value(), 12);
+    QVERIFY(Fixture::field<QRadioButton>(dialog.get(), QStringLiteral("Start when universe"))->isChecked());
+    QVERIFY(Fixture::field<QRadioButton>(dialog.get(), QStringLiteral("Stop when universe"))->isChecked());
+    QVERIFY(dialog->recordAction()->isEnabled());
+
+    choose(dialog.get(), QStringLiteral("Art-Net"));
+    QCOMPARE(text("Universes"), QString());
+    QCOMPARE(text("Start universe"), QString());
+    QCOMPARE(text("Stop universe"), QString());
+    QVERIFY(!dialog->recordAction()->isEnabled());
+    // The new protocol's numbers are typed from now on.
+    type(dialog.get(), QStringLiteral("Universes"), QStringLiteral("0"));
+    QCOMPARE(text("Universes"), QStringLiteral("0"));
+}
+
+void TestRecordDialog::readOutWritesPreferences()
+{
+    Fixture f;
+    const auto dialog = openDialog(f);
+    auto* network = Fixture::field<QComboBox>(dialog.get(), QStringLiteral("Network"));
+    network->setCurrentIndex(1);
+    choose(dialog.get(), QStringLiteral("sACN"));
+    type(dialog.get(), QStringLiteral("Universes"), QStringLiteral("5, 1-2"));
+    type(dialog.get(), QStringLiteral("Start universe"), QStringLiteral("5"));
+    Fixture::field<QSpinBox>(dialog.get(), QStringLiteral("Start channel"))->setValue(7);
+    Fixture::field<QSpinBox>(dialog.get(), QStringLiteral("Start value"))->setValue(200);
+    type(dialog.get(), QStringLiteral("Stop after"), QStringLiteral("1m30s"));
+    QVERIFY(dialog->recordAction()->isEnabled());
+
+    QList<uint> order;
+    connect(&f.preferences, &Preferences::valueChanged, this, [&order](uint id) { order.append(id); });
+    const RecordingSettings s = dialog->settings();
+
+    QCOMPARE(s.protocol, DmxProtocol::Sacn);
+    QCOMPARE(s.interfaceIndex, 3);
+    QCOMPARE(indexes(s.universes), (QList<int>{0, 1, 4}));
+    QCOMPARE(s.startCondition.kind(), ConditionType::ChannelValue);
+    QCOMPARE(int(s.startCondition.triggerUniverse()), 4);
+    QCOMPARE(int(s.startCondition.triggerChannel()), 6);
+    QCOMPARE(int(s.startCondition.triggerValue()), 200);
+    QCOMPARE(s.stopCondition.kind(), ConditionType::AfterTime);
+    QCOMPARE(s.stopCondition.duration(), qint64(90000));
+
+    using P = QuorvelPreferences;
+    QCOMPARE(order, (QList<uint>{P::InterfaceMac, P::Protocol, P::UniverseNumbers, P::StartCondition,
+                                 P::StopCondition}));
+    QCOMPARE(f.preferences.interfaceMac(), quint64(0xa0b1c2d3e4f5));
+    QCOMPARE(f.preferences.protocol(), 16);
+    QCOMPARE(f.preferences.universeNumbers(), (QList<int>{0, 1, 4}));
+    QCOMPARE(f.preferences.startCondition(), s.startCondition);
+    QCOMPARE(f.preferences.stopCondition(), s.stopCondition);
+
+    // The stored MAC chooses the network next time.
+    QCOMPARE(Fixture::field<QComboBox>(openDialog(f).get(), QStringLiteral("Network"))->currentIndex(), 1);
+}
+
+void TestRecordDialog::restartStartsFromSettings()
+{
+    Fixture f;
+    f.preferences.setValue(QuorvelPreferences::Protocol, int(DmxProtocol::Sacn));
+    f.preferences.setValue(QuorvelPreferences::UniverseNumbers, QVariant::fromValue(QList<int>{9}));
+    RecordingSettings initial;
+    initial.protocol = DmxProtocol::ArtNet;
+    initial.universes.set(0);
+    initial.universes.set(3);
+    initial.stopCondition.setChannelValue(18, 0, 10, ChannelValueOperator::LessThan);
+    const auto dialog = openDialog(f, &initial);
+    QCOMPARE(Fixture::field<QLineEdit>(dialog.get(), QStringLiteral("Universes"))->text(),
+             QStringLiteral("0, 3"));
+    QCOMPARE(Fixture::field<QLineEdit>(dialog.get(), QStringLiteral("Stop universe"))->text(),
+             QStringLiteral("18"));
+    QCOMPARE(Fixture::field<QComboBox>(dialog.get(), QStringLiteral("Stop comparison"))->currentText(),
+             QStringLiteral("<"));
+    QVERIFY(Fixture::field<QRadioButton>(dialog.get(), QStringLiteral("Immediately"))->isChecked());
+    QVERIFY(dialog->recordAction()->isEnabled());
+    const RecordingSettings s = dialog->settings();
+    QCOMPARE(s.universes, initial.universes);
+    QCOMPARE(s.stopCondition, initial.stopCondition);
+    QCOMPARE(f.preferences.protocol(), int(DmxProtocol::ArtNet));
+}
+
+void TestRecordDialog::interfacesShowTheirState()
+{
+    Fixture f;
+    f.model.refresh(MacAddress());
+    InterfaceStateProxyModel proxy;
+    proxy.setConnectionQuery([&f](int index) { return f.table.isConnected(index); });
+    proxy.setSourceModel(&f.model);
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(proxy.rowCount(), 2);
+    QVERIFY(proxy.isConnected(0));
+    QVERIFY(!proxy.isConnected(1));
+    QVERIFY(!proxy.index(0, 0).data().toString().contains(QLatin1String("not connected")));
+    QVERIFY(proxy.index(1, 0).data().toString().endsWith(QLatin1String("wlan0 (not connected)")));
+    // States follow the source's refresh.
+    f.model.refresh(kWiredMac);
+    QCOMPARE(proxy.rowCount(), 2);
+    QVERIFY(!proxy.isConnected(1));
+}
+
+QTEST_MAIN(TestRecordDialog)
+#include "tst_recorddialog.moc"
