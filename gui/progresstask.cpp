@@ -42,8 +42,9 @@ ProgressTask::Outcome ProgressTask::run(QWidget* parent, const std::function<boo
         if (m_total > 0)
             dialog.setValue(percent());
     });
-    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&dialog] {
-        // The work cannot be interrupted part-way; its result is thrown away when it ends.
+    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [this, &dialog] {
+        // The work stops at its next unit; what it wrote is never committed.
+        m_cancelled.store(true, std::memory_order_relaxed);
         dialog.setLabelText(QProgressDialog::tr("Cancelling..."));
     });
     dialog.show();

@@ -19,7 +19,8 @@ public:
     {
         Succeeded,
         Failed,
-        // The user cancelled; the work ran to its end and its result is to be discarded.
+        // The user cancelled: the work stopped at its next unit (or ran to its end) and its
+        // result is to be discarded.
         Cancelled,
     };
     enum class Cancel
@@ -39,6 +40,8 @@ public:
     void stepBegun() override {}
     void stepAdvanced(int units) override { m_done.fetch_add(units, std::memory_order_relaxed); }
     void stepEnded() override {}
+    // Worker thread: set once the user pressed Cancel, so the work stops at its next unit.
+    bool isCancelled() const override { return m_cancelled.load(std::memory_order_relaxed); }
 
     // Any thread.
     qint64 doneUnits() const { return m_done.load(std::memory_order_relaxed); }
@@ -50,4 +53,5 @@ private:
     qint64 m_total;
     Cancel m_cancel;
     std::atomic<qint64> m_done{0};
+    std::atomic<bool> m_cancelled{false};
 };
