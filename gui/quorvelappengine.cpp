@@ -2,6 +2,7 @@
 
 #include "filearchive.h"
 #include "filedialogs.h"
+#include "metadatawidget.h"
 #include "networkinterfacemodel.h"
 #include "progresstask.h"
 #include "quorvelgui.h"
@@ -26,7 +27,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QUrl>
 
 namespace {
@@ -484,15 +484,13 @@ QString QuorvelAppEngine::askForSavePath(const QString& suggestedName)
 
 bool QuorvelAppEngine::editDescription(QString& description, bool forSaving)
 {
-    // Until the metadata editor exists: the description alone.
-    bool ok = false;
-    const QString text = QInputDialog::getText(dialogParent(), tr("Metadata"),
-                                               forSaving ? tr("Describe the recording before it is saved:")
-                                                         : tr("Description:"),
-                                               QLineEdit::Normal, description, &ok);
-    if (!ok || (forSaving && text.trimmed().isEmpty()))
+    RecordingMetadata metadata = m_project ? m_project->metadata() : RecordingMetadata();
+    metadata.description = description;
+    MetaDataWidget editor(forSaving ? MetaDataWidget::Mode::Saving : MetaDataWidget::Mode::Editing, metadata,
+                          dialogParent());
+    if (editor.exec() != QDialog::Accepted)
         return false;
-    description = text;
+    description = editor.description();
     return true;
 }
 

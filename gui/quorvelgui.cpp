@@ -1,7 +1,6 @@
 #include "quorvelgui.h"
 
 #include "developermode.h"
-#include "licensedialog.h"
 #include "mainmenubar.h"
 #include "placeholderpage.h"
 #include "quorvelappengine.h"
@@ -10,6 +9,7 @@
 #include "timecursor.h"
 #include "timescalemodel.h"
 #include "trimstate.h"
+#include "welcomepage.h"
 #include "windowgeometry.h"
 
 #include <QAction>
@@ -55,13 +55,7 @@ void QuorvelGui::retranslate()
 
 void QuorvelGui::buildPages()
 {
-    using Command = QuorvelAppEngine::Command;
-    auto* licenses = new QAction(tr("Licenses"), this);
-    licenses->setToolTip(tr("Show the licences"));
-    connect(licenses, &QAction::triggered, this, [this] { LicenseDialog(this).exec(); });
-    auto* welcome = new PlaceholderPage(QT_TR_NOOP("Welcome"), {m_engine->action(Command::NewRecording),
-                                                                m_engine->action(Command::OpenRecording),
-                                                                m_engine->themeAction(), licenses});
+    auto* welcome = new WelcomePage(m_engine);
     auto* stop = new QAction(tr("Stop"), this);
     stop->setToolTip(tr("Stop recording"));
     connect(stop, &QAction::triggered, m_engine, &QuorvelAppEngine::stopRecording);
