@@ -1,0 +1,274 @@
+#include "recordingpage.h"
+
+#include "countingvalue.h"
+#include "korrintoolbutton.h"
+#include "quorvelappengine.h"
+#include "quorvelfonts.h"
+#include "recordconditions.h"
+#include "screenscale.h"
+#include "sessionevents.h"
+#include "timetextconversion.h"
+#include "universeactivitywidget.h"
+#include "universetext.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMaximumMinutes = int(kMaximumRecordingMs / 60000);
+
+QString operatorPrefix(ChannelValueOperator op)
+{
+    switch (op) {
+    case ChannelValueOperator::GreaterThan:
+        return QStringLiteral("> ");
+    case ChannelValueOperator::LessThan:
+        return QStringLiteral("< ");
+    case ChannelValueOperator::EqualTo:
+        break;
+    }
+    return QString();
+}
+
+bool isSessionEvent(QEvent::Type type)
+{
+    return type == InitiatedRecordingSessionEvent::eventType() ||
+           type == StartedRecordingEvent::eventType() || type == ReceivedUniverseDataEvent::eventType() ||
+           type == ReceivedTriggerChannelDataEvent::eventType() ||
+           type == StoppedRecordingEvent::eventType() || type == FailedToOpenFileEvent::eventType() ||
+           type == FailedToStartProtocol::eventType();
+}
+
+} // namespace
+
+RecordingPage::RecordingPage(QuorvelAppEngine* engine, QWidget* parent)
+    : TranslatableWidget<QWidget>(parent), m_engine(engine), m_stopAction(new QAction(this)),
+      m_elapsedLabel(new QLabel), m_mainLabel(new QLabel), m_secondaryLabel(new QLabel),
+      m_scrollArea(new QScrollArea), m_gridWidget(new QWidget), m_grid(new QGridLayout(m_gridWidget)),
+      m_elapsed(new CountingValue(CountingValue::Up, this)),
+      m_countdown(new CountingValue(CountingValue::Down, this))
+{
+    m_stopAction->setShortcut(QKeySequence::Cancel);
+    addAction(m_stopAction);
+    connect(m_stopAction, &QAction::triggered, this, &RecordingPage::stop);
+
+    auto* stopButton = new KorrinToolButton;
+    stopButton->setObjectName(QStringLiteral("stopButton"));
+    stopButton->setDefaultAction(m_stopAction);
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(ScreenScale::scaled(30), ScreenScale::scaled(30), ScreenScale::scaled(30), 0);
+    top->addWidget(m_elapsedLabel);
+    top->addStretch(1);
+    top->addWidget(stopButton);
+
+    m_mainLabel->setFont(quorvelFont(FontWeight::Light, 5));
+    m_mainLabel->setAlignment(Qt::AlignCenter);
+    m_mainLabel->setWordWrap(true);
+    m_secondaryLabel->setFont(quorvelFont(FontWeight::Light, 4));
+    m_secondaryLabel->setAlignment(Qt::AlignCenter);
+    m_secondaryLabel->setWordWrap(true);
+
+    const int side = ScreenScale::scaled(43);
+    m_grid->setContentsMargins(side, 0, side, 0);
+    m_grid->setSpacing(ScreenScale::scaled(12));
+    m_gridWidget->setAutoFillBackground(false);
+    m_scrollArea->setObjectName(QStringLiteral("transparentSemiScrollArea"));
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollArea->setWidget(m_gridWidget);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(top);
+    layout->addWidget(m_mainLabel);
+    layout->addWidget(m_secondaryLabel);
+    layout->addSpacing(ScreenScale::scaled(35));
+    layout->addWidget(m_scrollArea, 1);
+
+    connect(m_elapsed, &CountingValue::valueChanged, this, &RecordingPage::showElapsed);
+    connect(m_countdown, &CountingValue::valueChanged, this, &RecordingPage::showCountdown);
+    reset();
+}
+
+void RecordingPage::retranslate()
+{
+    m_stopAction->setText(tr("Stop"));
+    m_stopAction->setToolTip(tr("Stop recording"));
+    setAccessibleName(tr("Recording"));
+    m_elapsedLabel->setAccessibleName(tr("Elapsed time"));
+}
+
+bool RecordingPage::event(QEvent* event)
+{
+    if (isSessionEvent(event->type()))
+        return sessionEvent(event);
+    return TranslatableWidget<QWidget>::event(event);
+}
+
+bool RecordingPage::sessionEvent(QEvent* event)
+{
+    receiveSessionEvent(event);
+    const QEvent::Type type = event->type();
+    if (type == InitiatedRecordingSessionEvent::eventType()) {
+        sessionInitiated(static_cast<InitiatedRecordingSessionEvent*>(event)->settings);
+    } else if (type == StartedRecordingEvent::eventType()) {
+        return recordingStarted();
+    } else if (type == ReceivedUniverseDataEvent::eventType()) {
+        const bitvector& universes = static_cast<ReceivedUniverseDataEvent*>(event)->universes;
+        for (auto it = m_activity.cbegin(); it != m_activity.cend(); ++it) {
+            if (universes.test(it.key()))
+                it.value()->dataReceived();
+        }
+    } else if (type == ReceivedTriggerChannelDataEvent::eventType()) {
+        if (m_state == State::Idle)
+            return false;
+        const auto* trigger = static_cast<ReceivedTriggerChannelDataEvent*>(event);
+        triggerValue(trigger->universe, trigger->value);
+    } else if (type == StoppedRecordingEvent::eventType()) {
+        const auto* stopped = static_cast<StoppedRecordingEvent*>(event);
+        if (stopped->maxLengthReached && m_settings.stopCondition.kind() != ConditionType::AfterTime)
+            showMaximumLengthMessage();
+        reset();
+    }
+    return true;
+}
+
+QString RecordingPage::universeName(int universe) const
+{
+    return universeText(universe, int(m_settings.protocol));
+}
+
+void RecordingPage::sessionInitiated(const RecordingSettings& settings)
+{
+    m_state = State::Waiting;
+    showElapsed(m_elapsed->value());
+    showCountdown(m_countdown->value());
+    m_settings = settings;
+
+    clearActivity();
+    int i = 0;
+    for (int u = settings.universes.findFirst(); u != bitvector::npos;
+         u = settings.universes.findNext(u), ++i) {
+        auto* widget = new UniverseActivityWidget(int(settings.protocol), u, m_gridWidget);
+        m_grid->addWidget(widget, i / 2, i % 2);
+        m_activity.insert(u, widget);
+    }
+    if (i == 1)
+        m_grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 1);
+    m_grid->setRowStretch((i + 1) / 2, 1);
+
+    const StartRecordCondition& start = settings.startCondition;
+    if (start.kind() == ConditionType::ChannelValue) {
+        const QString universe = universeName(start.triggerUniverse());
+        m_mainLabel->setText(tr("Waiting for %1%2 on channel %3 of universe %4")
+                                 .arg(operatorPrefix(start.valueOperator()))
+                                 .arg(start.triggerValue())
+                                 .arg(start.triggerChannel() + 1)
+                                 .arg(universe));
+        m_secondaryLabel->setText(tr("No data is being received on universe %1").arg(universe));
+    } else {
+        // An immediate start still waits for the first frame: say so rather than keep
+        // the idle texts (and an empty countdown) on screen meanwhile.
+        m_mainLabel->setText(tr("Waiting for data..."));
+        m_secondaryLabel->setText(tr("No data is being received on any universes"));
+    }
+}
+
+bool RecordingPage::recordingStarted()
+{
+    const StopRecordCondition& stop = m_settings.stopCondition;
+    const ConditionType kind = stop.kind();
+    if (kind != ConditionType::WaitingUserStop && kind != ConditionType::ChannelValue &&
+        kind != ConditionType::AfterTime)
+        return false;
+    m_state = State::Recording;
+    m_elapsed->start(std::chrono::milliseconds(kMaximumRecordingMs));
+    switch (kind) {
+    case ConditionType::WaitingUserStop:
+        m_mainLabel->setText(tr("Recording..."));
+        m_secondaryLabel->setText(tr("Press Stop to finish recording"));
+        break;
+    case ConditionType::ChannelValue: {
+        const QString universe = universeName(stop.triggerUniverse());
+        m_mainLabel->setText(tr("Recording until channel %1 of universe %2 is %3%4")
+                                 .arg(stop.triggerChannel() + 1)
+                                 .arg(universe)
+                                 .arg(operatorPrefix(stop.valueOperator()))
+                                 .arg(stop.triggerValue()));
+        if (stop.triggerUniverse() != m_settings.startCondition.triggerUniverse())
+            m_secondaryLabel->setText(tr("No data is being received on universe %1").arg(universe));
+        break;
+    }
+    default:
+        m_mainLabel->setText(tr("Recording..."));
+        m_countdown->start(std::chrono::milliseconds(stop.duration()));
+        break;
+    }
+    return true;
+}
+
+void RecordingPage::triggerValue(quint32 universe, quint32 value)
+{
+    const UniverseIndex watched = m_state == State::Waiting ? m_settings.startCondition.triggerUniverse()
+                                                            : m_settings.stopCondition.triggerUniverse();
+    if (universe == watched)
+        m_secondaryLabel->setText(tr("The current value is %1").arg(value));
+}
+
+void RecordingPage::showElapsed(std::chrono::milliseconds time)
+{
+    m_elapsedLabel->setText(formatElapsed(time));
+}
+
+void RecordingPage::showCountdown(std::chrono::milliseconds time)
+{
+    const int seconds = int((time.count() + 999) / 1000);
+    m_secondaryLabel->setText(tr("Stopping in %n second(s)", nullptr, seconds));
+}
+
+void RecordingPage::showMaximumLengthMessage()
+{
+    QMessageBox box(
+        QMessageBox::Information, QString(),
+        tr("Maximum length reached. Recording stopped automatically after %1 minutes.").arg(kMaximumMinutes),
+        QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+void RecordingPage::stop()
+{
+    if (m_engine)
+        m_engine->stopRecording();
+    reset();
+}
+
+void RecordingPage::reset()
+{
+    m_state = State::Idle;
+    m_settings = RecordingSettings();
+    m_mainLabel->setText(tr("Not recording"));
+    m_secondaryLabel->setText(tr("No data is being received on any universes"));
+    m_elapsed->stop();
+    m_countdown->stop();
+    clearActivity();
+}
+
+void RecordingPage::clearActivity()
+{
+    while (QLayoutItem* item = m_grid->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (int row = 0; row < m_grid->rowCount(); ++row)
+        m_grid->setRowStretch(row, 0);
+    m_activity.clear();
+    m_scrollArea->verticalScrollBar()->setValue(0);
+    m_scrollArea->horizontalScrollBar()->setValue(0);
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "recordingsettings.h"
+#include "translatablewidget.h"
+
+#include <QMap>
+
+#include <chrono>
+
+class CountingValue;
+class QAction;
+class QGridLayout;
+class QLabel;
+class QScrollArea;
+class QuorvelAppEngine;
+class UniverseActivityWidget;
+
+// Page 1 of the main window: shows the running session (waiting for the start
+// condition, recording), the elapsed time, the countdown of a timed stop, the trigger
+// channel's live value and one activity indicator per recorded universe. Driven only by
+// the session events, which reach it on the GUI thread; it reads the events' copies and
+// never the engine's data. Its Stop ends the session. GUI thread only.
+class RecordingPage : public TranslatableWidget<QWidget>
+{
+    Q_OBJECT
+public:
+    enum class State
+    {
+        Idle = 0,
+        Waiting = 1,
+        Recording = 2,
+    };
+
+    explicit RecordingPage(QuorvelAppEngine* engine, QWidget* parent = nullptr);
+
+    // One session event; returns whether it was handled.
+    bool sessionEvent(QEvent* event);
+
+    State state() const { return m_state; }
+    const RecordingSettings& sessionSettings() const { return m_settings; }
+    QAction* stopAction() const { return m_stopAction; }
+    QLabel* elapsedLabel() const { return m_elapsedLabel; }
+    QLabel* mainLabel() const { return m_mainLabel; }
+    QLabel* secondaryLabel() const { return m_secondaryLabel; }
+    QGridLayout* activityGrid() const { return m_grid; }
+    UniverseActivityWidget* activityWidget(int universe) const { return m_activity.value(universe); }
+    CountingValue* elapsedCounter() const { return m_elapsed; }
+    CountingValue* countdownCounter() const { return m_countdown; }
+
+protected:
+    bool event(QEvent* event) override;
+    void retranslate() override;
+    // The message of a recording cut by the length limit; waits until it is closed.
+    virtual void showMaximumLengthMessage();
+
+private:
+    void sessionInitiated(const RecordingSettings& settings);
+    bool recordingStarted();
+    void triggerValue(quint32 universe, quint32 value);
+    void stop();
+    void reset();
+    void clearActivity();
+    void showElapsed(std::chrono::milliseconds time);
+    void showCountdown(std::chrono::milliseconds time);
+    QString universeName(int universe) const;
+
+    QuorvelAppEngine* m_engine;
+    State m_state = State::Idle;
+    RecordingSettings m_settings;
+    QAction* m_stopAction;
+    QLabel* m_elapsedLabel;
+    QLabel* m_mainLabel;
+    QLabel* m_secondaryLabel;
+    QScrollArea* m_scrollArea;
+    QWidget* m_gridWidget;
+    QGridLayout* m_grid;
+    QMap<int, UniverseActivityWidget*> m_activity;
+    CountingValue* m_elapsed;
+    CountingValue* m_countdown;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "translatablewidget.h"
+
+class QLabel;
+class UniverseBlobWidget;
+
+// One recorded universe on the recording page: its name and a blob that pulses while
+// data arrives for it. GUI thread only.
+class UniverseActivityWidget : public TranslatableWidget<QWidget>
+{
+    Q_OBJECT
+public:
+    // protocol is the DmxProtocol value the universe is named by.
+    UniverseActivityWidget(int protocol, int universe, QWidget* parent = nullptr);
+
+    int universe() const { return m_universe; }
+    UniverseBlobWidget* blob() const { return m_blob; }
+    QLabel* label() const { return m_label; }
+
+    // Data arrived for the universe.
+    void dataReceived();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void retranslate() override;
+
+private:
+    const int m_protocol;
+    const int m_universe;
+    UniverseBlobWidget* m_blob;
+    QLabel* m_label;
+};

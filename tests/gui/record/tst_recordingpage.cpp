@@ -1,0 +1,292 @@
+#include "countingvalue.h"
+#include "quorvelproject.h"
+#include "recordingpage.h"
+#include "sessionevents.h"
+#include "sessionhandler.h"
+#include "universeactivitywidget.h"
+#include "universeblobwidget.h"
+#include "versionedsettings.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QLabel>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// The page with the maximum-length message counted instead of shown.
+class TestPage : public RecordingPage
+{
+public:
+    using RecordingPage::RecordingPage;
+    int maximumLengthMessages = 0;
+
+protected:
+    void showMaximumLengthMessage() override { ++maximumLengthMessages; }
+};
+
+// Delivers an event the way the capture threads do: posted, then handled in the loop.
+bool post(QObject* page, QEvent* event)
+{
+    QCoreApplication::postEvent(page, event);
+    QCoreApplication::sendPostedEvents(page);
+    return true;
+}
+
+RecordingSettings settingsFor(DmxProtocol protocol, std::initializer_list<int> universes)
+{
+    RecordingSettings s;
+    s.protocol = protocol;
+    for (int u : universes)
+        s.universes.set(u);
+    return s;
+}
+
+QString secondaryAfterStart(TestPage& page, const RecordingSettings& s)
+{
+    post(&page, new InitiatedRecordingSessionEvent(s));
+    post(&page, new StartedRecordingEvent(QDateTime::currentDateTime()));
+    return page.secondaryLabel()->text();
+}
+
+} // namespace
+
+class TestRecordingPage : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void waitingTexts_data();
+    void waitingTexts();
+    void recordingTexts_data();
+    void recordingTexts();
+    void triggerValueOnlyForWatchedUniverse();
+    void countdownRoundsUp();
+    void maximumLengthMessage_data();
+    void maximumLengthMessage();
+    void activityGrid_data();
+    void activityGrid();
+    void blobFades();
+};
+
+void TestRecordingPage::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    registerConditionMetaTypes();
+    registerDmxMetaTypes();
+}
+
+void TestRecordingPage::waitingTexts_data()
+{
+    QTest::addColumn<DmxProtocol>("protocol");
+    QTest::addColumn<int>("op"); // ChannelValueOperator
+    QTest::addColumn<QString>("main");
+    QTest::addColumn<QString>("secondary");
+    QTest::newRow("Art-Net above") << DmxProtocol::ArtNet << int(ChannelValueOperator::GreaterThan)
+                                   << "Waiting for > 100 on channel 5 of universe 0/1/2 (18)"
+                                   << "No data is being received on universe 0/1/2 (18)";
+    QTest::newRow("sACN equal") << DmxProtocol::Sacn << int(ChannelValueOperator::EqualTo)
+                                << "Waiting for 100 on channel 5 of universe 19"
+                                << "No data is being received on universe 19";
+    QTest::newRow("sACN below") << DmxProtocol::Sacn << int(ChannelValueOperator::LessThan)
+                                << "Waiting for < 100 on channel 5 of universe 19"
+                                << "No data is being received on universe 19";
+}
+
+void TestRecordingPage::waitingTexts()
+{
+    QFETCH(DmxProtocol, protocol);
+    QFETCH(int, op);
+    QFETCH(QString, main);
+    QFETCH(QString, secondary);
+    TestPage page(nullptr);
+    RecordingSettings s = settingsFor(protocol, {18});
+    s.startCondition.setChannelValue(18, 4, 100, ChannelValueOperator(op));
+    post(&page, new InitiatedRecordingSessionEvent(s));
+    QCOMPARE(page.state(), RecordingPage::State::Waiting);
+    QCOMPARE(page.mainLabel()->text(), main);
+    QCOMPARE(page.secondaryLabel()->text(), secondary);
+    QCOMPARE(page.elapsedLabel()->text(), QStringLiteral("00:00:00"));
+}
+
+void TestRecordingPage::recordingTexts_data()
+{
+    QTest::addColumn<int>("stopKind");
+    QTest::addColumn<int>("stopUniverse");
+    QTest::addColumn<QString>("main");
+    QTest::addColumn<QString>("secondary");
+    const int user = int(ConditionType::WaitingUserStop);
+    const int channel = int(ConditionType::ChannelValue);
+    const int timed = int(ConditionType::AfterTime);
+    QTest::newRow("user stop") << user << 0 << "Recording..."
+                               << "Press Stop to finish recording";
+    QTest::newRow("channel on the start universe")
+        << channel << 2 << "Recording until channel 3 of universe 3 is < 10"
+        << "The current value is 7";
+    QTest::newRow("channel on another universe")
+        << channel << 4 << "Recording until channel 3 of universe 5 is < 10"
+        << "No data is being received on universe 5";
+    QTest::newRow("elapsed time") << timed << 0 << "Recording..."
+                                  << "Stopping in 2 second(s)";
+}
+
+void TestRecordingPage::recordingTexts()
+{
+    QFETCH(int, stopKind);
+    QFETCH(int, stopUniverse);
+    QFETCH(QString, main);
+    QFETCH(QString, secondary);
+    TestPage page(nullptr);
+    RecordingSettings s = settingsFor(DmxProtocol::Sacn, {2, 4});
+    s.startCondition.setChannelValue(2, 0, 5, ChannelValueOperator::EqualTo);
+    if (stopKind == int(ConditionType::ChannelValue))
+        s.stopCondition.setChannelValue(UniverseIndex(stopUniverse), 2, 10, ChannelValueOperator::LessThan);
+    else if (stopKind == int(ConditionType::AfterTime))
+        s.stopCondition.setAfterTime(1500);
+    post(&page, new InitiatedRecordingSessionEvent(s));
+    post(&page, new ReceivedTriggerChannelDataEvent(2, 7));
+    post(&page, new StartedRecordingEvent(QDateTime::currentDateTime()));
+    QCOMPARE(page.secondaryLabel()->text(), secondary);
+    QCOMPARE(page.mainLabel()->text(), main);
+    QCOMPARE(page.state(), RecordingPage::State::Recording);
+    QVERIFY(page.elapsedCounter()->isRunning());
+    QCOMPARE(page.elapsedCounter()->target().count(), qint64(1800000));
+}
+
+void TestRecordingPage::triggerValueOnlyForWatchedUniverse()
+{
+    TestPage page(nullptr);
+    ReceivedTriggerChannelDataEvent idle(1, 9);
+    QVERIFY(!page.sessionEvent(&idle));
+
+    RecordingSettings s = settingsFor(DmxProtocol::ArtNet, {1, 2});
+    s.startCondition.setChannelValue(1, 0, 5, ChannelValueOperator::EqualTo);
+    s.stopCondition.setChannelValue(2, 0, 5, ChannelValueOperator::EqualTo);
+    post(&page, new InitiatedRecordingSessionEvent(s));
+    const QString waiting = page.secondaryLabel()->text();
+    post(&page, new ReceivedTriggerChannelDataEvent(2, 40));
+    QCOMPARE(page.secondaryLabel()->text(), waiting);
+    post(&page, new ReceivedTriggerChannelDataEvent(1, 41));
+    QCOMPARE(page.secondaryLabel()->text(), QStringLiteral("The current value is 41"));
+
+    post(&page, new StartedRecordingEvent(QDateTime::currentDateTime()));
+    post(&page, new ReceivedTriggerChannelDataEvent(1, 42));
+    QVERIFY(!page.secondaryLabel()->text().contains(QLatin1String("42")));
+    post(&page, new ReceivedTriggerChannelDataEvent(2, 43));
+    QCOMPARE(page.secondaryLabel()->text(), QStringLiteral("The current value is 43"));
+}
+
+void TestRecordingPage::countdownRoundsUp()
+{
+    TestPage page(nullptr);
+    RecordingSettings s = settingsFor(DmxProtocol::ArtNet, {1});
+    s.stopCondition.setAfterTime(1500);
+    QStringList shown{secondaryAfterStart(page, s)};
+    CountingValue* countdown = page.countdownCounter();
+    while (countdown->isRunning() && shown.size() < 20) {
+        countdown->tick();
+        shown.append(page.secondaryLabel()->text());
+    }
+    QStringList expected;
+    for (int n : {2, 2, 1, 1, 1, 1, 0})
+        expected.append(QStringLiteral("Stopping in %1 second(s)").arg(n));
+    QCOMPARE(shown, expected);
+    QVERIFY(!countdown->isRunning());
+}
+
+void TestRecordingPage::maximumLengthMessage_data()
+{
+    QTest::addColumn<bool>("timed");
+    QTest::addColumn<bool>("limitReached");
+    QTest::addColumn<int>("messages");
+    QTest::newRow("user stop cut by the limit") << false << true << 1;
+    QTest::newRow("user stop") << false << false << 0;
+    QTest::newRow("timed stop at its own time") << true << true << 0;
+}
+
+void TestRecordingPage::maximumLengthMessage()
+{
+    QFETCH(bool, timed);
+    QFETCH(bool, limitReached);
+    QFETCH(int, messages);
+    TestPage page(nullptr);
+    RecordingSettings s = settingsFor(DmxProtocol::ArtNet, {1, 2, 3});
+    if (timed)
+        s.stopCondition.setAfterTime(kMaximumRecordingMs);
+    secondaryAfterStart(page, s);
+    QVERIFY(post(&page, new StoppedRecordingEvent(limitReached ? 1 : 0)));
+    QCOMPARE(page.maximumLengthMessages, messages);
+    // Reset for the next session.
+    QCOMPARE(page.state(), RecordingPage::State::Idle);
+    QCOMPARE(page.mainLabel()->text(), QStringLiteral("Not recording"));
+    QCOMPARE(page.secondaryLabel()->text(), QStringLiteral("No data is being received on any universes"));
+    QVERIFY(!page.elapsedCounter()->isRunning());
+    QVERIFY(!page.countdownCounter()->isRunning());
+    QCOMPARE(page.activityGrid()->count(), 0);
+    QVERIFY(!page.sessionSettings().universes.any());
+}
+
+void TestRecordingPage::activityGrid_data()
+{
+    QTest::addColumn<QList<int>>("universes");
+    QTest::addColumn<QList<QPoint>>("cells"); // (column, row) in index order
+    QTest::addColumn<int>("items");
+    QTest::newRow("one beside a spacer") << QList<int>{7} << QList<QPoint>{{0, 0}} << 2;
+    QTest::newRow("three") << QList<int>{9, 2, 5} << QList<QPoint>{{0, 0}, {1, 0}, {0, 1}} << 3;
+}
+
+void TestRecordingPage::activityGrid()
+{
+    QFETCH(QList<int>, universes);
+    QFETCH(QList<QPoint>, cells);
+    QFETCH(int, items);
+    TestPage page(nullptr);
+    RecordingSettings s = settingsFor(DmxProtocol::Sacn, {});
+    for (int u : universes)
+        s.universes.set(u);
+    post(&page, new InitiatedRecordingSessionEvent(s));
+    QGridLayout* grid = page.activityGrid();
+    QCOMPARE(grid->count(), items);
+    std::sort(universes.begin(), universes.end());
+    for (int i = 0; i < universes.size(); ++i) {
+        UniverseActivityWidget* widget = page.activityWidget(universes.at(i));
+        QVERIFY(widget);
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(widget), &row, &column, &rowSpan, &columnSpan);
+        QCOMPARE(QPoint(column, row), cells.at(i));
+        widget->ensurePolished();
+        QCOMPARE(widget->label()->text(), QStringLiteral("Universe %1").arg(universes.at(i) + 1));
+    }
+    if (universes.size() == 1)
+        QVERIFY(grid->itemAtPosition(0, 1) && grid->itemAtPosition(0, 1)->spacerItem());
+
+    // Data pulses exactly the indicators of the universes it names.
+    bitvector data(kUniverseCount);
+    data.set(universes.first());
+    data.set(40000);
+    post(&page, new ReceivedUniverseDataEvent(data));
+    for (int u : universes)
+        QCOMPARE(page.activityWidget(u)->blob()->opacity(), u == universes.first() ? 255 : 0);
+}
+
+void TestRecordingPage::blobFades()
+{
+    UniverseBlobWidget blob;
+    blob.pulse();
+    QList<int> steps{blob.opacity()};
+    while (blob.isFading()) {
+        blob.fade();
+        steps.append(blob.opacity());
+    }
+    QCOMPARE(steps, (QList<int>{255, 225, 195, 165, 135, 105, 75, 45, 15, 0}));
+    // A pulse during the fade starts it again from full.
+    blob.pulse();
+    blob.fade();
+    blob.pulse();
+    QCOMPARE(blob.opacity(), 255);
+}
+
+QTEST_MAIN(TestRecordingPage)
+#include "tst_recordingpage.moc"
