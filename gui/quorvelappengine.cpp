@@ -10,7 +10,9 @@
 #include "quorvelpreferences.h"
 #include "quorvelproject.h"
 #include "recentfiles.h"
+#include "recorddialog.h"
 #include "recordingstore.h"
+#include "restartdialog.h"
 #include "sessionevents.h"
 #include "settingsactions.h"
 #include "themeresources.h"
@@ -440,29 +442,17 @@ QMessageBox::StandardButton QuorvelAppEngine::askToSaveChanges()
 
 std::optional<RecordingSettings> QuorvelAppEngine::askForRecordingSettings(const RecordingSettings* initial)
 {
-    // Until the new-recording dialog exists: the random source on four universes,
-    // recorded until the user stops it.
-    if (initial)
-        return *initial;
-    const auto answer =
-        QMessageBox::question(dialogParent(), tr("New Recording"),
-                              tr("Record random test data on universes 1 to 4 until you stop it?"),
-                              QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
-    if (answer != QMessageBox::Ok)
+    std::unique_ptr<RecordDialog> dialog =
+        initial ? std::make_unique<RecordDialog>(*initial, m_preferences, m_interfaces, dialogParent())
+                : std::make_unique<RecordDialog>(m_preferences, m_interfaces, dialogParent());
+    if (dialog->exec() != QDialog::Accepted)
         return std::nullopt;
-    RecordingSettings settings;
-    settings.protocol = DmxProtocol::Random;
-    for (int u = 0; u < 4; ++u)
-        settings.universes.set(u);
-    return settings;
+    return dialog->settings();
 }
 
 bool QuorvelAppEngine::askToRestart()
 {
-    return QMessageBox::question(dialogParent(), tr("Restart recording"),
-                                 tr("Restarting discards the current recording. Restart?"),
-                                 QMessageBox::Yes | QMessageBox::Cancel,
-                                 QMessageBox::Cancel) == QMessageBox::Yes;
+    return RestartDialog(dialogParent()).exec() == QDialog::Accepted;
 }
 
 QString QuorvelAppEngine::askForOpenPath()

@@ -6,6 +6,7 @@
 #include "quorvelappengine.h"
 #include "quorvelpopoverwidgetdelegate.h"
 #include "quorvelproject.h"
+#include "recordingpage.h"
 #include "timecursor.h"
 #include "timescalemodel.h"
 #include "trimstate.h"
@@ -56,11 +57,7 @@ void QuorvelGui::retranslate()
 void QuorvelGui::buildPages()
 {
     auto* welcome = new WelcomePage(m_engine);
-    auto* stop = new QAction(tr("Stop"), this);
-    stop->setToolTip(tr("Stop recording"));
-    connect(stop, &QAction::triggered, m_engine, &QuorvelAppEngine::stopRecording);
-    auto* recording = new PlaceholderPage(QT_TR_NOOP("Recording"), {stop});
-    stop->setParent(recording);
+    auto* recording = new RecordingPage(m_engine);
     auto* timeline = new PlaceholderPage(QT_TR_NOOP("Timeline"), {m_engine->trimState()->trimAction()},
                                          new MainMenuBar(m_engine));
     for (QWidget* page :

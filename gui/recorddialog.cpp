@@ -137,6 +137,8 @@ QWidget* RecordDialog::buildUniverseFrame()
     m_protocol = new QComboBox;
     m_networkLabel = new QLabel;
     m_network = new QComboBox;
+    // Long interface names and their state must stay readable.
+    m_network->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* universesLabel = new QLabel;
     m_universes = new QLineEdit;
     m_universes->setMaxLength(1000);

@@ -26,6 +26,7 @@ UniverseActivityWidget::UniverseActivityWidget(int protocol, int universe, QWidg
     layout->addSpacing(ScreenScale::scaled(20));
     layout->addWidget(m_label, 0, Qt::AlignVCenter);
     layout->addStretch(1);
+    layout->addSpacing(ScreenScale::scaled(20));
     setFixedHeight(int(std::ceil(QFontMetricsF(m_label->font()).height())) + ScreenScale::scaled(75));
 }
 

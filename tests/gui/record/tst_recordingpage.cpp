@@ -1,3 +1,4 @@
+#include "../shell/testengine.h"
 #include "countingvalue.h"
 #include "quorvelproject.h"
 #include "recordingpage.h"
@@ -51,6 +52,38 @@ QString secondaryAfterStart(TestPage& page, const RecordingSettings& s)
     return page.secondaryLabel()->text();
 }
 
+// Hands the session events posted to the application object to the engine and then to
+// the recording page, as the recorder's application object does.
+class SessionRouter : public QObject
+{
+public:
+    explicit SessionRouter(QuorvelAppEngine* engine) : m_engine(engine) { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != qApp || !dispatchSessionEvent(event, m_engine))
+            return false;
+        m_engine->gui()->recordingEvent(event);
+        return true;
+    }
+
+private:
+    QuorvelAppEngine* m_engine;
+};
+
+// New Recording answered with the random source on two universes until Stop.
+class RandomEngine : public TestEngine
+{
+public:
+    using TestEngine::TestEngine;
+
+protected:
+    std::optional<RecordingSettings> askForRecordingSettings(const RecordingSettings*) override
+    {
+        ++settingsRequests;
+        return settingsFor(DmxProtocol::Random, {0, 1});
+    }
+};
+
 } // namespace
 
 class TestRecordingPage : public QObject
@@ -69,6 +102,7 @@ private Q_SLOTS:
     void activityGrid_data();
     void activityGrid();
     void blobFades();
+    void newRecordStopThroughEngine();
 };
 
 void TestRecordingPage::initTestCase()
@@ -286,6 +320,34 @@ void TestRecordingPage::blobFades()
     blob.fade();
     blob.pulse();
     QCOMPARE(blob.opacity(), 255);
+}
+
+void TestRecordingPage::newRecordStopThroughEngine()
+{
+    QTemporaryDir dir;
+    VersionedSettings settings(VersionNumber(1, 0, 2), dir.filePath(QStringLiteral("s.ini")),
+                               QSettings::IniFormat);
+    RandomEngine engine(settings);
+    SessionRouter router(&engine);
+    engine.gui()->buildPages();
+    auto* page = qobject_cast<RecordingPage*>(engine.gui()->page(int(QuorvelAppEngine::Page::Recording)));
+    QVERIFY(page);
+
+    engine.action(QuorvelAppEngine::Command::NewRecording)->trigger();
+    QCOMPARE(engine.gui()->currentPage(), int(QuorvelAppEngine::Page::Recording));
+    QTRY_COMPARE_WITH_TIMEOUT(page->state(), RecordingPage::State::Recording, 10000);
+    QCOMPARE(page->mainLabel()->text(), QStringLiteral("Recording..."));
+    QTRY_VERIFY_WITH_TIMEOUT(page->activityWidget(0) && page->activityWidget(0)->blob()->opacity() > 0,
+                             10000);
+    QTest::qWait(300);
+
+    page->stopAction()->trigger();
+    QCOMPARE(page->state(), RecordingPage::State::Idle);
+    QCOMPARE(page->activityGrid()->count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(engine.gui()->currentPage(), int(QuorvelAppEngine::Page::Timeline), 10000);
+    QVERIFY(engine.project());
+    QVERIFY(engine.project()->recordingDuration() > 0);
+    QCOMPARE(engine.settingsRequests, 1);
 }
 
 QTEST_MAIN(TestRecordingPage)
