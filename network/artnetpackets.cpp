@@ -167,4 +167,53 @@ std::vector<QByteArray> buildPollReplies(const ReplyNode& node, const std::vecto
     return replies;
 }
 
+std::optional<QByteArray> buildDmx(quint8 sequence, quint16 portAddress, const quint8* values, int count)
+{
+    if (count < 0 || count > kMaxDmxValues || (count > 0 && !values))
+        return std::nullopt;
+    const int length = qMax(2, count + (count & 1));
+    char d[kDmxHeaderLength + kMaxDmxValues] = {};
+    std::memcpy(d, kId, sizeof kId);
+    d[8] = char(kOpDmx & 0xFF);
+    d[9] = char(kOpDmx >> 8);
+    d[10] = char(kProtocolVersion >> 8);
+    d[11] = char(kProtocolVersion & 0xFF);
+    d[12] = char(sequence);
+    d[13] = 0; // Physical
+    d[14] = char(portAddress & 0xFF);
+    d[15] = char((portAddress >> 8) & 0x7F);
+    d[16] = char(length >> 8);
+    d[17] = char(length & 0xFF);
+    if (count > 0)
+        std::memcpy(d + kDmxHeaderLength, values, size_t(count));
+    return QByteArray(d, kDmxHeaderLength + length);
+}
+
+QByteArray buildPoll()
+{
+    char d[kPollLength] = {};
+    std::memcpy(d, kId, sizeof kId);
+    d[8] = char(kOpPoll & 0xFF);
+    d[9] = char(kOpPoll >> 8);
+    d[10] = char(kProtocolVersion >> 8);
+    d[11] = char(kProtocolVersion & 0xFF);
+    return QByteArray(d, kPollLength);
+}
+
+std::optional<PollReply> decodePollReply(const quint8* data, int length)
+{
+    if (length < kOffSwOut + kPortsPerReply || opCode(data, length) != kOpPollReply)
+        return std::nullopt;
+    PollReply reply;
+    reply.address = (quint32(data[kOffIp]) << 24) | (quint32(data[kOffIp + 1]) << 16) |
+                    (quint32(data[kOffIp + 2]) << 8) | quint32(data[kOffIp + 3]);
+    const int ports = qMin<int>(data[kOffNumPorts + 1], kPortsPerReply);
+    const quint16 base = quint16(((data[kOffNetSwitch] & 0x7F) << 8) | ((data[kOffSubSwitch] & 0x0F) << 4));
+    for (int i = 0; i < ports; ++i) {
+        if (data[kOffPortTypes + i] & 0x80)
+            reply.outputPortAddresses.push_back(quint16(base | (data[kOffSwOut + i] & 0x0F)));
+    }
+    return reply;
+}
+
 } // namespace ArtNet

@@ -7,8 +7,9 @@
 #include <optional>
 #include <vector>
 
-// Art-Net packet layouts: decoding of ArtDmx and ArtPoll and building of ArtPollReply
-// over byte buffers. Pure functions; every read is bounded by the given length.
+// Art-Net packet layouts: decoding of ArtDmx, ArtPoll and ArtPollReply and building of
+// ArtDmx, ArtPoll and ArtPollReply over byte buffers. Pure functions; every read is
+// bounded by the given length.
 namespace ArtNet {
 
 constexpr quint16 kPort = 6454;
@@ -88,5 +89,32 @@ struct ReplyPort
 // ascending Port-Address order. A reply holds up to four ports sharing one Net and
 // Sub-Net; BindIndex counts the replies from 1. No ports, no replies.
 std::vector<QByteArray> buildPollReplies(const ReplyNode& node, const std::vector<ReplyPort>& ports);
+
+constexpr quint16 kProtocolVersion = 14;
+constexpr int kPollLength = 14;
+
+// An ArtDmx datagram: ProtVer 14, the sequence (1 to 255 in use, 0 switches the
+// receiver's ordering off), Physical 0. The Length is made even by a trailing zero and is
+// at least 2, as receivers expect. More than 512 values or a negative count: no packet.
+std::optional<QByteArray> buildDmx(quint8 sequence, quint16 portAddress, const quint8* values, int count);
+
+// The sequence after this one: 1 to 255, never 0 (which means "not in use").
+constexpr quint8 nextSequence(quint8 sequence)
+{
+    return sequence == 255 ? quint8(1) : quint8(sequence + 1);
+}
+
+// An ArtPoll asking every node to answer (Flags 0, no targeted mode).
+QByteArray buildPoll();
+
+struct PollReply
+{
+    quint32 address = 0;                      // the node's IP, host order
+    std::vector<quint16> outputPortAddresses; // ports that send DMX from the network
+};
+
+// An ArtPollReply's node address and the Port-Addresses of its output ports (PortTypes
+// bit 0x80); nullopt for anything that is not a whole ArtPollReply.
+std::optional<PollReply> decodePollReply(const quint8* data, int length);
 
 } // namespace ArtNet

@@ -15,6 +15,12 @@ constexpr quint8 kAddressAndDataType = 0xA1;
 constexpr quint8 kOptionPreviewData = 0x80;
 constexpr quint8 kOptionStreamTerminated = 0x40;
 
+void put16(char* p, int value)
+{
+    p[0] = char((value >> 8) & 0xFF);
+    p[1] = char(value & 0xFF);
+}
+
 quint16 be16(const quint8* p)
 {
     return quint16((p[0] << 8) | p[1]);
@@ -86,6 +92,38 @@ QByteArray truncateSourceName(const QByteArray& utf8)
     while (end > 0 && (quint8(utf8[end]) & 0xC0) == 0x80)
         --end;
     return utf8.left(end);
+}
+
+std::optional<QByteArray> buildDataPacket(const DataPacketHeader& header, const quint8* values, int count)
+{
+    if (count < 0 || count > kMaxValues || (count > 0 && !values) || header.priority > kMaxPriority ||
+        header.universe < 1 || header.universe > kMaxUniverse)
+        return std::nullopt;
+    const int length = kDataHeaderLength + count;
+    // Built on the stack: the compiler cannot see the size of a QByteArray's heap buffer.
+    char d[kDataHeaderLength + kMaxValues] = {};
+    put16(d, 0x0010);
+    put16(d + 2, 0x0000);
+    std::memcpy(d + 4, kAcnPacketIdentifier, sizeof kAcnPacketIdentifier);
+    put16(d + 16, 0x7000 | (length - 16));
+    put16(d + 20, int(kRootVectorData));
+    std::memcpy(d + 22, header.cid.data(), header.cid.size());
+    put16(d + 38, 0x7000 | (length - 38));
+    put16(d + 42, int(kFramingVectorData));
+    const QByteArray name = truncateSourceName(header.sourceName);
+    std::memcpy(d + 44, name.constData(), size_t(name.size()));
+    d[108] = char(header.priority);
+    d[111] = char(header.sequence);
+    d[112] = char(header.terminated ? kOptionStreamTerminated : 0);
+    put16(d + 113, header.universe);
+    put16(d + kFramingEnd, 0x7000 | (length - kFramingEnd));
+    d[117] = char(kDmpVectorSetProperty);
+    d[118] = char(kAddressAndDataType);
+    put16(d + 121, 0x0001); // address increment
+    put16(d + 123, count + 1);
+    if (count > 0)
+        std::memcpy(d + kDataHeaderLength, values, size_t(count));
+    return QByteArray(d, length);
 }
 
 } // namespace Sacn

@@ -6,7 +6,7 @@
 #include <array>
 #include <optional>
 
-// E1.31 data packets: constants and validation. Pure functions over received bytes;
+// E1.31 data packets: constants, validation and building. Pure functions over bytes;
 // multi-byte fields are big-endian.
 namespace Sacn {
 
@@ -52,5 +52,23 @@ std::optional<Packet> decodePacket(const quint8* data, int length);
 
 // At most 63 bytes of a UTF-8 name, cut before a character rather than inside one.
 QByteArray truncateSourceName(const QByteArray& utf8);
+
+constexpr quint16 kMaxUniverse = 63999;
+constexpr quint8 kDefaultPriority = 100;
+
+// What a sender puts around the values of one data packet.
+struct DataPacketHeader
+{
+    Cid cid{};
+    QByteArray sourceName; // UTF-8; at most 63 bytes are used
+    quint8 priority = kDefaultPriority;
+    quint8 sequence = 0; // per universe, wraps from 255 to 0
+    quint16 universe = 1;
+    bool terminated = false; // Stream_Terminated: the sender leaves the universe
+};
+
+// A data packet (root, framing and DMP layers) with START code 0 and the values. No
+// packet for more than 512 values, a priority above 200 or a universe outside 1 to 63999.
+std::optional<QByteArray> buildDataPacket(const DataPacketHeader& header, const quint8* values, int count);
 
 } // namespace Sacn
