@@ -42,6 +42,7 @@ void QuorvelPreferences::defineAll()
            QVariant::fromValue(start));
     define(StopCondition, QStringLiteral("Preference/Configuration/StopCondition"),
            QVariant::fromValue(StopRecordCondition()));
+    define(SacnCid, QStringLiteral("Preference/Network/SacnCid"), QString());
 }
 
 QString QuorvelPreferences::theme() const
@@ -72,6 +73,16 @@ StartRecordCondition QuorvelPreferences::startCondition() const
 StopRecordCondition QuorvelPreferences::stopCondition() const
 {
     return value(StopCondition).value<StopRecordCondition>();
+}
+
+QUuid QuorvelPreferences::sacnCid()
+{
+    QUuid cid(value(SacnCid).toString());
+    if (cid.isNull()) {
+        cid = QUuid::createUuid();
+        setValue(SacnCid, cid.toString());
+    }
+    return cid;
 }
 
 QString QuorvelPreferences::toggledTheme(const QString& theme)

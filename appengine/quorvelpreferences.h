@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QUuid>
 
 // The recorder's preferences: theme, network interface and the settings of the last
 // recording. The theme toggle's action lives with the widgets and is registered
@@ -22,6 +23,7 @@ public:
         UniverseNumbers = 3,
         StartCondition = 4,
         StopCondition = 5,
+        SacnCid = 6,
     };
 
     static constexpr quint64 kNoInterface = ~quint64(0);
@@ -36,6 +38,9 @@ public:
     QList<int> universeNumbers() const;
     StartRecordCondition startCondition() const;
     StopRecordCondition stopCondition() const;
+    // The component identifier this machine sends sACN with: made once and kept, so that
+    // receivers see one source across runs.
+    QUuid sacnCid();
 
     // The action that shows a preference (the theme toggle for Theme); not owned.
     QObject* action(uint id) const { return m_actions.value(id); }

@@ -557,4 +557,173 @@ ParseOutcome parseInterfacesArguments(const QStringList& args)
     return runParser(parser, args, 0);
 }
 
+std::optional<double> parseRate(const QString& text)
+{
+    QString t = text.trimmed().toLower();
+    if (t.endsWith(QLatin1Char('x')) || t.endsWith(QChar(0x00D7)))
+        t.chop(1);
+    bool ok = false;
+    const double rate = t.toDouble(&ok);
+    // A little slack so that 0.1 and 10 written by hand are taken.
+    if (!ok || rate < 0.1 - 1e-9 || rate > 10.0 + 1e-9)
+        return std::nullopt;
+    return rate;
+}
+
+std::optional<std::map<UniverseIndex, UniverseIndex>>
+parseUniverseMap(const QString& text, DmxProtocol recorded, DmxProtocol sent, QString* error)
+{
+    std::map<UniverseIndex, UniverseIndex> map;
+    const QStringList pairs = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& pair : pairs) {
+        const QStringList sides = pair.split(QLatin1Char('='));
+        const std::optional<UniverseIndex> from =
+            sides.size() == 2 ? parseUniverseNumber(sides[0], recorded) : std::nullopt;
+        const std::optional<UniverseIndex> to =
+            sides.size() == 2 ? parseUniverseNumber(sides[1], sent) : std::nullopt;
+        if (sides.size() != 2) {
+            *error = Texts::tr("'%1' is not a pair such as 1=5.").arg(pair.trimmed());
+            return std::nullopt;
+        }
+        if (!from) {
+            *error = Texts::tr("'%1': the recorded universe must be one of the %2.")
+                         .arg(pair.trimmed(), universeNumberRange(recorded));
+            return std::nullopt;
+        }
+        if (!to) {
+            *error = Texts::tr("'%1': the universe to send must be one of the %2.")
+                         .arg(pair.trimmed(), universeNumberRange(sent));
+            return std::nullopt;
+        }
+        if (!map.emplace(*from, *to).second) {
+            *error = Texts::tr("'%1': universe %2 is mapped twice.").arg(pair.trimmed(), sides[0].trimmed());
+            return std::nullopt;
+        }
+    }
+    if (map.empty() && !text.trimmed().isEmpty()) {
+        *error = Texts::tr("'%1' is not a list of pairs such as \"1=5, 2=6\".").arg(text);
+        return std::nullopt;
+    }
+    return map;
+}
+
+namespace {
+
+// --from and --to where given; the range must not be empty.
+ParseOutcome readRange(const QCommandLineParser& parser, std::optional<milliseconds>* from,
+                       std::optional<milliseconds>* to)
+{
+    QString message;
+    for (const auto& option :
+         {std::make_pair(QStringLiteral("from"), from), std::make_pair(QStringLiteral("to"), to)}) {
+        if (!parser.isSet(option.first))
+            continue;
+        milliseconds value{0};
+        if (!readTimeOption(parser, option.first, &value, &message))
+            return error(message);
+        *option.second = value;
+    }
+    if (*from && *to && **from >= **to)
+        return error(Texts::tr("--from must lie before --to."));
+    return {};
+}
+
+} // namespace
+
+ParseOutcome parsePlayArguments(const QStringList& args, PlayOptions* out)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption protocol = valueOption({QStringLiteral("p"), QStringLiteral("protocol")});
+    const QCommandLineOption iface = valueOption({QStringLiteral("i"), QStringLiteral("interface")});
+    const QCommandLineOption rate = valueOption({QStringLiteral("r"), QStringLiteral("rate")});
+    const QCommandLineOption from = valueOption({QStringLiteral("from")});
+    const QCommandLineOption to = valueOption({QStringLiteral("to")});
+    const QCommandLineOption loop = flagOption({QStringLiteral("l"), QStringLiteral("loop")});
+    const QCommandLineOption map = valueOption({QStringLiteral("m"), QStringLiteral("map")});
+    const QCommandLineOption priority = valueOption({QStringLiteral("priority")});
+    const QCommandLineOption broadcast = flagOption({QStringLiteral("broadcast")});
+    const QCommandLineOption quiet = flagOption({QStringLiteral("q"), QStringLiteral("quiet")});
+    parser.addOptions({protocol, iface, rate, from, to, loop, map, priority, broadcast, quiet});
+    ParseOutcome outcome = runParser(parser, args, 1);
+    if (outcome.status != ParseStatus::Ok)
+        return outcome;
+    outcome = requireFile(parser, &out->file);
+    if (outcome.status != ParseStatus::Ok)
+        return outcome;
+
+    const std::optional<DmxProtocol> p = parseProtocol(parser.value(protocol));
+    if (!parser.isSet(protocol))
+        return error(Texts::tr("--protocol is required (artnet or sacn)."));
+    if (!p || *p == DmxProtocol::Random)
+        return error(Texts::tr("--protocol: '%1' is not one of artnet or sacn.").arg(parser.value(protocol)));
+    out->protocol = *p;
+
+    out->interfaceText = parser.value(iface);
+    if (out->interfaceText.trimmed().isEmpty())
+        return error(Texts::tr("--interface is required: an interface index, name or MAC address."));
+
+    if (parser.isSet(rate)) {
+        const std::optional<double> r = parseRate(parser.value(rate));
+        if (!r)
+            return error(Texts::tr("--rate: '%1' is not a rate from 0.1 to 10.").arg(parser.value(rate)));
+        out->rate = *r;
+    }
+    outcome = readRange(parser, &out->from, &out->to);
+    if (outcome.status != ParseStatus::Ok)
+        return outcome;
+    out->loop = parser.isSet(loop);
+    out->map = parser.value(map);
+
+    if (parser.isSet(priority)) {
+        if (*p != DmxProtocol::Sacn)
+            return error(Texts::tr("--priority goes with --protocol sacn."));
+        bool ok = false;
+        out->priority = parser.value(priority).trimmed().toInt(&ok);
+        if (!ok || out->priority < 0 || out->priority > 200)
+            return error(
+                Texts::tr("--priority: '%1' is not a priority from 0 to 200.").arg(parser.value(priority)));
+    }
+    out->broadcast = parser.isSet(broadcast);
+    if (out->broadcast && *p != DmxProtocol::ArtNet)
+        return error(Texts::tr("--broadcast goes with --protocol artnet."));
+    out->quiet = parser.isSet(quiet);
+    return {};
+}
+
+ParseOutcome parseExportArguments(const QStringList& args, ExportOptions* out)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption format = valueOption({QStringLiteral("format")});
+    const QCommandLineOption output = valueOption({QStringLiteral("o"), QStringLiteral("output")});
+    const QCommandLineOption from = valueOption({QStringLiteral("from")});
+    const QCommandLineOption to = valueOption({QStringLiteral("to")});
+    const QCommandLineOption wide = flagOption({QStringLiteral("wide")});
+    const QCommandLineOption force = flagOption({QStringLiteral("f"), QStringLiteral("force")});
+    parser.addOptions({format, output, from, to, wide, force});
+    ParseOutcome outcome = runParser(parser, args, 1);
+    if (outcome.status != ParseStatus::Ok)
+        return outcome;
+    outcome = requireFile(parser, &out->file);
+    if (outcome.status != ParseStatus::Ok)
+        return outcome;
+    const QString f = parser.value(format).trimmed().toLower();
+    if (f == QLatin1String("csv"))
+        out->format = ExportFormat::Csv;
+    else if (f == QLatin1String("ola"))
+        out->format = ExportFormat::Ola;
+    else
+        return error(Texts::tr("--format is required: csv or ola."));
+    out->output = parser.value(output);
+    if (out->output.isEmpty())
+        return error(Texts::tr("--output is required."));
+    outcome = readRange(parser, &out->from, &out->to);
+    if (outcome.status != ParseStatus::Ok)
+        return outcome;
+    out->wide = parser.isSet(wide);
+    if (out->wide && out->format != ExportFormat::Csv)
+        return error(Texts::tr("--wide goes with --format csv."));
+    out->force = parser.isSet(force);
+    return {};
+}
+
 } // namespace Cli

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <map>
 #include <optional>
 
 // Reading the command line of quorvel-cli. Every function here is pure (no I/O, no
@@ -117,6 +118,47 @@ struct RecoverOptions
     bool force = false;
 };
 
+struct PlayOptions
+{
+    QString file;
+    DmxProtocol protocol = DmxProtocol::None; // ArtNet or Sacn
+    QString interfaceText;
+    double rate = 1.0;
+    std::optional<std::chrono::milliseconds> from;
+    std::optional<std::chrono::milliseconds> to;
+    bool loop = false;
+    QString map; // read once the file tells its protocol
+    int priority = 100;
+    bool broadcast = false;
+    bool quiet = false;
+};
+
+enum class ExportFormat
+{
+    Csv,
+    Ola,
+};
+
+struct ExportOptions
+{
+    QString file;
+    ExportFormat format = ExportFormat::Csv;
+    QString output;
+    std::optional<std::chrono::milliseconds> from;
+    std::optional<std::chrono::milliseconds> to;
+    bool wide = false;
+    bool force = false;
+};
+
+// A playback rate: a number from 0.1 to 10, optionally followed by "x".
+std::optional<double> parseRate(const QString& text);
+
+// "1=5, 2=6": recorded universe numbers (in the recording's protocol) to the numbers they
+// are sent as (in the sending protocol); each recorded universe at most once. Index to
+// index, or no value with a message in error.
+std::optional<std::map<UniverseIndex, UniverseIndex>>
+parseUniverseMap(const QString& text, DmxProtocol recorded, DmxProtocol sent, QString* error);
+
 enum class ParseStatus
 {
     Ok,
@@ -137,5 +179,7 @@ ParseOutcome parseValuesArguments(const QStringList& args, ValuesOptions* out);
 ParseOutcome parseTrimArguments(const QStringList& args, TrimOptions* out);
 ParseOutcome parseInterfacesArguments(const QStringList& args);
 ParseOutcome parseRecoverArguments(const QStringList& args, RecoverOptions* out);
+ParseOutcome parsePlayArguments(const QStringList& args, PlayOptions* out);
+ParseOutcome parseExportArguments(const QStringList& args, ExportOptions* out);
 
 } // namespace Cli

@@ -47,6 +47,8 @@ const char* const kMainHelp = QT_TRANSLATE_NOOP(
                   "  values      Print the 512 channel values of a universe at a time.\n"
                   "  trim        Write a copy of a recording cut to a time range.\n"
                   "  recover     List and save recordings left unsaved by a crash.\n"
+                  "  play        Send a recording onto the network (Art-Net or sACN).\n"
+                  "  export      Write a recording as CSV or as a show file of Debian's ola.\n"
                   "\n"
                   "Options:\n"
                   "  -h, --help     Show this help. \"quorvel-cli COMMAND --help\" shows a command's help.\n"
@@ -182,26 +184,9 @@ const QStringList& commands()
 {
     static const QStringList names{QStringLiteral("interfaces"), QStringLiteral("record"),
                                    QStringLiteral("info"),       QStringLiteral("values"),
-                                   QStringLiteral("trim"),       QStringLiteral("recover")};
+                                   QStringLiteral("trim"),       QStringLiteral("recover"),
+                                   QStringLiteral("play"),       QStringLiteral("export")};
     return names;
-}
-
-// Opens a recording; on failure says "<file>: <reason>".
-bool openRecording(QuorvelProject& project, const QString& path, QTextStream& err)
-{
-    if (QFileInfo(path).isDir()) {
-        err << path << ": " << Texts::tr("Is a folder") << Qt::endl;
-        return false;
-    }
-    if (project.open(path))
-        return true;
-    // A file shorter than a header carries no message of its own.
-    const QString reason =
-        project.lastError().isEmpty()
-            ? QCoreApplication::translate("QuorvelProjectHeader", "Unrecognised file format")
-            : project.lastError();
-    err << path << ": " << reason << Qt::endl;
-    return false;
 }
 
 QString startText(const QDateTime& start, bool iso)
@@ -238,6 +223,10 @@ QString helpText(const QString& command)
         text = Texts::tr(kTrimHelp) + QLatin1Char('\n') + Texts::tr(kTimeHelp);
     else if (command == QLatin1String("recover"))
         text = recoverHelpText();
+    else if (command == QLatin1String("play"))
+        text = playHelpText() + QLatin1Char('\n') + Texts::tr(kTimeHelp);
+    else if (command == QLatin1String("export"))
+        text = exportHelpText() + QLatin1Char('\n') + Texts::tr(kTimeHelp);
     return text;
 }
 
@@ -276,6 +265,23 @@ QString interfaceDescription(const NetworkInterfaceInfo& info)
         .arg(info.index)
         .arg(info.friendlyName, info.address ? ipv4ToString(info.address) : Texts::tr("no IPv4 address"),
              info.mac.toString());
+}
+
+bool openRecording(QuorvelProject& project, const QString& path, QTextStream& err)
+{
+    if (QFileInfo(path).isDir()) {
+        err << path << ": " << Texts::tr("Is a folder") << Qt::endl;
+        return false;
+    }
+    if (project.open(path))
+        return true;
+    // A file shorter than a header carries no message of its own.
+    const QString reason =
+        project.lastError().isEmpty()
+            ? QCoreApplication::translate("QuorvelProjectHeader", "Unrecognised file format")
+            : project.lastError();
+    err << path << ": " << reason << Qt::endl;
+    return false;
 }
 
 int runInterfaces(QTextStream& out, QTextStream& err)
@@ -482,6 +488,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err, CliApplicat
     ValuesOptions values;
     TrimOptions trim;
     RecoverOptions recover;
+    PlayOptions play;
+    ExportOptions exportOptions;
     if (command == QLatin1String("interfaces"))
         outcome = parseInterfacesArguments(rest);
     else if (command == QLatin1String("record"))
@@ -492,6 +500,10 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err, CliApplicat
         outcome = parseValuesArguments(rest, &values);
     else if (command == QLatin1String("recover"))
         outcome = parseRecoverArguments(rest, &recover);
+    else if (command == QLatin1String("play"))
+        outcome = parsePlayArguments(rest, &play);
+    else if (command == QLatin1String("export"))
+        outcome = parseExportArguments(rest, &exportOptions);
     else
         outcome = parseTrimArguments(rest, &trim);
 
@@ -514,6 +526,10 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err, CliApplicat
         return runValues(values, out, err);
     if (command == QLatin1String("recover"))
         return runRecover(recover, out, err);
+    if (command == QLatin1String("play"))
+        return runPlay(play, out, err, app);
+    if (command == QLatin1String("export"))
+        return runExport(exportOptions, out, err);
     return runTrim(trim, out, err);
 }
 

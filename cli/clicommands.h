@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class CliApplication;
+class QuorvelProject;
 class QTextStream;
 
 namespace Cli {
@@ -23,8 +24,20 @@ int runInfo(const InfoOptions& options, QTextStream& out, QTextStream& err);
 int runValues(const ValuesOptions& options, QTextStream& out, QTextStream& err);
 int runTrim(const TrimOptions& options, QTextStream& out, QTextStream& err);
 int runRecover(const RecoverOptions& options, QTextStream& out, QTextStream& err);
-// The recover command's help.
+int runPlay(const PlayOptions& options, QTextStream& out, QTextStream& err, CliApplication* app);
+int runExport(const ExportOptions& options, QTextStream& out, QTextStream& err);
+// The recover, play and export commands' help.
 QString recoverHelpText();
+QString playHelpText();
+QString exportHelpText();
+
+// Opens a recording; on failure says "<file>: <reason>".
+bool openRecording(QuorvelProject& project, const QString& path, QTextStream& err);
+// The range --from..--to of a recording as inclusive ns, --to defaulting to its end; a
+// range past the end is a usage error (printed; false).
+bool recordingRange(const std::optional<std::chrono::milliseconds>& from,
+                    const std::optional<std::chrono::milliseconds>& to, qint64 durationMs,
+                    const QString& command, QTextStream& err, qint64* fromNs, qint64* toNs);
 
 // The help of the program ("" for the overview) or of one command; empty for an unknown one.
 QString helpText(const QString& command);

@@ -12,3 +12,5 @@ quorvel_add_test(tst_clinetns LABEL net SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_cl
 target_compile_definitions(tst_clinetns PRIVATE QUORVEL_CLI_PATH="$<TARGET_FILE:quorvel-cli>")
 target_include_directories(tst_clinetns PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../components/sacn)
 add_dependencies(tst_clinetns quorvel-cli)
+
+quorvel_add_test(tst_player LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_player.cpp LIBS quorvel_cli_lib)

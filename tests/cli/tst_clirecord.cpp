@@ -235,7 +235,7 @@ void TestCliRecord::errors_data()
     QTest::newRow("unknown interface") << sacn + QStringList{"1", "-i", "no-such-interface0"} << 2
                                        << "no network interface 'no-such-interface0'";
     QTest::newRow("no command") << QStringList{} << 2 << "No command given";
-    QTest::newRow("unknown command") << QStringList{"play"} << 2 << "Unknown command 'play'";
+    QTest::newRow("unknown command") << QStringList{"dance"} << 2 << "Unknown command 'dance'";
     QTest::newRow("missing file") << QStringList{"info", "missing.tvcap"} << 1
                                   << "missing.tvcap: File doesn't exist";
     QTest::newRow("not a recording") << QStringList{"info", "junk.tvcap"} << 1

@@ -1,0 +1,244 @@
+#include "artnetsender.h"
+#include "cliapplication.h"
+#include "clicommands.h"
+#include "clisignals.h"
+#include "playbackclock.h"
+#include "player.h"
+#include "quorvelpreferences.h"
+#include "quorvelproject.h"
+#include "recordingreader.h"
+#include "recordingstore.h"
+#include "sacnsender.h"
+#include "statusline.h"
+#include "timetextconversion.h"
+
+#include <QEventLoop>
+#include <QTextStream>
+#include <QTimer>
+
+#include <thread>
+
+using namespace std::chrono;
+
+namespace Cli {
+
+namespace {
+struct Texts
+{
+    Q_DECLARE_TR_FUNCTIONS(QuorvelCli)
+};
+
+const char* const kPlayHelp = QT_TRANSLATE_NOOP(
+    "QuorvelCli", "Usage: quorvel-cli play FILE --protocol artnet|sacn --interface IFACE [options]\n"
+                  "\n"
+                  "Sends the recording onto the network: every stored record goes out at its own time on\n"
+                  "one schedule taken from the steady clock, so that nothing drifts over a long show. A\n"
+                  "universe that does not change is sent again every second, so receivers keep it.\n"
+                  "Art-Net goes by unicast to the nodes whose ArtPollReply lists the universe (an ArtPoll\n"
+                  "goes out at the start and every 3 seconds), else to the interface's broadcast address.\n"
+                  "sACN goes to each universe's multicast group, as one source whose CID the settings\n"
+                  "keep; at the end each universe gets three stream-terminated packets. SIGINT (Ctrl+C)\n"
+                  "or SIGTERM ends the playback. Progress goes to standard error.\n"
+                  "\n"
+                  "Options:\n"
+                  "  -p, --protocol artnet|sacn\n"
+                  "        The protocol to send, whatever the recording's.\n"
+                  "  -i, --interface IFACE\n"
+                  "        The network interface: its index, name or MAC address.\n"
+                  "  -r, --rate R\n"
+                  "        Playback rate from 0.1 to 10 (default 1); 2 plays twice as fast.\n"
+                  "  --from TIME, --to TIME\n"
+                  "        Play only this part of the recording; default: all of it.\n"
+                  "  -l, --loop\n"
+                  "        Start again at --from after --to, until stopped.\n"
+                  "  -m, --map \"1=5, 2=6\"\n"
+                  "        Send recorded universe 1 as universe 5 and 2 as 6; the left numbers are the\n"
+                  "        recording's, the right ones the sending protocol's. Universes not mapped keep\n"
+                  "        their index: Art-Net universe 0 goes out as sACN universe 1 and back.\n"
+                  "  --priority P\n"
+                  "        sACN priority 0 to 200 (default 100).\n"
+                  "  --broadcast\n"
+                  "        Art-Net: always send to the broadcast address.\n"
+                  "  -q, --quiet\n"
+                  "        Print nothing on standard error but errors.\n"
+                  "  -h, --help\n"
+                  "        Show this help.\n"
+                  "\n"
+                  "Exit codes: 0 played (or stopped by a signal); 1 interface, socket or file errors;\n"
+                  "2 wrong arguments.\n"
+                  "\n"
+                  "Examples:\n"
+                  "  quorvel-cli play show.tvcap -p sacn -i eth0\n"
+                  "  quorvel-cli play show.tvcap -p artnet -i eth0 --rate 2 --from 1m --to 2m --loop\n");
+
+QString timeText(qint64 ms)
+{
+    const QString text = formatDuration(milliseconds(ms), 1);
+    return text.isEmpty() ? QStringLiteral("0") : text;
+}
+
+// The universe numbers to send each recorded universe as; false (printed) when a
+// universe has no number in the sending protocol.
+bool sendingNumbers(const PlayOptions& options, const RecordingMetadata& m, QTextStream& err,
+                    std::map<UniverseIndex, quint16>* numbers)
+{
+    QString message;
+    const std::optional<std::map<UniverseIndex, UniverseIndex>> map =
+        parseUniverseMap(options.map, m.dmxProtocol(), options.protocol, &message);
+    if (!map) {
+        printUsageError(err, QStringLiteral("play"), QStringLiteral("--map: ") + message);
+        return false;
+    }
+    for (int u = m.universes.findFirst(); u != bitvector::npos; u = m.universes.findNext(u)) {
+        const auto mapped = map->find(UniverseIndex(u));
+        const UniverseIndex index = mapped == map->end() ? UniverseIndex(u) : mapped->second;
+        const qint64 number = shownUniverseNumber(index, options.protocol);
+        const qint64 limit = options.protocol == DmxProtocol::ArtNet ? 32767 : 63999;
+        if (number > limit) {
+            printUsageError(
+                err, QStringLiteral("play"),
+                Texts::tr("Universe %1 of the recording has no number among the %2; map it with --map.")
+                    .arg(shownUniverseNumber(u, m.dmxProtocol()))
+                    .arg(universeNumberRange(options.protocol)));
+            return false;
+        }
+        numbers->emplace(UniverseIndex(u), quint16(number));
+    }
+    for (const auto& pair : *map) {
+        if (!m.universes.test(pair.first)) {
+            printUsageError(err, QStringLiteral("play"),
+                            Texts::tr("--map: the recording holds no universe %1; it holds %2.")
+                                .arg(shownUniverseNumber(pair.first, m.dmxProtocol()))
+                                .arg(m.sourceText()));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString playHelpText()
+{
+    return Texts::tr(kPlayHelp);
+}
+
+bool recordingRange(const std::optional<milliseconds>& from, const std::optional<milliseconds>& to,
+                    qint64 durationMs, const QString& command, QTextStream& err, qint64* fromNs, qint64* toNs)
+{
+    const qint64 fromMs = from ? from->count() : 0;
+    const qint64 toMs = to ? to->count() : durationMs;
+    if (toMs > durationMs || fromMs >= std::max<qint64>(toMs, 1)) {
+        printUsageError(err, command,
+                        Texts::tr("The range %1 ms to %2 ms does not lie within the recording (0 to %3 ms).")
+                            .arg(fromMs)
+                            .arg(toMs)
+                            .arg(durationMs));
+        return false;
+    }
+    *fromNs = fromMs * 1000000;
+    // The recording's last millisecond runs to its end: its records count.
+    *toNs = toMs * 1000000 + (toMs == durationMs ? 999999 : 0);
+    return true;
+}
+
+int runPlay(const PlayOptions& options, QTextStream& out, QTextStream& err, CliApplication* app)
+{
+    Q_UNUSED(out)
+    QuorvelProject project(false);
+    if (!openRecording(project, options.file, err))
+        return ExitFailure;
+    const RecordingMetadata& m = project.metadata();
+    Player::Settings settings;
+    settings.rate = options.rate;
+    settings.loop = options.loop;
+    if (!project.store() ||
+        !recordingRange(options.from, options.to, project.recordingDuration(), QStringLiteral("play"), err,
+                        &settings.fromNs, &settings.toNs) ||
+        !sendingNumbers(options, m, err, &settings.numbers))
+        return project.store() ? ExitUsage : ExitFailure;
+
+    const int interfaceIndex = findInterface(options.interfaceText, currentInterfaces());
+    if (interfaceIndex < 0) {
+        printUsageError(err, QStringLiteral("play"),
+                        Texts::tr("--interface: no interface '%1' (see quorvel-cli interfaces).")
+                            .arg(options.interfaceText));
+        return ExitUsage;
+    }
+    std::unique_ptr<DmxSender> sender;
+    if (options.protocol == DmxProtocol::ArtNet) {
+        sender = std::make_unique<ArtNetSender>(options.broadcast ? ArtNetSender::Destination::Broadcast
+                                                                  : ArtNetSender::Destination::PolledNodes);
+    } else {
+        QuorvelPreferences preferences;
+        const QByteArray uuid = preferences.sacnCid().toRfc4122();
+        Sacn::Cid cid{};
+        std::copy(uuid.begin(), uuid.end(), cid.begin());
+        sender = std::make_unique<SacnSender>(cid, QByteArrayLiteral("Quorvel"), quint8(options.priority));
+    }
+    if (!sender->start(interfaceIndex)) {
+        err << options.interfaceText << ": " << sender->lastError() << Qt::endl;
+        return ExitFailure;
+    }
+
+    RecordingReader reader(*project.store());
+    std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};
+    SteadyPlaybackClock clock(stop);
+    Player player(reader, *sender, clock, settings);
+    Player::Outcome outcome = Player::Outcome::Finished;
+    StatusLine status(err, StatusLine::detect());
+    const qint64 durationMs = project.recordingDuration();
+    if (!options.quiet)
+        status.show(Texts::tr("Playing %1 (%2) on %3 at %4×")
+                        .arg(options.file, timeText(durationMs), options.interfaceText)
+                        .arg(options.rate, 0, 'f', 2),
+                    StatusLine::Timing::Now);
+    status.finish();
+
+    // The player has a thread of its own, so its sleeps wait for no event; this thread
+    // shows the progress and turns a signal into a stop.
+    std::thread thread([&]() {
+        outcome = player.run();
+        sender->stop();
+        done.store(true);
+    });
+    {
+        std::unique_ptr<SignalWatcher> watcher;
+        QEventLoop loop;
+        QTimer tick;
+        if (app) {
+            watcher = std::make_unique<SignalWatcher>(options.quiet);
+            QObject::connect(watcher.get(), &SignalWatcher::stopRequested, [&]() {
+                watcher->setStopping();
+                stop.store(true);
+            });
+        }
+        QObject::connect(&tick, &QTimer::timeout, [&]() {
+            if (done.load()) {
+                loop.quit();
+                return;
+            }
+            if (!options.quiet)
+                status.show(Texts::tr("%1 of %2, %3 frames sent")
+                                .arg(timeText(player.position() / 1000000), timeText(durationMs))
+                                .arg(player.framesSent()));
+        });
+        tick.start(50);
+        loop.exec();
+    }
+    thread.join();
+    status.finish();
+    if (player.sendFailures() > 0)
+        err << Texts::tr("%1 frames could not be sent.").arg(player.sendFailures()) << Qt::endl;
+    if (outcome == Player::Outcome::SourceFailed) {
+        err << options.file << ": " << Texts::tr("Unable to read the recording's streams") << Qt::endl;
+        return ExitFailure;
+    }
+    if (!options.quiet)
+        err << (outcome == Player::Outcome::Stopped ? Texts::tr("Stopped") : Texts::tr("Played"))
+            << Texts::tr(": %1 frames sent.").arg(player.framesSent()) << Qt::endl;
+    return ExitOk;
+}
+
+} // namespace Cli
