@@ -71,6 +71,10 @@ QString QuorvelCrashServices::monitorFolderFor(const QString& programFolder, con
 {
     if (QFileInfo(programFolder + QStringLiteral("/tavrin_monitor")).exists())
         return programFolder;
+    // An installed recorder in <prefix>/bin keeps its helpers out of the PATH.
+    const QString installed = QDir::cleanPath(programFolder + QStringLiteral("/../libexec/quorvel"));
+    if (QFileInfo(installed + QStringLiteral("/tavrin_monitor")).exists())
+        return installed;
     const int last = programFolder.lastIndexOf(QLatin1Char('/'));
     const int secondLast = last > 0 ? programFolder.lastIndexOf(QLatin1Char('/'), last - 1) : -1;
     const QString base = secondLast >= 0 ? programFolder.left(secondLast) : QString();

@@ -23,7 +23,8 @@ public:
     QuorvelCrashServices(const QuorvelCrashServices&) = delete;
     QuorvelCrashServices& operator=(const QuorvelCrashServices&) = delete;
 
-    // Creates SharedClientInfo and finds the monitor: beside the program, else in
+    // Creates SharedClientInfo and finds the monitor: beside the program, else in the
+    // installation's <prefix>/libexec/quorvel, else in
     // <two levels above the program folder>/mondrel/bin/<subFolder>.
     void locateMonitor(char** argv, const QString& subFolder);
     static QString monitorFolderFor(const QString& programFolder, const QString& subFolder);

@@ -12,6 +12,8 @@ PACKAGES=(
   linux-perf
   lldb llvm
   clang libclang-rt-14-dev
+  librsvg2-bin dpkg-dev fakeroot file man-db
+  lintian desktop-file-utils appstream
 )
 
 missing=()

@@ -142,26 +142,33 @@ void TestSharedClientInfo::segmentIsZeroedForItsOwnerOnly()
 
 void TestSharedClientInfo::monitorLookup_data()
 {
-    QTest::addColumn<bool>("monitorBeside");
-    QTest::newRow("beside the program") << true;
-    QTest::newRow("two levels up") << false;
+    // Folders relative to a temporary root; the program folder is A/B/C.
+    QTest::addColumn<QString>("monitorAt");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("beside the program") << "A/B/C"
+                                        << "A/B/C";
+    QTest::newRow("installed private folder") << "A/B/libexec/quorvel"
+                                              << "A/B/libexec/quorvel";
+    QTest::newRow("two levels up") << QString() << "A/mondrel/bin/nerrit";
 }
 
 void TestSharedClientInfo::monitorLookup()
 {
-    QFETCH(bool, monitorBeside);
+    QFETCH(QString, monitorAt);
+    QFETCH(QString, expected);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString programFolder = dir.path() + QStringLiteral("/A/B/C");
     QVERIFY(QDir().mkpath(programFolder));
     // The fallback exists too, so only the rule decides.
     QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/A/mondrel/bin/nerrit")));
-    if (monitorBeside) {
-        QFile monitor(programFolder + QStringLiteral("/tavrin_monitor"));
+    if (!monitorAt.isEmpty()) {
+        QVERIFY(QDir().mkpath(dir.path() + QLatin1Char('/') + monitorAt));
+        QFile monitor(dir.path() + QLatin1Char('/') + monitorAt + QStringLiteral("/tavrin_monitor"));
         QVERIFY(monitor.open(QIODevice::WriteOnly));
     }
     QCOMPARE(QuorvelCrashServices::monitorFolderFor(programFolder, QStringLiteral("nerrit")),
-             monitorBeside ? programFolder : dir.path() + QStringLiteral("/A/mondrel/bin/nerrit"));
+             dir.path() + QLatin1Char('/') + expected);
 }
 
 namespace {
