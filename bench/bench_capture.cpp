@@ -17,7 +17,7 @@
 //   bench_capture [--seconds 20] [--rates 44,200,1000] [--universes 16]
 //                 [--wide-universes 64] [--wide-rate 44] [--protocols artnet,sacn]
 //                 [--rcvbuf bytes] [--normal-sender]
-#include "artnettestpackets.h"
+#include "artnetpackets.h"
 #include "interfacelookup.h"
 #include "netns.h"
 #include "networkinterfaces.h"
@@ -136,7 +136,7 @@ int runSender(int argc, char** argv)
             keep(SacnTest::packet(quint16(u + 1), QByteArray(512, '\0')));
             targets.emplace_back(Sacn::multicastGroup(quint16(u + 1)), Sacn::kPort);
         } else {
-            keep(ArtNetTest::dmx(quint16(u), QByteArray(512, '\0')));
+            keep(*ArtNet::buildDmx(0, quint16(u), QByteArray(512, '\0')));
             targets.emplace_back(kAddressA, kArtNetPort);
         }
     }

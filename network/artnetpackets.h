@@ -97,6 +97,11 @@ constexpr int kPollLength = 14;
 // receiver's ordering off), Physical 0. The Length is made even by a trailing zero and is
 // at least 2, as receivers expect. More than 512 values or a negative count: no packet.
 std::optional<QByteArray> buildDmx(quint8 sequence, quint16 portAddress, const quint8* values, int count);
+inline std::optional<QByteArray> buildDmx(quint8 sequence, quint16 portAddress, const QByteArray& values)
+{
+    return buildDmx(sequence, portAddress, reinterpret_cast<const quint8*>(values.constData()),
+                    int(values.size()));
+}
 
 // The sequence after this one: 1 to 255, never 0 (which means "not in use").
 constexpr quint8 nextSequence(quint8 sequence)

@@ -1,6 +1,6 @@
 // Captures over the real receive path: a sender in one network namespace, the
 // recording session in the other.
-#include "artnettestpackets.h"
+#include "artnetpackets.h"
 #include "eventcatcher.h"
 #include "interfacelookup.h"
 #include "netns.h"
@@ -81,8 +81,8 @@ void TestCaptureNetns::artNetFramesBecomeRecords()
     QTest::qWait(100); // the protocol thread opens its socket
     const Ipv4Endpoint node(kAddressA, 6454);
     for (int i = 0; i < 50; ++i) {
-        const QByteArray a = ArtNetTest::dmx(0, QByteArray(512, char(i)));
-        const QByteArray b = ArtNetTest::dmx(0x0123, QByteArray(24, char(100 + i)));
+        const QByteArray a = *ArtNet::buildDmx(0, 0, QByteArray(512, char(i)));
+        const QByteArray b = *ArtNet::buildDmx(0, 0x0123, QByteArray(24, char(100 + i)));
         QCOMPARE(sender.send(a.constData(), a.size(), node), a.size());
         QCOMPARE(sender.send(b.constData(), b.size(), node), b.size());
         QTest::qWait(5);

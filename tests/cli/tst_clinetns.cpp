@@ -1,6 +1,6 @@
 // quorvel-cli recording real Art-Net and sACN traffic: the program runs in network
 // namespace A (ip netns exec), a sender in namespace B sends known values.
-#include "artnettestpackets.h"
+#include "artnetpackets.h"
 #include "clitestsupport.h"
 #include "netns.h"
 #include "sacntestpackets.h"
@@ -115,7 +115,7 @@ void TestCliNetns::recordsWhatWasSent()
     quint8 sequence = 0;
     const auto send = [&](int universe, const QByteArray& values) {
         const QByteArray packet = sacn ? sacnData(quint16(universe), values, ++sequence)
-                                       : ArtNetTest::dmx(quint16(universe), values);
+                                       : *ArtNet::buildDmx(0, quint16(universe), values);
         const Ipv4Endpoint to = sacn ? Ipv4Endpoint(Sacn::multicastGroup(quint16(universe)), 5568)
                                      : Ipv4Endpoint(kAddressA, 6454);
         return sender.send(packet.constData(), packet.size(), to) == packet.size();
@@ -220,7 +220,7 @@ void TestCliNetns::storeThatCannotOpen()
         QVERIFY(in.ok());
         QVERIFY(sender.open(false, SocketOptions()));
     }
-    const QByteArray frame = ArtNetTest::dmx(0, QByteArray(512, '\x01'));
+    const QByteArray frame = *ArtNet::buildDmx(0, 0, QByteArray(512, '\x01'));
     QElapsedTimer waited;
     waited.start();
     while (p->state() == QProcess::Running && waited.elapsed() < 20000) {

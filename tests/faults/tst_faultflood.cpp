@@ -1,6 +1,6 @@
 // Recording across a namespace pair while the sender mixes malformed datagrams with
 // the valid frames: the receivers drop the junk and every valid frame is stored.
-#include "artnettestpackets.h"
+#include "artnetpackets.h"
 #include "eventcatcher.h"
 #include "interfacelookup.h"
 #include "netns.h"
@@ -29,11 +29,20 @@ QByteArray randomBytes(QRandomGenerator& random, int size)
     return b;
 }
 
+// An ArtDmx of universe 0 whose Length field claims length values.
+QByteArray lyingDmx(const QByteArray& values, int length)
+{
+    QByteArray p = *ArtNet::buildDmx(0, 0, values);
+    p[16] = char((length >> 8) & 0xFF);
+    p[17] = char(length & 0xFF);
+    return p;
+}
+
 // A malformed datagram aimed at the recorded universe: random bytes, a header cut short,
 // a length field that claims more than was sent, or fields no receiver may accept.
 QByteArray artNetJunk(QRandomGenerator& random, int kind)
 {
-    const QByteArray full = ArtNetTest::dmx(0, QByteArray(512, kJunkValue));
+    const QByteArray full = *ArtNet::buildDmx(0, 0, QByteArray(512, kJunkValue));
     switch (kind % kJunkPerFrame) {
     case 0:
         return randomBytes(random, random.bounded(1, 600));
@@ -42,11 +51,11 @@ QByteArray artNetJunk(QRandomGenerator& random, int kind)
     case 2: // cut anywhere inside the packet
         return full.left(random.bounded(1, full.size()));
     case 3: // Length says more than follows
-        return ArtNetTest::dmx(0, QByteArray(random.bounded(0, 200), kJunkValue), random.bounded(201, 65536));
+        return lyingDmx(QByteArray(random.bounded(0, 200), kJunkValue), random.bounded(201, 65536));
     case 4: // a poll cut before its flags
         return QByteArray("Art-Net\0\x00\x20\x00", 11);
     default: // Length beyond a whole universe, with too few bytes for it
-        return ArtNetTest::dmx(0, QByteArray(300, kJunkValue), 0xFFFF);
+        return lyingDmx(QByteArray(300, kJunkValue), 0xFFFF);
     }
 }
 
@@ -161,7 +170,7 @@ void TestFaultFlood::junkAmongFrames()
     for (int i = 0; i < kValidFrames; ++i) {
         // Each valid frame differs from the one before, so each becomes a record.
         const QByteArray values(i % 2 ? 512 : 24 + i, char(i + 1));
-        QVERIFY(send(artNet ? ArtNetTest::dmx(0, values) : SacnTest::packet(1, values)));
+        QVERIFY(send(artNet ? *ArtNet::buildDmx(0, 0, values) : SacnTest::packet(1, values)));
         for (int j = 0; j < kJunkPerFrame; ++j) {
             const int kind = i * kJunkPerFrame + j;
             junkSent += send(artNet ? artNetJunk(random, kind) : sacnJunk(random, kind, kind % 3 ? 1 : 2));
