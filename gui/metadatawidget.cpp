@@ -2,15 +2,18 @@
 
 #include "korrintoolbutton.h"
 #include "quorvelproject.h"
+#include "screenscale.h"
 
 #include <QAction>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 const int kMargin = 10;
@@ -45,16 +48,22 @@ MetaDataWidget::MetaDataWidget(Mode mode, const RecordingMetadata& metadata, QWi
     gap->setFixedHeight(kTitleGap);
     layout->addWidget(gap);
 
-    auto* form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    // A grid rather than a form layout: its labels stay centred beside the tall text field.
+    auto* form = new QGridLayout;
+    form->setColumnStretch(1, 1);
     m_description->setFrameShape(QFrame::Panel);
     m_description->setAcceptRichText(false);
     m_description->setTabChangesFocus(true);
-    form->addRow(m_descriptionLabel, m_description);
-    form->addRow(m_timeLabel, m_time);
-    form->addRow(m_sourceLabel, m_source);
-    form->addRow(m_frameRateLabel, m_frameRate);
+    const std::pair<QLabel*, QWidget*> rows[] = {{m_descriptionLabel, m_description},
+                                                 {m_timeLabel, m_time},
+                                                 {m_sourceLabel, m_source},
+                                                 {m_frameRateLabel, m_frameRate}};
+    for (int row = 0; row < 4; ++row) {
+        form->addWidget(rows[row].first, row, 0, Qt::AlignRight | Qt::AlignVCenter);
+        form->addWidget(rows[row].second, row, 1);
+        rows[row].first->setBuddy(rows[row].second);
+    }
+    form->setRowStretch(0, 1);
     for (QLabel* field : {m_time, m_source, m_frameRate})
         field->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     layout->addLayout(form, 1);
@@ -85,6 +94,7 @@ MetaDataWidget::MetaDataWidget(Mode mode, const RecordingMetadata& metadata, QWi
         connect(m_description, &QTextEdit::textChanged, m_saveAction,
                 [this] { m_saveAction->setEnabled(true); });
     }
+    resize(ScreenScale::scaled(480), sizeHint().height());
     m_description->moveCursor(QTextCursor::End);
     m_description->setFocus();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QTextBrowser>
 
 // Shows markup from the notifications feed, which comes from outside: the browser follows
@@ -20,6 +21,13 @@ public:
     // Whether a clicked link may be handed to the desktop.
     static bool isOpenableLink(const QUrl& url);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void openLink(const QUrl& url);
+    void followLinkColour();
+
+    QStringList m_messages;
+    bool m_shown = false;
 };

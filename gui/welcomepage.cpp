@@ -143,8 +143,12 @@ QWidget* WelcomePage::createLeftPanel()
     column->addLayout(listRow, 1);
     column->addSpacing(kSectionGap);
 
-    addPadded(column, actionButton(m_companionAction, panel));
-    column->addStretch(1);
+    auto* companion = actionButton(m_companionAction, panel);
+    companion->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    companion->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    addPadded(column, companion);
+    // The list grows first, up to its maximum height; the rest stays below.
+    column->addStretch(0);
 
     auto* tools = new QHBoxLayout;
     tools->setContentsMargins(kPanelSide, 0, kPanelSide, 0);
