@@ -56,7 +56,9 @@ ProgressTask::Outcome ProgressTask::run(QWidget* parent, const std::function<boo
     ticker.stop();
     const bool cancelled = m_cancel == Cancel::Allowed && dialog.wasCanceled();
     dialog.hide();
-    if (cancelled)
+    // Work that ended before it saw the cancel did what it was asked: a save then wrote its
+    // file, and saying otherwise would be false.
+    if (cancelled && !ok)
         return Outcome::Cancelled;
     return ok ? Outcome::Succeeded : Outcome::Failed;
 }

@@ -19,8 +19,7 @@ public:
     {
         Succeeded,
         Failed,
-        // The user cancelled: the work stopped at its next unit (or ran to its end) and its
-        // result is to be discarded.
+        // The user cancelled and the work stopped at its next unit, leaving nothing behind.
         Cancelled,
     };
     enum class Cancel

@@ -107,6 +107,8 @@ void QuorvelApp::startUp()
     m_engine->gui()->buildPages();
     applyStyle();
     m_engine->gui()->show();
+    // Once the window is up, and after a file named on the command line has opened.
+    QMetaObject::invokeMethod(m_engine.get(), &QuorvelAppEngine::offerRecovery, Qt::QueuedConnection);
 }
 
 void QuorvelApp::setupResourcePaths()

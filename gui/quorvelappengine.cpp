@@ -2,6 +2,7 @@
 
 #include "filearchive.h"
 #include "filedialogs.h"
+#include "fileutilities.h"
 #include "metadatawidget.h"
 #include "networkinterfacemodel.h"
 #include "progresstask.h"
@@ -12,6 +13,7 @@
 #include "recentfiles.h"
 #include "recorddialog.h"
 #include "recordingstore.h"
+#include "recoverydialog.h"
 #include "restartdialog.h"
 #include "sessionevents.h"
 #include "settingsactions.h"
@@ -22,6 +24,7 @@
 #include "trimregion.h"
 #include "trimstate.h"
 #include "versionedsettings.h"
+#include "workingfolder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -88,6 +91,8 @@ QuorvelAppEngine::~QuorvelAppEngine()
     delete m_player;
     delete m_timeCursor;
     delete m_recentFiles;
+    if (m_gui)
+        m_gui->releaseRecording();
     m_project.reset();
     delete m_preferences;
     delete m_gui;
@@ -187,6 +192,7 @@ bool QuorvelAppEngine::mayDiscardRecording()
 
 QuorvelProject* QuorvelAppEngine::createProject(bool forOpening)
 {
+    m_gui->releaseRecording();
     m_project = std::make_unique<QuorvelProject>(!forOpening);
     connect(m_project.get(), &QuorvelProject::dirtyStateChanged, this,
             &QuorvelAppEngine::projectDirtyChanged);
@@ -202,6 +208,7 @@ void QuorvelAppEngine::projectDirtyChanged(bool dirty)
 
 void QuorvelAppEngine::closeProject()
 {
+    m_gui->releaseRecording();
     m_project.reset();
     projectDirtyChanged(false);
 }
@@ -211,6 +218,7 @@ void QuorvelAppEngine::startRecordingSession(const RecordingSettings& settings)
     if (!m_project)
         createProject(false);
     action(Command::ExitRecording)->setEnabled(false);
+    m_gui->releaseRecording(); // the new recording replaces the store
     m_gui->setPage(int(Page::Recording));
     postSessionEvent(new InitiatedRecordingSessionEvent(settings));
     m_project->startRecording(settings);
@@ -241,6 +249,7 @@ void QuorvelAppEngine::restartRecording()
         m_project->stopRecording();
         m_player->stop();
         m_trimState->reset();
+        m_gui->releaseRecording();
         m_project->clear();
     }
     startRecordingSession(*settings);
@@ -281,6 +290,54 @@ bool QuorvelAppEngine::openRecording(const QString& path)
     return true;
 }
 
+void QuorvelAppEngine::offerRecovery()
+{
+    const QList<RecoverableRecording> found = RecoverableRecording::find();
+    if (found.isEmpty())
+        return;
+    const RecoveryChoice choice = askAboutRecoverable(found);
+    for (const QString& folder : choice.discard) {
+        // Looked up again: only what is still left behind, and held by no one, goes.
+        if (!WorkingFolder::isHeldByLiveProcess(folder) && QuorvelProject::holdsUnsavedRecording(folder))
+            deleteRecursively(folder);
+    }
+    if (!choice.recover.isEmpty())
+        recoverRecording(choice.recover);
+}
+
+bool QuorvelAppEngine::recoverRecording(const QString& folder)
+{
+    if (m_project && m_project->session())
+        return false; // never while recording
+    if (!mayDiscardRecording())
+        return false;
+    m_player->stop();
+    closeProject();
+    auto project = std::make_unique<QuorvelProject>(false);
+    if (!project->recover(folder)) {
+        showMessage(QMessageBox::Critical, tr("Recover Recording"),
+                    tr("The recording could not be recovered.") + QStringLiteral("\n\n") +
+                        project->lastError());
+        m_gui->setPage(int(Page::Welcome));
+        return false;
+    }
+    m_project = std::move(project);
+    connect(m_project.get(), &QuorvelProject::dirtyStateChanged, this,
+            &QuorvelAppEngine::projectDirtyChanged);
+    projectDirtyChanged(m_project->isDirty());
+    action(Command::ExitRecording)->setEnabled(true);
+    m_gui->setPage(int(Page::Timeline));
+    return true;
+}
+
+QuorvelAppEngine::RecoveryChoice
+QuorvelAppEngine::askAboutRecoverable(const QList<RecoverableRecording>& found)
+{
+    RecoveryDialog dialog(found, dialogParent());
+    dialog.exec();
+    return {dialog.recoverFolder(), dialog.discardedFolders()};
+}
+
 void QuorvelAppEngine::openRecordingFromChooser()
 {
     const QString path = askForOpenPath();
@@ -308,7 +365,7 @@ bool QuorvelAppEngine::saveRecording()
         range.endMs > range.startMs && (range.startMs > 0 || range.endMs < p->recordingDuration());
     const qint64 chunks = folderBytes(p->recordingFolderPath()) / FileArchive::kCopyChunkSize + 1;
     const WorkOutcome outcome =
-        runFileWork(tr("Saving %1").arg(QFileInfo(path).fileName()), chunks, false,
+        runFileWork(tr("Saving %1").arg(QFileInfo(path).fileName()), chunks, true,
                     [p, path, range, trimmed](ProgressReporter* progress) {
                         return trimmed ? p->save(path, range, progress) : p->save(path, progress);
                     });

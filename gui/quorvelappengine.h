@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recordingsettings.h"
+#include "recoverablerecording.h"
 #include "sessionhandler.h"
 
 #include <QMessageBox>
@@ -82,6 +83,12 @@ public:
     // Opens path into a new project, replacing the open one; reports a failure.
     bool openRecording(const QString& path);
 
+    // After start-up: offers the recordings that a crash left unsaved; the one the user
+    // picks opens on the timeline page, the discarded ones are deleted.
+    void offerRecovery();
+    // Opens a left-behind working folder as an unsaved recording on the timeline page.
+    bool recoverRecording(const QString& folder);
+
     // The command flows, each run by its action.
     void newRecording();
     void restartRecording();
@@ -120,6 +127,12 @@ protected:
     virtual bool editDescription(QString& description, bool forSaving);
     virtual void showMessage(QMessageBox::Icon icon, const QString& title, const QString& text);
     virtual void openHelpUrl(const QString& path);
+    struct RecoveryChoice
+    {
+        QString recover;     // a folder to open, or empty
+        QStringList discard; // folders to delete
+    };
+    virtual RecoveryChoice askAboutRecoverable(const QList<RecoverableRecording>& found);
     // Runs file work with a progress dialog; work runs on a worker thread.
     enum class WorkOutcome
     {

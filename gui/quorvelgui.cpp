@@ -2,12 +2,12 @@
 
 #include "developermode.h"
 #include "mainmenubar.h"
-#include "placeholderpage.h"
 #include "quorvelappengine.h"
 #include "quorvelpopoverwidgetdelegate.h"
 #include "quorvelproject.h"
 #include "recordingpage.h"
 #include "timecursor.h"
+#include "timelinepage.h"
 #include "timescalemodel.h"
 #include "trimstate.h"
 #include "welcomepage.h"
@@ -58,12 +58,12 @@ void QuorvelGui::buildPages()
 {
     auto* welcome = new WelcomePage(m_engine);
     auto* recording = new RecordingPage(m_engine);
-    auto* timeline = new PlaceholderPage(QT_TR_NOOP("Timeline"), {m_engine->trimState()->trimAction()},
-                                         new MainMenuBar(m_engine));
+    auto* timeline = new TimelinePage(m_engine->timeCursor(), m_engine->timescale(), m_engine->trimState(),
+                                      m_engine->player());
+    timeline->setMenuBar(new MainMenuBar(m_engine));
     for (QWidget* page :
          {static_cast<QWidget*>(welcome), static_cast<QWidget*>(recording), static_cast<QWidget*>(timeline)})
         m_pages->addWidget(page);
-    connect(this, &QuorvelGui::timelinePageShown, this, &QuorvelGui::updateTimelineDetail);
     setPage(0);
     WindowGeometry::restore(this, kGeometryName, WindowGeometry::defaultMainWindowRect(),
                             m_engine->settings());
@@ -80,6 +80,12 @@ void QuorvelGui::setPage(int index)
         m_engine->timescale()->setRange(std::chrono::milliseconds(0), length);
         m_engine->trimState()->reset();
         m_engine->timeCursor()->setTime(std::chrono::milliseconds(0));
+        if (auto* timeline = qobject_cast<TimelinePage*>(page(index))) {
+            QuorvelProject* project = m_engine->project();
+            timeline->setRecording(project ? project->store() : nullptr,
+                                   project ? project->metadata() : RecordingMetadata());
+            timeline->refreshUniverses();
+        }
     }
     m_pages->setCurrentIndex(index);
     if (index == int(QuorvelAppEngine::Page::Timeline))
@@ -109,21 +115,18 @@ void QuorvelGui::setPageWidget(int index, QWidget* widget)
         m_pages->setCurrentIndex(index);
 }
 
+void QuorvelGui::releaseRecording()
+{
+    if (auto* timeline = qobject_cast<TimelinePage*>(page(int(QuorvelAppEngine::Page::Timeline)))) {
+        timeline->setRecording(nullptr, RecordingMetadata());
+        timeline->refreshUniverses();
+    }
+}
+
 bool QuorvelGui::recordingEvent(QEvent* event)
 {
     QWidget* recordingPage = page(int(QuorvelAppEngine::Page::Recording));
     return recordingPage ? QCoreApplication::sendEvent(recordingPage, event) : false;
-}
-
-void QuorvelGui::updateTimelineDetail()
-{
-    auto* placeholder = qobject_cast<PlaceholderPage*>(page(int(QuorvelAppEngine::Page::Timeline)));
-    const QuorvelProject* project = m_engine->project();
-    if (!placeholder || !project)
-        return;
-    placeholder->setDetail(tr("%1, %2 s")
-                               .arg(project->metadata().sourceText())
-                               .arg(double(project->recordingDuration()) / 1000.0, 0, 'f', 1));
 }
 
 void QuorvelGui::hideEvent(QHideEvent* event)

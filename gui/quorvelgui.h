@@ -6,7 +6,6 @@
 
 #include <memory>
 
-class PlaceholderPage;
 class QStackedWidget;
 class QuorvelAppEngine;
 class QuorvelPopoverWidgetDelegate;
@@ -29,6 +28,9 @@ public:
     // Puts widget in place of the page at index (the pages replace their stand-ins);
     // the window takes ownership and deletes the widget it replaces.
     void setPageWidget(int page, QWidget* widget);
+    // The timeline page lets go of the open recording's store; called before the store is
+    // deleted or replaced, so that nothing reads it afterwards.
+    void releaseRecording();
 
     // A session event for the recording page (sent on to it); returns the page's result.
     bool recordingEvent(QEvent* event);
@@ -43,7 +45,6 @@ protected:
 
 private:
     void raiseTestCrash();
-    void updateTimelineDetail();
 
     QuorvelAppEngine* m_engine;
     QStackedWidget* m_pages;

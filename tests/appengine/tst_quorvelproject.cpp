@@ -495,6 +495,7 @@ void TestQuorvelProject::pruningKeepsUnsavedRecordings()
         QVERIFY(!next.folderPath().isEmpty());
     }
     QCOMPARE(QFileInfo::exists(folder), kept);
+    QDir(root).removeRecursively();
 }
 
 void TestQuorvelProject::recoverFromFolder_data()
@@ -543,6 +544,7 @@ void TestQuorvelProject::recoverFromFolder()
     quint8 out[512];
     QVERIFY(opened.store()->readFrame(0, duration, out));
     QCOMPARE(int(out[1]), 4);
+    QDir(root).removeRecursively();
 }
 
 void TestQuorvelProject::openFailures_data()

@@ -11,6 +11,7 @@ class TestEngine : public QuorvelAppEngine
 {
 public:
     using QuorvelAppEngine::QuorvelAppEngine;
+    using QuorvelAppEngine::RecoveryChoice;
 
     QMessageBox::StandardButton saveAnswer = QMessageBox::Cancel;
     QString savePath;
@@ -25,6 +26,8 @@ public:
     };
     QList<Message> messages;
     QStringList helpOpened;
+    RecoveryChoice recoveryAnswer;
+    QList<RecoverableRecording> recoveryOffered;
 
 protected:
     QMessageBox::StandardButton askToSaveChanges() override
@@ -50,6 +53,11 @@ protected:
         messages.append({icon, title, text, gui()->isVisible()});
     }
     void openHelpUrl(const QString& path) override { helpOpened.append(path); }
+    RecoveryChoice askAboutRecoverable(const QList<RecoverableRecording>& found) override
+    {
+        recoveryOffered = found;
+        return recoveryAnswer;
+    }
     WorkOutcome runFileWork(const QString&, qint64, bool,
                             const std::function<bool(ProgressReporter*)>& work) override
     {

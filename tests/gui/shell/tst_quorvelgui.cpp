@@ -3,6 +3,7 @@
 #include "quorvelstyle.h"
 #include "quorveltabbar.h"
 #include "recentfiles.h"
+#include "recoverydialog.h"
 #include "screenscale.h"
 #include "sessionevents.h"
 #include "sessionhandler.h"
@@ -87,6 +88,8 @@ private Q_SLOTS:
     void geometryRestore();
     void licenseTexts();
     void tabBar();
+    void recoveryAtStart_data();
+    void recoveryAtStart();
 
 private:
     QTemporaryDir m_dir;
@@ -350,6 +353,58 @@ void TestQuorvelGui::tabBar()
     QCOMPARE(colour(bar.tabRect(2).center().x(), bar.tabRect(2).top() + 2),
              QuorvelStyle::colour(Role::TabBarInactiveTab).rgb());
     QCOMPARE(colour(bar.width() - 1, bar.height() - 1), QuorvelStyle::colour(Role::TabBarCurrentTab).rgb());
+}
+
+void TestQuorvelGui::recoveryAtStart_data()
+{
+    QTest::addColumn<bool>("recover");
+    QTest::newRow("recover") << true;
+    QTest::newRow("discard") << false;
+}
+
+void TestQuorvelGui::recoveryAtStart()
+{
+    // What a killed recorder leaves: its folder with the mark, the metadata and a stream.
+    QFETCH(bool, recover);
+    const QString root = QuorvelProject::workingFoldersRoot();
+    QDir(root).removeRecursively();
+    const QString folder = root + QUuid::createUuid().toString();
+    QVERIFY(QDir().mkpath(folder + "/recording"));
+    QFile stream(folder + "/recording/4");
+    QVERIFY(stream.open(QIODevice::WriteOnly));
+    stream.write("0\n0102\n1500000000\n0304\n");
+    stream.close();
+    QFile marker(folder + "/.unsaved");
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    QFile metadata(folder + "/metadata");
+    QVERIFY(metadata.open(QIODevice::WriteOnly));
+    metadata.write(R"({"protocol":"Art-Net","description":"Cue 12"})");
+    metadata.close();
+
+    QTemporaryDir dir;
+    Fixture f(dir.path());
+    f.engine.recoveryAnswer =
+        recover ? TestEngine::RecoveryChoice{folder, {}} : TestEngine::RecoveryChoice{QString(), {folder}};
+    f.engine.offerRecovery();
+    QCOMPARE(f.engine.recoveryOffered.size(), 1);
+    QCOMPARE(f.engine.recoveryOffered.at(0).metadata.description, QString("Cue 12"));
+    QCOMPARE(RecoveryDialog::describe(f.engine.recoveryOffered.at(0)).contains("Art-Net 0/0/4"), true);
+    if (recover) {
+        // Open, unsaved and without a path: Save asks for a name.
+        QCOMPARE(f.engine.gui()->currentPage(), 2);
+        QVERIFY(f.engine.project()->isDirty());
+        QVERIFY(f.engine.project()->filePath().isEmpty());
+        QCOMPARE(f.engine.project()->recordingDuration(), qint64(1500));
+        QVERIFY(f.enabled(Command::SaveRecording));
+        QVERIFY(QFileInfo::exists(folder));
+    } else {
+        QCOMPARE(f.engine.gui()->currentPage(), 0);
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+    f.engine.recoveryOffered.clear();
+    f.engine.recoveryAnswer = {};
+    QDir(root).removeRecursively();
 }
 
 QTEST_MAIN(TestQuorvelGui)
