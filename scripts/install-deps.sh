@@ -13,7 +13,7 @@ PACKAGES=(
   lldb llvm
   clang libclang-rt-14-dev
   librsvg2-bin dpkg-dev fakeroot file man-db
-  lintian desktop-file-utils appstream
+  lintian desktop-file-utils appstream bash-completion
 )
 
 missing=()

@@ -21,6 +21,8 @@ private Q_SLOTS:
     void manPagesRender_data();
     void manPagesRender();
     void everyCommandDocumented();
+    void completion_data();
+    void completion();
 
 private:
     static QString prefix(const QString& relative = QString())
@@ -31,6 +33,8 @@ private:
     CliResult runInstalled(const QString& program, const QStringList& args,
                            const QProcessEnvironment& env) const;
     QByteArray gunzip(const QString& path) const;
+    // What bash completes for the words, the last one being completed.
+    QStringList completions(const QStringList& words) const;
 
     CliRunner m_cli;
 };
@@ -165,20 +169,56 @@ void TestInstall::everyCommandDocumented()
 
     const QString manPage =
         QString::fromUtf8(gunzip(prefix(QStringLiteral("share/man/man1/quorvel-cli.1.gz"))));
-    QFile completionFile(prefix(QStringLiteral("share/bash-completion/completions/quorvel-cli")));
-    QVERIFY(completionFile.open(QIODevice::ReadOnly));
-    const QString completion = QString::fromUtf8(completionFile.readAll());
-    const QString completed =
-        QRegularExpression(QStringLiteral("local commands=\"([^\"]*)\"")).match(completion).captured(1);
+    const QStringList completed = completions({QStringLiteral("quorvel-cli"), QString()});
     for (const QString& command : commands) {
         const QRegularExpression heading(QStringLiteral("^\\.SS \"?%1\\b").arg(command),
                                          QRegularExpression::MultilineOption);
         QVERIFY2(heading.match(manPage).hasMatch(), qPrintable(command));
-        QVERIFY2(completed.split(QLatin1Char(' ')).contains(command), qPrintable(command));
+        QVERIFY2(completed.contains(command), qPrintable(command));
     }
-    const CliResult syntax = runInstalled(
-        QStringLiteral("bash"), {QStringLiteral("-n"), completionFile.fileName()}, m_cli.environment());
-    QVERIFY2(syntax.exitCode == 0, syntax.err.constData());
+}
+
+QStringList TestInstall::completions(const QStringList& words) const
+{
+    const QString script = QStringLiteral(
+        "source /usr/share/bash-completion/bash_completion && source \"$1\" || exit 1; shift; "
+        "COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); COMP_LINE=\"$*\"; COMP_POINT=${#COMP_LINE}; "
+        "_quorvel_cli quorvel-cli \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD-1]}\"; "
+        "printf '%s\\n' \"${COMPREPLY[@]}\"");
+    const QStringList args{QStringLiteral("-c"), script, QStringLiteral("bash"),
+                           prefix(QStringLiteral("share/bash-completion/completions/quorvel-cli"))};
+    const CliResult r = runInstalled(QStringLiteral("bash"), args + words, m_cli.environment());
+    if (r.exitCode != 0 || !r.err.isEmpty())
+        qWarning("completion failed: %s", r.err.constData());
+    QStringList lines = QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.sort();
+    return lines;
+}
+
+void TestInstall::completion_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("main options") << QStringList{"quorvel-cli", "--"} << QStringList{"--help", "--version"};
+    QTest::newRow("record protocols")
+        << QStringList{"quorvel-cli", "record", "-p", ""} << QStringList{"artnet", "random", "sacn"};
+    QTest::newRow("play sends no test source")
+        << QStringList{"quorvel-cli", "play", "--protocol", ""} << QStringList{"artnet", "sacn"};
+    QTest::newRow("export formats") << QStringList{"quorvel-cli", "export", "--format", ""}
+                                    << QStringList{"csv", "ola"};
+    QTest::newRow("options of the command")
+        << QStringList{"quorvel-cli", "trim", "--f"} << QStringList{"--force", "--from"};
+    QTest::newRow("options after the file")
+        << QStringList{"quorvel-cli", "info", "x.tvcap", "--"} << QStringList{"--help", "--json"};
+}
+
+void TestInstall::completion()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, expected);
+    QVERIFY2(QFileInfo::exists(QStringLiteral("/usr/share/bash-completion/bash_completion")),
+             "bash-completion is not installed (scripts/install-deps.sh)");
+    QCOMPARE(completions(words), expected);
 }
 
 QTEST_GUILESS_MAIN(TestInstall)
