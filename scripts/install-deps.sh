@@ -14,6 +14,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   librsvg2-bin dpkg-dev fakeroot file man-db
   lintian desktop-file-utils appstream bash-completion
+  xvfb xauth xdotool imagemagick python3
 )
 
 missing=()

@@ -1,0 +1,147 @@
+# Helpers shared by scripts/e2e.sh and scripts/screenshots.sh: a private home per run,
+# starting the recorder on the X display and reading what a user sees (window titles,
+# screenshots). Sourced; expects ROOT and BUILD_DIR.
+
+QUORVEL="$BUILD_DIR/gui/quorvel"
+QUORVEL_CLI="$BUILD_DIR/cli/quorvel-cli"
+SETTINGS_GROUP="1.0.2"
+
+# Gives the following commands their own settings, data, cache and runtime folders.
+new_home() {
+  local home="$WORK/$1"
+  rm -rf "$home"
+  export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
+  export XDG_RUNTIME_DIR="$home/run"
+  mkdir -p "$XDG_CONFIG_HOME/Tavrin" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  # No feed fetch (nothing leaves the machine) and a window that fills the screen.
+  cat >"$XDG_CONFIG_HOME/Tavrin/Quorvel.conf" <<EOF
+[$SETTINGS_GROUP]
+Notifications\\FeedUrl=
+Geometry\\QuorvelGui\\Position=@Point(0 0)
+Geometry\\QuorvelGui\\Size=@Size(1280 800)
+Preference\\System\\Theme=${2:-dark}
+EOF
+}
+
+# Prints the id of the first visible window whose whole title matches the pattern.
+window_id() {
+  xdotool search --onlyvisible --name "^($1)\$" 2>/dev/null | head -1
+}
+
+# Waits up to $2 seconds (default 15) for a visible window titled $1; prints its id.
+wait_window() {
+  local deadline=$((SECONDS + ${2:-15})) id
+  while [ $SECONDS -lt $deadline ]; do
+    id="$(window_id "$1")"
+    if [ -n "$id" ]; then
+      sleep 0.5 # let it paint
+      echo "$id"
+      return 0
+    fi
+    sleep 0.2
+  done
+  return 1
+}
+
+# Waits up to $2 seconds for a visible window of the recorder other than window $1 (a
+# message box without a title); prints its id.
+wait_other_window() {
+  local deadline=$((SECONDS + ${2:-15})) id
+  while [ $SECONDS -lt $deadline ]; do
+    id="$(xdotool search --onlyvisible --classname '^quorvel$' 2>/dev/null | grep -vx "$1" | head -1 || true)"
+    if [ -n "$id" ]; then
+      sleep 0.5
+      echo "$id"
+      return 0
+    fi
+    sleep 0.2
+  done
+  return 1
+}
+
+# Waits up to $2 seconds for no visible window titled $1.
+wait_window_gone() {
+  local deadline=$((SECONDS + ${2:-15}))
+  while [ $SECONDS -lt $deadline ]; do
+    [ -z "$(window_id "$1")" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# Waits up to $2 seconds for process $1 to end; returns its exit status in EXIT_STATUS.
+wait_exit() {
+  local deadline=$((SECONDS + ${2:-15}))
+  while [ $SECONDS -lt $deadline ]; do
+    if ! kill -0 "$1" 2>/dev/null; then
+      EXIT_STATUS=0
+      wait "$1" || EXIT_STATUS=$?
+      return 0
+    fi
+    sleep 0.2
+  done
+  return 1
+}
+
+# Sends keys to a window, giving it the keyboard first (there is no window manager).
+keys_to() {
+  local id="$1"
+  shift
+  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+  sleep 0.2
+  xdotool key --delay 120 "$@"
+}
+
+# Clicks at a point inside a window.
+click_in() {
+  xdotool mousemove --window "$1" "$2" "$3" sleep 0.2 click 1
+}
+
+# Asks a window to close as a window manager's close button does (WM_DELETE_WINDOW).
+close_window() {
+  python3 - "$1" <<'EOF'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit("no display")
+ev = ClientMessage()
+ev.type = 33  # ClientMessage
+ev.window = int(sys.argv[1])
+ev.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+ev.format = 32
+ev.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent(d, ev.window, 0, 0, ctypes.byref(ev))
+x.XFlush(d)
+x.XCloseDisplay(d)
+EOF
+}
+
+# Screenshot of one window (or the root window) as PNG.
+shot() {
+  import -window "$1" "$2"
+}
+
+# Prints the colour of one pixel of an image as "r,g,b".
+pixel() {
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+# Prints how many pixels differ between two images of the same size.
+differing_pixels() {
+  compare -metric AE "$1" "$2" null: 2>&1 || true
+}
