@@ -98,6 +98,13 @@ click_in() {
   xdotool mousemove --window "$1" "$2" "$3" sleep 0.2 click 1
 }
 
+# Drags with the left button inside a window from ($2, $3) to ($4, $3).
+drag_in() {
+  xdotool mousemove --window "$1" "$2" "$3" sleep 0.2 mousedown 1 sleep 0.2 \
+    mousemove --window "$1" $((($2 + $4) / 2)) "$3" sleep 0.1 mousemove --window "$1" "$4" "$3" \
+    sleep 0.2 mouseup 1
+}
+
 # Asks a window to close as a window manager's close button does (WM_DELETE_WINDOW).
 close_window() {
   python3 - "$1" <<'EOF'
@@ -144,4 +151,55 @@ pixel() {
 # Prints how many pixels differ between two images of the same size.
 differing_pixels() {
   compare -metric AE "$1" "$2" null: 2>&1 || true
+}
+
+# A pair of network namespaces joined by a veth pair: the sender's side NS_A (198.18.0.1)
+# and the recorder's side NS_B (198.18.0.2). Needs root; remove with netns_down.
+NS_A="quorvel-e2e-a-$$"
+NS_B="quorvel-e2e-b-$$"
+VETH_A="qe2e-a"
+VETH_B="qe2e-b"
+netns_up() {
+  ip netns add "$NS_A"
+  ip netns add "$NS_B"
+  ip link add "$VETH_A" netns "$NS_A" type veth peer name "$VETH_B" netns "$NS_B"
+  ip -n "$NS_A" addr add 198.18.0.1/24 dev "$VETH_A"
+  ip -n "$NS_B" addr add 198.18.0.2/24 dev "$VETH_B"
+  local ns dev
+  for ns in "$NS_A:$VETH_A" "$NS_B:$VETH_B"; do
+    dev="${ns#*:}"
+    ns="${ns%%:*}"
+    ip -n "$ns" link set lo up
+    ip -n "$ns" link set "$dev" up
+    # Multicast leaves through the veth without the sender naming an interface.
+    ip -n "$ns" route add 224.0.0.0/4 dev "$dev"
+  done
+}
+
+netns_down() {
+  ip netns del "$NS_A" 2>/dev/null || true
+  ip netns del "$NS_B" 2>/dev/null || true
+}
+
+# The points, inside the New Recording dialog, of the fields a user clicks.
+DIALOG_PROTOCOL=(178 125)
+DIALOG_UNIVERSES=(158 207)
+DIALOG_RECORD=(581 519)
+# The trim bar's two ends on the timeline page in trim mode, in a 1280x800 window.
+TRIM_START=(70 751)
+TRIM_END=(1274 751)
+
+# Fills in the New Recording dialog (window $1) with protocol $2 (0 Art-Net, 1 sACN) and
+# universes $3, leaving the start and stop at "Immediately" and "When stop is pressed".
+fill_record_dialog() {
+  local dialog="$1" downs=()
+  local i
+  for ((i = 0; i <= $2; i++)); do downs+=(Down); done
+  click_in "$dialog" "${DIALOG_PROTOCOL[@]}"
+  sleep 0.5
+  xdotool key --delay 120 "${downs[@]}" Return
+  sleep 0.3
+  click_in "$dialog" "${DIALOG_UNIVERSES[@]}"
+  xdotool key ctrl+a
+  xdotool type --delay 60 "$3"
 }

@@ -4,7 +4,9 @@
 # screenshots, the files written and quorvel-cli's reading of them. Each journey gets its
 # own settings, data, cache and runtime folders. Without Xvfb or xdotool it skips.
 #
-#   scripts/e2e.sh [journey ...]      journeys: open single recover unsaved theme crash
+#   scripts/e2e.sh [journey ...]      journeys: open single recover theme crash record
+#
+# record needs root (network namespaces, 198.18.0.1 and .2 on a veth pair) and skips without.
 #
 # BUILD_DIR (default build/) names the build to try; it must be built already.
 set -euo pipefail
@@ -31,6 +33,7 @@ PIDS=()
 cleanup() {
   local pid
   for pid in "${PIDS[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+  [ -z "${NETNS_MADE:-}" ] || netns_down
   if [ -n "${KEEP_E2E:-}" ]; then echo "e2e: kept $WORK"; else rm -rf "$WORK"; fi
 }
 trap cleanup EXIT
@@ -48,7 +51,11 @@ ok() { echo "e2e: ok   [$CURRENT] $*"; }
 
 # Starts the recorder in the background with the given arguments; sets APP.
 start_app() {
-  "$QUORVEL" "$@" >"$WORK/$CURRENT.log" 2>&1 &
+  if [ -n "${APP_NETNS:-}" ]; then
+    ip netns exec "$APP_NETNS" "$QUORVEL" "$@" >"$WORK/$CURRENT.log" 2>&1 &
+  else
+    "$QUORVEL" "$@" >"$WORK/$CURRENT.log" 2>&1 &
+  fi
   APP=$!
   PIDS+=("$APP")
 }
@@ -209,12 +216,113 @@ journey_crash() {
   fi
 }
 
+journey_record() {
+  if [ "$(id -u)" -ne 0 ] || ! command -v ip >/dev/null 2>&1; then
+    echo "e2e: SKIP [record] needs root and ip(8) for its network namespaces"
+    return 0
+  fi
+  new_home record
+  netns_up
+  NETNS_MADE=1
+  # The sender loops the prepared recording as sACN universes 1 and 2.
+  ip netns exec "$NS_A" "$QUORVEL_CLI" play "$RECORDING" -p sacn -i "$VETH_A" --map "0=1, 1=2" --loop \
+    >"$WORK/record-sender.log" 2>&1 &
+  local sender=$!
+  PIDS+=("$sender")
+  APP_NETNS="$NS_B" start_app
+  local win dialog
+  win="$(wait_window Quorvel)" || { fail "the window did not appear"; stop_app; return 1; }
+  keys_to "$win" ctrl+n
+  dialog="$(wait_window 'New Recording')" || { fail "New Recording showed no dialog"; stop_app; return 1; }
+  fill_record_dialog "$dialog" 1 "1-2"
+  sleep 0.3
+  shot "$dialog" "$WORK/record-dialog.png"
+  click_in "$dialog" "${DIALOG_RECORD[@]}"
+  wait_window_gone 'New Recording' 5 || { fail "Record did not start the recording"; stop_app; return 1; }
+  sleep 5
+  shot "$win" "$WORK/record-recording.png"
+  keys_to "$win" Escape
+  sleep 2
+  shot "$win" "$WORK/record-timeline.png"
+  kill "$sender" 2>/dev/null || true
+  [ "$(differing_pixels "$WORK/record-recording.png" "$WORK/record-timeline.png")" != 0 ] || fail "Stop left the recording page"
+  # Trim: Ctrl+T, drag both ends inwards, Return commits.
+  keys_to "$win" ctrl+t
+  sleep 0.5
+  shot "$win" "$WORK/record-trimmode.png"
+  drag_in "$win" "${TRIM_START[@]}" 400
+  drag_in "$win" "${TRIM_END[@]}" 1000
+  sleep 0.5
+  shot "$win" "$WORK/record-trimming.png"
+  keys_to "$win" Return
+  sleep 1
+  shot "$win" "$WORK/record-trimmed.png"
+  # Undo brings the whole recording back, redo the trim; judged on the timeline strip.
+  keys_to "$win" ctrl+z
+  sleep 0.7
+  shot "$win" "$WORK/record-undone.png"
+  keys_to "$win" ctrl+shift+z
+  sleep 0.7
+  shot "$win" "$WORK/record-redone.png"
+  local strip=(-crop 1220x110+60+690 +repage)
+  convert "$WORK/record-trimmed.png" "${strip[@]}" "$WORK/strip-trimmed.png"
+  convert "$WORK/record-undone.png" "${strip[@]}" "$WORK/strip-undone.png"
+  convert "$WORK/record-redone.png" "${strip[@]}" "$WORK/strip-redone.png"
+  [ "$(differing_pixels "$WORK/strip-trimmed.png" "$WORK/strip-undone.png")" != 0 ] || fail "undo changed nothing"
+  [ "$(differing_pixels "$WORK/strip-trimmed.png" "$WORK/strip-redone.png")" = 0 ] || fail "redo did not bring the trim back"
+  keys_to "$win" ctrl+s
+  local meta
+  meta="$(wait_window Metadata)" || { fail "Save did not ask for a description"; stop_app; return 1; }
+  xdotool type --delay 40 "Journey through the dialog"
+  click_in "$meta" 463 337
+  local chooser
+  chooser="$(wait_window 'Choose a location to save the file')" || { fail "Save showed no file chooser"; stop_app; return 1; }
+  keys_to "$chooser" ctrl+a
+  xdotool type --delay 30 "$WORK/journey.tvcap"
+  xdotool key Return
+  wait_window_gone 'Choose a location to save the file' 5 || fail "the file chooser stayed open"
+  local deadline=$((SECONDS + 20))
+  while [ $SECONDS -lt $deadline ] && [ -z "$(window_id Quorvel)" ]; do sleep 0.2; done
+  [ -n "$(window_id Quorvel)" ] || fail "the recording is still unsaved after Save"
+  stop_app
+  check_recorded_file "$WORK/journey.tvcap"
+  stop_app
+}
+
+# The saved file holds what the sender sent: sACN universes 1 and 2 with the description,
+# about the trimmed length, and every stored frame is one of the prepared recording's.
+check_recorded_file() {
+  [ -f "$1" ] || { fail "no file was saved"; return 1; }
+  local info
+  info="$("$QUORVEL_CLI" info "$1" --json)" || { fail "quorvel-cli cannot read the saved file"; return 1; }
+  python3 - "$info" <<'PY' || fail "the saved file's info is wrong: $info"
+import json, sys
+i = json.loads(sys.argv[1])
+assert i["protocol"] == "sACN", i["protocol"]
+assert [u["number"] for u in i["universes"]] == [1, 2], i["universes"]
+assert all(u["records"] > 0 for u in i["universes"])
+assert i["description"] == "Journey through the dialog", i["description"]
+# Five seconds recorded, cut to a little over half.
+assert 1500 <= i["duration_ms"] <= 4000, i["duration_ms"]
+PY
+  "$QUORVEL_CLI" export "$RECORDING" --format csv --wide -o "$WORK/sent.csv" >/dev/null
+  local at universe sent row
+  for at in 0.5 1.5; do
+    for universe in 1 2; do
+      sent=$((universe - 1))
+      row="$("$QUORVEL_CLI" values "$1" --universe "$universe" --at "$at" | tr ' ' ',')"
+      grep -q ",$sent,$row\$" "$WORK/sent.csv" || fail "universe $universe at $at s holds values that were never sent"
+    done
+  done
+  ok "recorded sACN 1-2 through the dialog, trimmed, undone, redone and saved with a description; the file holds the sent frames"
+}
+
 # Where the theme button of the welcome page is, in a 1280x800 window.
 THEME_BUTTON_X=59
 THEME_BUTTON_Y=770
 
 JOURNEYS=("$@")
-[ ${#JOURNEYS[@]} -gt 0 ] || JOURNEYS=(open single recover theme crash)
+[ ${#JOURNEYS[@]} -gt 0 ] || JOURNEYS=(open single recover theme crash record)
 make_recording
 for j in "${JOURNEYS[@]}"; do
   CURRENT="$j"
