@@ -1,6 +1,10 @@
 #include "timelinepage.h"
 
+#include "networkinterfacemodel.h"
+#include "networkoutput.h"
+#include "networkoutputcontrols.h"
 #include "quorvelfonts.h"
+#include "quorvelpreferences.h"
 #include "recordingstoreframereader.h"
 #include "timelineview.h"
 #include "universechannelsheet.h"
@@ -16,7 +20,9 @@ TimelinePage::TimelinePage(TimeCursor* cursor, TimescaleModel* timescale, TrimSt
                            TimelinePlayer* player, QWidget* parent)
     : QWidget(parent), m_layout(new QHBoxLayout(this)), m_tabs(new QTabBar),
       m_sheet(new UniverseChannelSheet(cursor)),
-      m_view(new TimelineView(cursor, timescale, trimState, player))
+      m_view(new TimelineView(cursor, timescale, trimState, player)),
+      m_output(new NetworkOutput(cursor, this)),
+      m_outputControls(new NetworkOutputControls(m_output, new NetworkInterfaceModel(this)))
 {
     m_tabs->setExpanding(false);
     m_tabs->setFont(quorvelFont(FontWeight::Normal, 2));
@@ -24,7 +30,11 @@ TimelinePage::TimelinePage(TimeCursor* cursor, TimescaleModel* timescale, TrimSt
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(m_tabs);
+    auto* tabRow = new QHBoxLayout;
+    tabRow->setContentsMargins(0, 0, 0, 0);
+    tabRow->addWidget(m_tabs, 1);
+    tabRow->addWidget(m_outputControls);
+    column->addLayout(tabRow);
     column->addWidget(m_sheet, 1);
     column->addWidget(m_view);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -47,6 +57,7 @@ TimelinePage::~TimelinePage()
 {
     // The sheet holds the reader; let go of it before the reader goes.
     m_sheet->setFrameReader(nullptr);
+    m_output->setRecording(nullptr, bitvector());
 }
 
 void TimelinePage::setMenuBar(QWidget* menuBar)
@@ -64,6 +75,9 @@ void TimelinePage::setRecording(RecordingStore* store, const RecordingMetadata& 
     if (store)
         reader = std::make_unique<RecordingStoreFrameReader>(store);
     m_sheet->setFrameReader(reader.get());
+    m_output->setRecording(reader.get(), metadata.universes);
+    if (store)
+        m_outputControls->resetFor(metadata.dmxProtocol(), QuorvelPreferences().interfaceMac());
     m_reader = std::move(reader);
 }
 

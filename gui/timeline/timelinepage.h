@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class NetworkOutput;
+class NetworkOutputControls;
 class QHBoxLayout;
 class QTabBar;
 class RecordingStore;
@@ -46,6 +48,7 @@ public:
     QTabBar* universeTabs() const { return m_tabs; }
     UniverseChannelSheet* channelSheet() const { return m_sheet; }
     TimelineView* timelineView() const { return m_view; }
+    NetworkOutput* networkOutput() const { return m_output; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -58,6 +61,8 @@ private:
     QTabBar* m_tabs;
     UniverseChannelSheet* m_sheet;
     TimelineView* m_view;
+    NetworkOutput* m_output;
+    NetworkOutputControls* m_outputControls;
     QWidget* m_menuBar = nullptr;
     std::unique_ptr<UniverseFrameReader> m_reader;
     RecordingMetadata m_metadata;

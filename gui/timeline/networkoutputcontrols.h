@@ -1,0 +1,61 @@
+#pragma once
+
+#include "dmxtypes.h"
+
+#include <QWidget>
+
+class KorrinToolButton;
+class NetworkInterfaceModel;
+class NetworkOutput;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+// The timeline page's "Play to network" button and, beside it, the button whose popover
+// chooses the protocol, the interface and the universe mapping. Every edit goes to the
+// output at once; a map that does not read is marked and leaves the last good one in
+// force. GUI thread only.
+class NetworkOutputControls : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // output and interfaces are not owned and must outlive the controls.
+    NetworkOutputControls(NetworkOutput* output, NetworkInterfaceModel* interfaces,
+                          QWidget* parent = nullptr);
+
+    // A recording is shown: back to the defaults (its protocol, the preferred interface,
+    // no mapping). preferredMac is the preferences' interface, 0 for none.
+    void resetFor(DmxProtocol recorded, quint64 preferredMac);
+
+    QWidget* panel() const { return m_panel; }
+    QComboBox* protocolBox() const { return m_protocol; }
+    QComboBox* interfaceBox() const { return m_interface; }
+    QLineEdit* mapEdit() const { return m_map; }
+    QLabel* messageLabel() const { return m_message; }
+    KorrinToolButton* settingsButton() const { return m_settingsButton; }
+
+    void showSettings();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void apply();
+    void showState();
+    void retranslate();
+
+    NetworkOutput* m_output;
+    NetworkInterfaceModel* m_interfaces;
+    DmxProtocol m_recorded = DmxProtocol::ArtNet;
+    KorrinToolButton* m_toggleButton;
+    KorrinToolButton* m_settingsButton;
+    QWidget* m_panel; // the popover's content
+    QLabel* m_protocolLabel;
+    QComboBox* m_protocol;
+    QLabel* m_interfaceLabel;
+    QComboBox* m_interface;
+    QLabel* m_mapLabel;
+    QLineEdit* m_map;
+    QLabel* m_message;
+};
