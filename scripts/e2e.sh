@@ -209,11 +209,33 @@ journey_crash() {
   wait_exit "$APP" 10 || fail "the recorder did not end after the crash"
   ls "$XDG_CACHE_HOME"/Tavrin/Quorvel/crashes/*.dmp >/dev/null 2>&1 || fail "no minidump was written"
   ok "the test-crash shortcut leads to the reporter's dialog"
-  local rpid
-  rpid="$(xdotool getwindowpid "$reporter" 2>/dev/null || true)"
-  if [ -n "$rpid" ]; then
-    kill "$rpid" 2>/dev/null || true
+  # A comment, then Save Report into a file of our choosing.
+  click_in "$reporter" "${REPORTER_COMMENT[@]}"
+  xdotool type --delay 30 "Pressed the test-crash keys"
+  click_in "$reporter" "${REPORTER_SAVE[@]}"
+  local chooser package="$WORK/crash-report.cdp"
+  chooser="$(wait_window 'Choose a location for the crash report')" || { fail "Save Report showed no file chooser"; end_reporter "$reporter"; return 1; }
+  keys_to "$chooser" ctrl+a
+  xdotool type --delay 30 "$package"
+  xdotool key Return
+  local deadline=$((SECONDS + 15))
+  while [ $SECONDS -lt $deadline ] && [ ! -s "$package" ]; do sleep 0.2; done
+  sleep 0.5
+  local listing
+  listing="$(tar -tzf "$package" 2>/dev/null || true)"
+  if echo "$listing" | grep -q '^report.xml$' && echo "$listing" | grep -q '\.dmp$' &&
+    tar -xzOf "$package" report.xml | grep -q 'Pressed the test-crash keys'; then
+    ok "Save Report writes the package with the minidump and the comment"
+  else
+    fail "the saved package is missing or incomplete: $(echo $listing)"
   fi
+  end_reporter "$reporter"
+}
+
+end_reporter() {
+  local rpid
+  rpid="$(xdotool getwindowpid "$1" 2>/dev/null || true)"
+  [ -z "$rpid" ] || kill "$rpid" 2>/dev/null || true
 }
 
 journey_record() {
@@ -317,6 +339,10 @@ PY
   ok "recorded sACN 1-2 through the dialog, trimmed, undone, redone and saved with a description; the file holds the sent frames"
 }
 
+# Where the reporter's comment field and Save Report button are, inside its dialog.
+REPORTER_COMMENT=(160 250)
+REPORTER_SAVE=(51 496)
+
 # Where the theme button of the welcome page is, in a 1280x800 window.
 THEME_BUTTON_X=59
 THEME_BUTTON_Y=770
@@ -327,6 +353,10 @@ make_recording
 for j in "${JOURNEYS[@]}"; do
   CURRENT="$j"
   start=$SECONDS
+  if ! declare -F "journey_$j" >/dev/null; then
+    fail "no such journey"
+    continue
+  fi
   "journey_$j" || true
   echo "e2e: [$j] took $((SECONDS - start)) s"
 done
