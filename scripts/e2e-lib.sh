@@ -12,6 +12,8 @@ new_home() {
   rm -rf "$home"
   export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
   export XDG_RUNTIME_DIR="$home/run"
+  # File dialogs start in the home folder; nothing may land in the real one.
+  export HOME="$home"
   mkdir -p "$XDG_CONFIG_HOME/Tavrin" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
   # No feed fetch (nothing leaves the machine) and a window that fills the screen.
