@@ -1,5 +1,8 @@
 #include "quorvelapp.h"
 
+#include "iconlookup.h"
+#include "quorvelicons.h"
+
 #include "developermode.h"
 #include "fileopenedevent.h"
 #include "popoverwidget.h"
@@ -7,6 +10,7 @@
 #include "quorvelcrashservices.h"
 #include "quorvelfonts.h"
 #include "quorvelgui.h"
+#include "quorvelicons.h"
 #include "quorvelpreferences.h"
 #include "quorvelstyle.h"
 #include "recordconditions.h"
@@ -92,6 +96,10 @@ void QuorvelApp::startUp()
     registerDmxMetaTypes();
     PopoverWidget::setEventRouting(PopoverEventRouting::ApplicationNotify);
     ThemeResources::initialise();
+    // The timeline's models take their icons from the theme's drawings, not the platform's.
+    setIconLookup([](const QString& name) {
+        return quorvelIcon(name, {QIcon::Normal, QIcon::Disabled, QIcon::Active});
+    });
     // Icons made while the engine is built need the prefix; the theme's own follows.
     setupResourcePaths();
     m_engine.reset();
