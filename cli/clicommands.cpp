@@ -230,6 +230,20 @@ QString helpText(const QString& command)
     return text;
 }
 
+bool mayWriteOutput(const QString& path, bool force, QTextStream& err)
+{
+    const QFileInfo target(path);
+    if (target.isDir()) {
+        err << path << ": " << Texts::tr("Is a folder") << Qt::endl;
+        return false;
+    }
+    if (target.exists() && !force) {
+        err << path << ": " << Texts::tr("File exists; use --force to replace it.") << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
 QString usageLine(const QString& command)
 {
     const QString help = helpText(commands().contains(command) ? command : QString());
@@ -438,14 +452,8 @@ int runTrim(const TrimOptions& options, QTextStream& out, QTextStream& err)
         return ExitUsage;
     }
     const QFileInfo target(options.output);
-    if (target.isDir()) {
-        err << options.output << ": " << Texts::tr("Is a folder") << Qt::endl;
+    if (!mayWriteOutput(options.output, options.force, err))
         return ExitFailure;
-    }
-    if (target.exists() && !options.force) {
-        err << options.output << ": " << Texts::tr("File exists; use --force to replace it.") << Qt::endl;
-        return ExitFailure;
-    }
     // The recorder's trimmed save, of the range as the trim region would hold it.
     project.trimChanged(options.to - options.from);
     if (!project.save(options.output, RecordingRange{options.from.count(), options.to.count()})) {

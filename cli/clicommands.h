@@ -39,6 +39,10 @@ bool recordingRange(const std::optional<std::chrono::milliseconds>& from,
                     const std::optional<std::chrono::milliseconds>& to, qint64 durationMs,
                     const QString& command, QTextStream& err, qint64* fromNs, qint64* toNs);
 
+// Whether a command may write its output file: not a folder, and not an existing file
+// unless force; says why on err when not.
+bool mayWriteOutput(const QString& path, bool force, QTextStream& err);
+
 // The help of the program ("" for the overview) or of one command; empty for an unknown one.
 QString helpText(const QString& command);
 // "Usage: quorvel-cli record ..." for a command, or the overview's usage line.

@@ -64,14 +64,8 @@ int runExport(const ExportOptions& options, QTextStream& out, QTextStream& err)
                         &fromNs, &toNs))
         return ExitUsage;
     const QFileInfo target(options.output);
-    if (target.isDir()) {
-        err << options.output << ": " << Texts::tr("Is a folder") << Qt::endl;
+    if (!mayWriteOutput(options.output, options.force, err))
         return ExitFailure;
-    }
-    if (target.exists() && !options.force) {
-        err << options.output << ": " << Texts::tr("File exists; use --force to replace it.") << Qt::endl;
-        return ExitFailure;
-    }
     const DmxProtocol protocol = project.metadata().dmxProtocol();
     const auto number = [protocol](UniverseIndex u) { return shownUniverseNumber(u, protocol); };
     RecordingReader reader(*project.store());

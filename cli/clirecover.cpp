@@ -100,14 +100,8 @@ int runRecover(const RecoverOptions& options, QTextStream& out, QTextStream& err
         return ExitUsage;
     }
     const QFileInfo target(options.output);
-    if (target.isDir()) {
-        err << options.output << ": " << Texts::tr("Is a folder") << Qt::endl;
+    if (!mayWriteOutput(options.output, options.force, err))
         return ExitFailure;
-    }
-    if (target.exists() && !options.force) {
-        err << options.output << ": " << Texts::tr("File exists; use --force to replace it.") << Qt::endl;
-        return ExitFailure;
-    }
     QuorvelProject project(false);
     if (!project.recover(r->folderPath)) {
         err << r->folderPath << ": " << project.lastError() << Qt::endl;

@@ -1,6 +1,7 @@
 #include "quorveldialog.h"
 
 #include "korrintoolbutton.h"
+#include "quorvelfonts.h"
 #include "quorvelstyle.h"
 
 #include <QAction>
@@ -60,4 +61,13 @@ void QuorvelDialog::paintEvent(QPaintEvent*)
     painter.setBrush(palette().window());
     const qreal inset = pen.widthF() / 2;
     painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 8, 8);
+}
+
+KorrinToolButton* QuorvelDialog::createActionButton(QAction* action, const QString& styleClass)
+{
+    auto* button = new KorrinToolButton;
+    button->setObjectName(styleClass);
+    button->setFont(quorvelFont(FontWeight::Bold, 2));
+    button->setDefaultAction(action);
+    return button;
 }

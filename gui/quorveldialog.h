@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class KorrinToolButton;
 class QAction;
 class QHBoxLayout;
 class QLabel;
@@ -22,6 +23,9 @@ public:
 protected:
     // A row with the title at the left and, when withClose, the close button at the right.
     QHBoxLayout* createTitleRow(QLabel* title, bool withClose);
+    // A bold button that shows action, in a style class such as "modalButton" or
+    // "modalAccentButton".
+    static KorrinToolButton* createActionButton(QAction* action, const QString& styleClass);
     void paintEvent(QPaintEvent* event) override;
     void retranslate() override;
 

@@ -1,7 +1,6 @@
 #include "recoverydialog.h"
 
 #include "korrintoolbutton.h"
-#include "quorvelfonts.h"
 #include "timetextconversion.h"
 
 #include <QAction>
@@ -10,17 +9,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QVBoxLayout>
-
-namespace {
-KorrinToolButton* modalButton(QAction* action, const QString& styleClass)
-{
-    auto* button = new KorrinToolButton;
-    button->setObjectName(styleClass);
-    button->setFont(quorvelFont(FontWeight::Bold, 2));
-    button->setDefaultAction(action);
-    return button;
-}
-} // namespace
 
 RecoveryDialog::RecoveryDialog(const QList<RecoverableRecording>& found, QWidget* parent)
     : QuorvelDialog(parent), m_found(found), m_title(new QLabel), m_text(new QLabel), m_list(new QListWidget),
@@ -40,10 +28,10 @@ RecoveryDialog::RecoveryDialog(const QList<RecoverableRecording>& found, QWidget
     connect(m_laterAction, &QAction::triggered, this, &QDialog::reject);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(modalButton(m_laterAction, QStringLiteral("modalButton")));
+    buttons->addWidget(createActionButton(m_laterAction, QStringLiteral("modalButton")));
     buttons->addStretch(1);
-    buttons->addWidget(modalButton(m_discardAction, QStringLiteral("modalButton")));
-    buttons->addWidget(modalButton(m_recoverAction, QStringLiteral("modalAccentButton")));
+    buttons->addWidget(createActionButton(m_discardAction, QStringLiteral("modalButton")));
+    buttons->addWidget(createActionButton(m_recoverAction, QStringLiteral("modalAccentButton")));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);

@@ -1,7 +1,6 @@
 #include "restartdialog.h"
 
 #include "korrintoolbutton.h"
-#include "quorvelfonts.h"
 #include "quorvelstyle.h"
 
 #include <QAction>
@@ -9,19 +8,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
-
-namespace {
-
-KorrinToolButton* modalButton(QAction* action, const QString& styleClass)
-{
-    auto* button = new KorrinToolButton;
-    button->setObjectName(styleClass);
-    button->setFont(quorvelFont(FontWeight::Bold, 2));
-    button->setDefaultAction(action);
-    return button;
-}
-
-} // namespace
 
 RestartDialog::RestartDialog(QWidget* parent)
     : QuorvelDialog(parent), m_title(new QLabel), m_question(new QLabel), m_warning(new QLabel),
@@ -41,9 +27,9 @@ RestartDialog::RestartDialog(QWidget* parent)
     textRow->addSpacing(150);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(modalButton(m_exitAction, QStringLiteral("modalButton")));
+    buttons->addWidget(createActionButton(m_exitAction, QStringLiteral("modalButton")));
     buttons->addStretch(1);
-    buttons->addWidget(modalButton(m_restartAction, QStringLiteral("modalAccentButton")));
+    buttons->addWidget(createActionButton(m_restartAction, QStringLiteral("modalAccentButton")));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
