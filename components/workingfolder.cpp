@@ -10,10 +10,12 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <signal.h>
 #include <utility>
 #include <vector>
 
@@ -164,12 +166,16 @@ bool WorkingFolder::isHeldByLiveProcess(const QString& folderPath)
     const QString lockPath = lockPathOf(folderPath);
     if (!QFileInfo::exists(lockPath))
         return false;
-    QLockFile probe(lockPath);
-    probe.setStaleLockTime(0);
-    if (!probe.tryLock(0))
+    // Read, never taken: taking the lock to test it would, for that moment, make its
+    // owner's own lock attempt fail (an open of the same file in this very process too).
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!QLockFile(lockPath).getLockInfo(&pid, &host, &application))
+        return true; // being written, or unreadable: leave it alone
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
         return true;
-    probe.unlock();
-    return false;
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
 bool WorkingFolder::keepStaleFolder(const QString&) const

@@ -52,7 +52,7 @@ void NerritPaletteBase::load(const QString& path)
     QHash<QString, QColor> named;
     QStringList unknown;
 
-    // A named colour from an earlier line, else a colour specification.
+    // A named colour from an earlier line, else a colour QColor reads ("#0080FF", "red").
     const auto resolve = [&named](const QString& text) {
         const auto it = named.constFind(text);
         return it != named.constEnd() ? *it : QColor(text);

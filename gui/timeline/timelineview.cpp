@@ -4,6 +4,8 @@
 #include "korrintoolbutton.h"
 #include "quorvelfonts.h"
 #include "quorvelicons.h"
+#include "screenscale.h"
+#include "styleclasses.h"
 #include "timecursor.h"
 #include "timelineplayer.h"
 #include "timelinewidget.h"
@@ -57,9 +59,14 @@ TimelineView::TimelineView(TimeCursor* cursor, TimescaleModel* timescale, TrimSt
     connect(m_zoomToFitAction, &QAction::triggered, m_timescale, &TimescaleModel::zoomToFit);
 
     auto* transportRow = bareRow(m_transport);
+    // The transport is used most: larger icons, apart enough to hit the right one.
+    transportRow->setSpacing(ScreenScale::scaled(6));
     for (QAction* action : {player->playPauseAction(), player->stopAction(), player->jumpBackAction(),
-                            player->jumpForwardsAction()})
-        keepSizeWhenHidden(addToolButton(m_transport, action));
+                            player->jumpForwardsAction()}) {
+        KorrinToolButton* button = addToolButton(m_transport, action);
+        button->setObjectName(styleClassName(StyleClass::MediumIcon));
+        keepSizeWhenHidden(button);
+    }
     for (QObject* child : m_transport->children()) {
         if (auto* button = qobject_cast<QWidget*>(child))
             transportRow->addWidget(button);

@@ -19,7 +19,9 @@
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QToolBar>
+
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -164,7 +166,7 @@ void QuorvelStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
     case PE_PanelLineEdit:
         if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
             frame && frame->lineWidth > 0) {
-            drawRoundedPanel(painter, option->rect, 2, QPen(m_palette.colour(ColourRole::Outline), 1),
+            drawRoundedPanel(painter, option->rect, 2, QPen(outlineColour(option, FocusFrom::AnyInput), 1),
                              m_palette.colour(ColourRole::LineEditBase));
             return;
         }
@@ -177,7 +179,7 @@ void QuorvelStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
                                                        : option->palette.color(QPalette::Window);
         const QRectF circle(option->rect);
         drawRoundedPanel(painter, circle, circle.width() / 2 / ScreenScale::factor(),
-                         QPen(m_palette.colour(ColourRole::Outline), 2), fill);
+                         QPen(outlineColour(option, FocusFrom::Keyboard), 2), fill);
         return;
     }
     default:
@@ -214,15 +216,56 @@ void QuorvelStyle::drawToolButtonPanel(const QStyleOption* option, QPainter* pai
             return;
         break;
     }
-    drawGradientPanel(painter, option->rect, 4);
+    drawGradientPanel(painter, option->rect, 4, option);
 }
 
-void QuorvelStyle::drawGradientPanel(QPainter* painter, const QRect& rect, qreal radius) const
+void QuorvelStyle::drawGradientPanel(QPainter* painter, const QRect& rect, qreal radius,
+                                     const QStyleOption* option) const
 {
     QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
     gradient.setColorAt(0, m_palette.colour(ColourRole::ButtonGradientStart));
     gradient.setColorAt(1, m_palette.colour(ColourRole::ButtonGradientStop));
-    drawRoundedPanel(painter, rect, radius, QPen(m_palette.colour(ColourRole::Outline), 1), gradient);
+    const QColor outline =
+        option ? outlineColour(option, FocusFrom::Keyboard) : m_palette.colour(ColourRole::Outline);
+    drawRoundedPanel(painter, rect, radius, QPen(outline, 1), gradient);
+}
+
+QColor QuorvelStyle::outlineColour(const QStyleOption* option, FocusFrom from) const
+{
+    const bool focus = (option->state & State_HasFocus) &&
+                       (from == FocusFrom::AnyInput || (option->state & State_KeyboardFocusChange));
+    return m_palette.colour(focus ? ColourRole::AccentButton : ColourRole::Outline);
+}
+
+void QuorvelStyle::drawFocusRing(const QStyleOptionComplex* option, QPainter* painter,
+                                 StyleClass styleClass) const
+{
+    if (!(option->state & State_HasFocus) || !(option->state & State_KeyboardFocusChange))
+        return;
+    switch (styleClass) {
+    case StyleClass::ModalButton:
+    case StyleClass::None:
+    case StyleClass::SmallIcon:
+    case StyleClass::MediumIcon:
+    case StyleClass::LargeIcon:
+        // The gradient panel shows the focus in its outline; an auto-raise button has none.
+        if (!(option->state & State_AutoRaise) ||
+            (option->state & (State_MouseOver | State_Sunken | State_On)))
+            return;
+        drawRoundedPanel(painter, option->rect, 4, QPen(m_palette.colour(ColourRole::AccentButton), 1),
+                         Qt::NoBrush);
+        return;
+    case StyleClass::ModalAccentButton:
+    case StyleClass::StopButton:
+        // Filled in the accent or stop colour: the ring goes inside, in their text colour.
+        drawRoundedPanel(painter, QRectF(option->rect).adjusted(2, 2, -2, -2), 3,
+                         QPen(m_palette.colour(ColourRole::AccentButtonText), 1), Qt::NoBrush);
+        return;
+    default:
+        drawRoundedPanel(painter, option->rect, 4, QPen(m_palette.colour(ColourRole::AccentButton), 1),
+                         Qt::NoBrush);
+        return;
+    }
 }
 
 void QuorvelStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
@@ -322,7 +365,7 @@ void QuorvelStyle::drawComplexControl(ComplexControl control, const QStyleOption
     switch (control) {
     case CC_ComboBox:
         if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option)) {
-            drawGradientPanel(painter, combo->rect, 2);
+            drawGradientPanel(painter, combo->rect, 2, combo);
             const QRect arrow = subControlRect(CC_ComboBox, combo, SC_ComboBoxArrow, widget);
             const QPointF corner(arrow.center().x() + 1 - scaledF(8) / 2,
                                  arrow.center().y() + 1 - scaledF(4) / 2);
@@ -347,12 +390,17 @@ void QuorvelStyle::drawComplexControl(ComplexControl control, const QStyleOption
             part.rect = subControlRect(CC_ToolButton, button, SC_ToolButton, widget);
             proxy()->drawPrimitive(PE_PanelButtonTool, &part, painter, widget);
             proxy()->drawControl(CE_ToolButtonLabel, &part, painter, widget);
+            drawFocusRing(&part, painter, styleClassOf(widget));
             return;
         }
         break;
     case CC_SpinBox:
         if (const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(option)) {
-            drawGradientPanel(painter, spin->rect, 2);
+            QStyleOptionSpinBox focused = *spin;
+            // The spin box's own line edit holds the focus, typed into or tabbed to alike.
+            if (spin->state & State_HasFocus)
+                focused.state |= State_KeyboardFocusChange;
+            drawGradientPanel(painter, spin->rect, 2, &focused);
             const QColor accent = m_palette.colour(ColourRole::AccentButton);
             const QRect up = subControlRect(CC_SpinBox, spin, SC_SpinBoxUp, widget);
             const QRect down = subControlRect(CC_SpinBox, spin, SC_SpinBoxDown, widget);
@@ -457,6 +505,16 @@ QRect QuorvelStyle::scrollBarRect(const QStyleOptionSlider* bar, SubControl subC
     return QProxyStyle::subControlRect(CC_ScrollBar, bar, subControl, widget);
 }
 
+int QuorvelStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                            QStyleHintReturn* returnData) const
+{
+    // Message boxes' buttons would carry the platform's coloured pictures, foreign to both
+    // themes; their texts say enough.
+    if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+        return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
 int QuorvelStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
 {
     switch (metric) {
@@ -501,8 +559,19 @@ QSize QuorvelStyle::sizeFromContents(ContentsType type, const QStyleOption* opti
                 return button->iconSize;
         }
         break;
-    case CT_ComboBox:
-        return contentsSize + QSize(scaled(arrowWidth + 10 + 2 * hSpacing), scaled(2 * vSpacing - 2));
+    case CT_ComboBox: {
+        // The combo box measures its texts by their ink, which can be a few pixels narrower
+        // than the advance the label is drawn with: the widest advance counts, so that no
+        // entry is clipped at its end.
+        QSize contents = contentsSize;
+        if (const auto* combo = qobject_cast<const QComboBox*>(widget);
+            combo && combo->sizeAdjustPolicy() != QComboBox::AdjustToMinimumContentsLengthWithIcon) {
+            const QFontMetrics metrics(combo->font());
+            for (int i = 0; i < combo->count(); ++i)
+                contents.setWidth(std::max(contents.width(), metrics.horizontalAdvance(combo->itemText(i))));
+        }
+        return contents + QSize(scaled(arrowWidth + 10 + 2 * hSpacing), scaled(2 * vSpacing - 2));
+    }
     case CT_LineEdit:
         return contentsSize + QSize(0, scaled(2 * vSpacing - 2));
     case CT_SpinBox:

@@ -84,6 +84,8 @@ public:
                             const QWidget* widget = nullptr) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
                          const QWidget* widget = nullptr) const override;
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
     int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                     const QWidget* widget = nullptr) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
@@ -91,8 +93,20 @@ public:
 
 private:
     void drawToolButtonPanel(const QStyleOption* option, QPainter* painter, StyleClass styleClass) const;
-    // The default button look: a vertical gradient outlined in Outline.
-    void drawGradientPanel(QPainter* painter, const QRect& rect, qreal radius) const;
+    // The default button look: a vertical gradient outlined in Outline, or in AccentButton
+    // while option shows the keyboard focus.
+    void drawGradientPanel(QPainter* painter, const QRect& rect, qreal radius,
+                           const QStyleOption* option = nullptr) const;
+    // The outline of a framed control: AccentButton while it has the focus (for controls
+    // reached by click as well as by keyboard) or only while the keyboard moved the focus.
+    enum class FocusFrom
+    {
+        AnyInput,
+        Keyboard,
+    };
+    QColor outlineColour(const QStyleOption* option, FocusFrom from) const;
+    // A focus ring for tool buttons whose panel has no outline of its own.
+    void drawFocusRing(const QStyleOptionComplex* option, QPainter* painter, StyleClass styleClass) const;
     QRect scrollBarRect(const QStyleOptionSlider* bar, SubControl subControl, const QWidget* widget) const;
 
     Palette m_palette;

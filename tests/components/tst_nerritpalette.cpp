@@ -81,7 +81,7 @@ void TestNerritPalette::lines_data()
                                   << "#0080ff" << 0;
     QTest::newRow("named colour, every group")
         << QByteArray("#0080FF, accent\nAccent, accent\n") << "Accent" << disabled << "#0080ff" << 0;
-    QTest::newRow("colour specification")
+    QTest::newRow("colour written out")
         << QByteArray("Outline, #123456\n") << "Outline" << inactive << "#123456" << 0;
     QTest::newRow("disabled part: disabled group")
         << QByteArray("Outline, #111111, #222222\n") << "Outline" << disabled << "#222222" << 0;
@@ -97,7 +97,7 @@ void TestNerritPalette::lines_data()
     QTest::newRow("bad colour") << QByteArray("Accent, notacolour\n") << "Accent" << active << "" << 0;
     QTest::newRow("first definition wins")
         << QByteArray("#111111, c\n#222222, c\nAccent, c\n") << "Accent" << active << "#111111" << 0;
-    QTest::newRow("name before its definition is a specification")
+    QTest::newRow("name before its definition is read as a colour")
         << QByteArray("Accent, sky\n#ABCDEF, sky\n") << "Accent" << active << "" << 0;
     QTest::newRow("comma without white space does not split")
         << QByteArray("Accent,#123456\n") << "Accent" << active << "" << 0;

@@ -143,6 +143,7 @@ private slots:
     void folderLockedByLiveProcess();
     void staleLockIsTakenOver();
     void pruneKeepsLockedAndNewestDated();
+    void liveLockTestLeavesLocksAlone();
     void failedSaveLeavesFileUnchanged_data();
     void failedSaveLeavesFileUnchanged();
     void openFailures_data();
@@ -286,6 +287,27 @@ void TestWorkingFolder::staleLockIsTakenOver()
     QCOMPARE(readFile(folder + QStringLiteral("/recording/0")), QByteArray("u0 new"));
     QLockFile probe(folder + QStringLiteral("/.lock"));
     QVERIFY(!probe.tryLock(0));
+}
+
+void TestWorkingFolder::liveLockTestLeavesLocksAlone()
+{
+    // Asking whether a folder is held must not take its lock, not even for a moment: its
+    // owner (an open of the same file in this very process) would fail meanwhile.
+    const QString root = m_tmp.path() + QStringLiteral("/probe-root/");
+    writeFile(root + QStringLiteral("live/f"), "f");
+    writeFile(root + QStringLiteral("dead/f"), "f");
+    QLockFile live(root + QStringLiteral("live/.lock"));
+    QVERIFY(live.tryLock(0));
+    LockHolder holder;
+    QVERIFY(holder.start(root + QStringLiteral("dead/.lock"), true));
+    const QByteArray deadLock = readFile(root + QStringLiteral("dead/.lock"));
+
+    QVERIFY(WorkingFolder::isHeldByLiveProcess(root + QStringLiteral("live")));
+    QVERIFY(!WorkingFolder::isHeldByLiveProcess(root + QStringLiteral("dead")));
+    QVERIFY(!WorkingFolder::isHeldByLiveProcess(root + QStringLiteral("none")));
+    // The dead holder's lock is still its own: read, not taken over and removed.
+    QCOMPARE(readFile(root + QStringLiteral("dead/.lock")), deadLock);
+    QVERIFY(live.isLocked());
 }
 
 void TestWorkingFolder::pruneKeepsLockedAndNewestDated()
