@@ -56,32 +56,10 @@ QToolButton* iconButton(const QString& baseName, StyleClass styleClass)
     return button;
 }
 
-// Every base name the recorder builds icons from.
-const QStringList& iconNames()
+// Every base name the recorder builds icons from, and the folder icon of the welcome page.
+QStringList iconNames()
 {
-    static const QStringList names = {
-        QStringLiteral("restart_recording"),
-        QStringLiteral("save_recording"),
-        QStringLiteral("metadata"),
-        QStringLiteral("exit_project"),
-        QStringLiteral("help"),
-        QStringLiteral("theme"),
-        QStringLiteral("close"),
-        QStringLiteral("zoom_to_fit"),
-        QStringLiteral("information"),
-        QStringLiteral("play"),
-        QStringLiteral("pause"),
-        QStringLiteral("stop"),
-        QStringLiteral("fast_forward"),
-        QStringLiteral("rewind"),
-        QStringLiteral("undo"),
-        QStringLiteral("redo"),
-        QStringLiteral("commit"),
-        QStringLiteral("cancel"),
-        QStringLiteral("trim"),
-        QStringLiteral("open_project"),
-    };
-    return names;
+    return quorvelIconNames() + QStringList{QStringLiteral("open_project")};
 }
 
 } // namespace

@@ -28,3 +28,29 @@ QIcon quorvelIcon(const QString& baseName, const QList<QIcon::Mode>& modes)
     }
     return icon;
 }
+
+const QStringList& quorvelIconNames()
+{
+    static const QStringList names = {
+        QStringLiteral("restart_recording"),
+        QStringLiteral("save_recording"),
+        QStringLiteral("metadata"),
+        QStringLiteral("exit_project"),
+        QStringLiteral("help"),
+        QStringLiteral("theme"),
+        QStringLiteral("close"),
+        QStringLiteral("zoom_to_fit"),
+        QStringLiteral("information"),
+        QStringLiteral("play"),
+        QStringLiteral("pause"),
+        QStringLiteral("stop"),
+        QStringLiteral("fast_forward"),
+        QStringLiteral("rewind"),
+        QStringLiteral("undo"),
+        QStringLiteral("redo"),
+        QStringLiteral("commit"),
+        QStringLiteral("cancel"),
+        QStringLiteral("trim"),
+    };
+    return names;
+}

@@ -64,29 +64,6 @@ const RoleColours paletteColours[] = {
     {"Window", "#F2F2F2", "#181818"}, {"WindowText", "#111111", "#7DA7AC"},
 };
 
-// Every base name the recorder builds icons from, and the modes it asks for.
-const QStringList iconBaseNames = {
-    QStringLiteral("restart_recording"),
-    QStringLiteral("save_recording"),
-    QStringLiteral("metadata"),
-    QStringLiteral("exit_project"),
-    QStringLiteral("help"),
-    QStringLiteral("theme"),
-    QStringLiteral("close"),
-    QStringLiteral("zoom_to_fit"),
-    QStringLiteral("information"),
-    QStringLiteral("play"),
-    QStringLiteral("pause"),
-    QStringLiteral("stop"),
-    QStringLiteral("fast_forward"),
-    QStringLiteral("rewind"),
-    QStringLiteral("undo"),
-    QStringLiteral("redo"),
-    QStringLiteral("commit"),
-    QStringLiteral("cancel"),
-    QStringLiteral("trim"),
-};
-
 int styleWarnings = 0;
 QtMessageHandler previousHandler = nullptr;
 
@@ -248,7 +225,7 @@ void TestQuorvelStyle::iconFiles()
 {
     QFETCH(QString, theme);
     ThemeResources::apply(theme);
-    for (const QString& name : iconBaseNames) {
+    for (const QString& name : quorvelIconNames()) {
         for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active}) {
             const QString path = quorvelIconPath(name, mode);
             QVERIFY2(QFile::exists(path), qPrintable(path));
