@@ -17,74 +17,6 @@ struct Texts
     Q_DECLARE_TR_FUNCTIONS(QuorvelCli)
 };
 
-// The universe number patterns of the new-recording dialog, and one of our own for the
-// random source, whose numbers are the bare indexes 0 to 65534.
-const QString& numberPattern(DmxProtocol protocol)
-{
-    static const QString artNet =
-        QStringLiteral(R"((\d{1,4}|[1-2]\d{4}|3[0-1]\d{3}|32[0-6]\d{2}|327[0-5]\d|3276[0-7]))");
-    static const QString sacn = QStringLiteral(R"(([1-9]|[1-9][0-9]{1,3}|[1-5][0-9]{4}|6[0-3][0-9]{3}))");
-    static const QString random =
-        QStringLiteral(R"((\d{1,4}|[1-5]\d{4}|6[0-4]\d{3}|65[0-4]\d{2}|655[0-2]\d|6553[0-4]))");
-    static const QString none = QStringLiteral("(?!)");
-    switch (protocol) {
-    case DmxProtocol::ArtNet:
-        return artNet;
-    case DmxProtocol::Sacn:
-        return sacn;
-    case DmxProtocol::Random:
-        return random;
-    case DmxProtocol::None:
-        break;
-    }
-    return none;
-}
-
-const QRegularExpression& listExpression(DmxProtocol protocol)
-{
-    static const auto make = [](DmxProtocol p) {
-        return QRegularExpression(
-            QStringLiteral(R"(^%1\s*(-\s*%1)?(,\s*%1\s*(-\s*%1)?)*$)").arg(numberPattern(p)));
-    };
-    static const QRegularExpression artNet = make(DmxProtocol::ArtNet);
-    static const QRegularExpression sacn = make(DmxProtocol::Sacn);
-    static const QRegularExpression random = make(DmxProtocol::Random);
-    static const QRegularExpression none = make(DmxProtocol::None);
-    return protocol == DmxProtocol::ArtNet   ? artNet
-           : protocol == DmxProtocol::Sacn   ? sacn
-           : protocol == DmxProtocol::Random ? random
-                                             : none;
-}
-
-const QRegularExpression& singleExpression(DmxProtocol protocol)
-{
-    static const auto make = [](DmxProtocol p) {
-        return QRegularExpression(QStringLiteral("^%1$").arg(numberPattern(p)));
-    };
-    static const QRegularExpression artNet = make(DmxProtocol::ArtNet);
-    static const QRegularExpression sacn = make(DmxProtocol::Sacn);
-    static const QRegularExpression random = make(DmxProtocol::Random);
-    static const QRegularExpression none = make(DmxProtocol::None);
-    return protocol == DmxProtocol::ArtNet   ? artNet
-           : protocol == DmxProtocol::Sacn   ? sacn
-           : protocol == DmxProtocol::Random ? random
-                                             : none;
-}
-
-int indexOfNumber(uint number, DmxProtocol protocol)
-{
-    return protocol == DmxProtocol::Sacn ? int(number) - 1 : int(number);
-}
-
-std::optional<uint> readNumber(const QString& text)
-{
-    bool ok = false;
-    const ushort n = text.trimmed().toUShort(&ok);
-    if (!ok)
-        return std::nullopt;
-    return n;
-}
-
 QCommandLineOption helpOption()
 {
     return QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, QString());
@@ -158,77 +90,16 @@ std::optional<DmxProtocol> parseProtocol(const QString& text)
     return std::nullopt;
 }
 
-qint64 shownUniverseNumber(int index, DmxProtocol protocol)
-{
-    switch (protocol) {
-    case DmxProtocol::ArtNet:
-    case DmxProtocol::Random:
-        return index;
-    case DmxProtocol::Sacn:
-        return qint64(index) + 1;
-    case DmxProtocol::None:
-        break;
-    }
-    return -1;
-}
-
-QString universeNumberRange(DmxProtocol protocol)
-{
-    switch (protocol) {
-    case DmxProtocol::ArtNet:
-        return Texts::tr("Art-Net universe numbers (0 to 32767)");
-    case DmxProtocol::Sacn:
-        return Texts::tr("sACN universe numbers (1 to 63999)");
-    case DmxProtocol::Random:
-        return Texts::tr("random source universe numbers (0 to 65534)");
-    case DmxProtocol::None:
-        break;
-    }
-    return Texts::tr("universe numbers of a known protocol");
-}
-
-std::optional<UniverseIndex> parseUniverseNumber(const QString& text, DmxProtocol protocol)
-{
-    const QString t = text.trimmed();
-    if (!singleExpression(protocol).match(t).hasMatch())
-        return std::nullopt;
-    const std::optional<uint> n = readNumber(t);
-    if (!n)
-        return std::nullopt;
-    return static_cast<UniverseIndex>(indexOfNumber(*n, protocol));
-}
-
 std::optional<bitvector> parseUniverseList(const QString& text, DmxProtocol protocol, QString* error)
 {
     const QString t = text.trimmed();
-    if (!listExpression(protocol).match(t).hasMatch()) {
+    if (!UniverseNumbers::expression(protocol, UniverseNumbers::Form::List).match(t).hasMatch()) {
         *error = Texts::tr("'%1' is not a list of %2 such as 1-4, 8, 10.")
-                     .arg(text, universeNumberRange(protocol));
+                     .arg(text, UniverseNumbers::rangeText(protocol));
         return std::nullopt;
     }
-    // Read as the dialog reads it; the expression has already refused what would not read.
-    bitvector set(kUniverseCount);
-    const QStringList parts = t.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString& part : parts) {
-        uint low = 0;
-        uint high = 0;
-        if (!part.contains(QLatin1Char('-'))) {
-            const std::optional<uint> n = readNumber(part);
-            if (!n)
-                break;
-            low = high = *n;
-        } else {
-            const QStringList ends = part.split(QLatin1Char('-'), Qt::SkipEmptyParts);
-            const std::optional<uint> a = ends.size() == 2 ? readNumber(ends[0]) : std::nullopt;
-            const std::optional<uint> b = ends.size() == 2 ? readNumber(ends[1]) : std::nullopt;
-            if (!a || !b)
-                break;
-            low = std::min(*a, *b);
-            high = std::max(*a, *b);
-        }
-        for (uint n = low; n <= high; ++n)
-            set.set(indexOfNumber(n, protocol));
-    }
+    // The expression has refused what the lenient reader would stop at.
+    const bitvector set = UniverseNumbers::parseList(t, protocol);
     const int count = set.count();
     if (count < 1 || count > 16) {
         *error = Texts::tr("'%1' names %2 universes; choose 1 to 16.").arg(text).arg(count);
@@ -252,8 +123,8 @@ std::optional<ChannelCondition> parseChannelCondition(const QString& text, DmxPr
     }
     const std::optional<UniverseIndex> universe = parseUniverseNumber(m.captured(1), protocol);
     if (!universe) {
-        *error =
-            Texts::tr("'%1': the universe must be one of the %2.").arg(text, universeNumberRange(protocol));
+        *error = Texts::tr("'%1': the universe must be one of the %2.")
+                     .arg(text, UniverseNumbers::rangeText(protocol));
         return std::nullopt;
     }
     bool ok = false;
@@ -568,43 +439,6 @@ std::optional<double> parseRate(const QString& text)
     if (!ok || rate < 0.1 - 1e-9 || rate > 10.0 + 1e-9)
         return std::nullopt;
     return rate;
-}
-
-std::optional<std::map<UniverseIndex, UniverseIndex>>
-parseUniverseMap(const QString& text, DmxProtocol recorded, DmxProtocol sent, QString* error)
-{
-    std::map<UniverseIndex, UniverseIndex> map;
-    const QStringList pairs = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString& pair : pairs) {
-        const QStringList sides = pair.split(QLatin1Char('='));
-        const std::optional<UniverseIndex> from =
-            sides.size() == 2 ? parseUniverseNumber(sides[0], recorded) : std::nullopt;
-        const std::optional<UniverseIndex> to =
-            sides.size() == 2 ? parseUniverseNumber(sides[1], sent) : std::nullopt;
-        if (sides.size() != 2) {
-            *error = Texts::tr("'%1' is not a pair such as 1=5.").arg(pair.trimmed());
-            return std::nullopt;
-        }
-        if (!from) {
-            *error = Texts::tr("'%1': the recorded universe must be one of the %2.")
-                         .arg(pair.trimmed(), universeNumberRange(recorded));
-            return std::nullopt;
-        }
-        if (!to) {
-            *error = Texts::tr("'%1': the universe to send must be one of the %2.")
-                         .arg(pair.trimmed(), universeNumberRange(sent));
-            return std::nullopt;
-        }
-        if (!map.emplace(*from, *to).second) {
-            *error = Texts::tr("'%1': universe %2 is mapped twice.").arg(pair.trimmed(), sides[0].trimmed());
-            return std::nullopt;
-        }
-    }
-    if (map.empty() && !text.trimmed().isEmpty()) {
-        *error = Texts::tr("'%1' is not a list of pairs such as \"1=5, 2=6\".").arg(text);
-        return std::nullopt;
-    }
-    return map;
 }
 
 namespace {

@@ -3,13 +3,13 @@
 #include "dmxtypes.h"
 #include "networkinterfaces.h"
 #include "recordconditions.h"
+#include "universenumbers.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
-#include <map>
 #include <optional>
 
 // Reading the command line of quorvel-cli. Every function here is pure (no I/O, no
@@ -28,14 +28,9 @@ enum ExitCode
 // "artnet", "sacn" or "random", in any case.
 std::optional<DmxProtocol> parseProtocol(const QString& text);
 
-// The universe number shown for an index: Art-Net and the random source show the index,
-// sACN the index + 1; -1 for any other protocol.
-qint64 shownUniverseNumber(int index, DmxProtocol protocol);
-// What the universe numbers of a protocol are, for messages ("sACN universe numbers (1 to 63999)").
-QString universeNumberRange(DmxProtocol protocol);
-
-// One universe number as the protocol writes it; the index, or no value.
-std::optional<UniverseIndex> parseUniverseNumber(const QString& text, DmxProtocol protocol);
+// The command code's names for the shared universe-number functions.
+inline constexpr auto& shownUniverseNumber = UniverseNumbers::shownValue;
+inline constexpr auto& parseUniverseNumber = UniverseNumbers::parseNumber;
 
 // A list such as "1-4, 8, 10" (numbers and ranges, a range may run downwards), holding 1
 // to 16 universes. The set of indexes, or no value with a message in error.
@@ -152,12 +147,6 @@ struct ExportOptions
 
 // A playback rate: a number from 0.1 to 10, optionally followed by "x".
 std::optional<double> parseRate(const QString& text);
-
-// "1=5, 2=6": recorded universe numbers (in the recording's protocol) to the numbers they
-// are sent as (in the sending protocol); each recorded universe at most once. Index to
-// index, or no value with a message in error.
-std::optional<std::map<UniverseIndex, UniverseIndex>>
-parseUniverseMap(const QString& text, DmxProtocol recorded, DmxProtocol sent, QString* error);
 
 enum class ParseStatus
 {

@@ -83,8 +83,8 @@ bool sendingNumbers(const PlayOptions& options, const RecordingMetadata& m, QTex
                     std::map<UniverseIndex, quint16>* numbers)
 {
     QString message;
-    const std::optional<std::map<UniverseIndex, UniverseIndex>> map =
-        parseUniverseMap(options.map, m.dmxProtocol(), options.protocol, &message);
+    const std::optional<UniverseNumbers::UniverseMap> map =
+        UniverseNumbers::parseMap(options.map, m.dmxProtocol(), options.protocol, &message);
     if (!map) {
         printUsageError(err, QStringLiteral("play"), QStringLiteral("--map: ") + message);
         return false;
@@ -99,7 +99,7 @@ bool sendingNumbers(const PlayOptions& options, const RecordingMetadata& m, QTex
                 err, QStringLiteral("play"),
                 Texts::tr("Universe %1 of the recording has no number among the %2; map it with --map.")
                     .arg(shownUniverseNumber(u, m.dmxProtocol()))
-                    .arg(universeNumberRange(options.protocol)));
+                    .arg(UniverseNumbers::rangeText(options.protocol)));
             return false;
         }
         numbers->emplace(UniverseIndex(u), quint16(number));

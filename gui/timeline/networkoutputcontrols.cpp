@@ -1,10 +1,10 @@
 #include "networkoutputcontrols.h"
 
-#include "cliarguments.h"
 #include "korrintoolbutton.h"
 #include "networkinterfacemodel.h"
 #include "networkoutput.h"
 #include "popoverwidget.h"
+#include "universenumbers.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -76,7 +76,7 @@ void NetworkOutputControls::apply()
     settings.protocol = m_protocol->currentData().value<DmxProtocol>();
     settings.interfaceIndex = m_interfaces->interfaceIndexAt(m_interface->currentIndex());
     QString error;
-    const auto map = Cli::parseUniverseMap(m_map->text(), m_recorded, settings.protocol, &error);
+    const auto map = UniverseNumbers::parseMap(m_map->text(), m_recorded, settings.protocol, &error);
     if (map)
         settings.map = *map;
     else

@@ -8,3 +8,5 @@ quorvel_add_test(tst_capture LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_ca
 quorvel_add_test(tst_capturenetns LABEL net SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_capturenetns.cpp
                  LIBS quorvel_appengine)
 target_include_directories(tst_capturenetns PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../components/sacn)
+quorvel_add_test(tst_universenumbers LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_universenumbers.cpp
+                 LIBS quorvel_appengine)

@@ -117,8 +117,6 @@ private Q_SLOTS:
     void longShowWithoutDrift();
     void playArguments_data();
     void playArguments();
-    void universeMap_data();
-    void universeMap();
     void exportCsv_data();
     void exportCsv();
     void exportOla();
@@ -241,49 +239,6 @@ void TestPlayer::playArguments()
         return;
     }
     QCOMPARE(options.rate, rate);
-}
-
-void TestPlayer::universeMap_data()
-{
-    QTest::addColumn<int>("recorded");
-    QTest::addColumn<int>("sent");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("pairs"); // index=index, or "error"
-    const int artNet = int(DmxProtocol::ArtNet), sacn = int(DmxProtocol::Sacn);
-    QTest::newRow("sACN to sACN") << sacn << sacn << "1=5, 2=6"
-                                  << "0=4 1=5";
-    QTest::newRow("Art-Net to sACN") << artNet << sacn << "0=1,32767=63999"
-                                     << "0=0 32767=63998";
-    QTest::newRow("empty") << sacn << sacn << ""
-                           << "";
-    QTest::newRow("twice") << sacn << sacn << "1=5, 1=6"
-                           << "error";
-    QTest::newRow("sACN 0") << sacn << sacn << "0=5"
-                            << "error";
-    QTest::newRow("Art-Net 32768 as target") << sacn << artNet << "1=32768"
-                                             << "error";
-    QTest::newRow("no pair") << sacn << sacn << "1-5"
-                             << "error";
-}
-
-void TestPlayer::universeMap()
-{
-    QFETCH(int, recorded);
-    QFETCH(int, sent);
-    QFETCH(QString, text);
-    QFETCH(QString, pairs);
-    QString error;
-    const auto map = Cli::parseUniverseMap(text, DmxProtocol(recorded), DmxProtocol(sent), &error);
-    if (pairs == QLatin1String("error")) {
-        QVERIFY(!map);
-        QVERIFY(!error.isEmpty());
-        return;
-    }
-    QVERIFY2(map, qPrintable(error));
-    QStringList got;
-    for (const auto& p : *map)
-        got << QStringLiteral("%1=%2").arg(p.first).arg(p.second);
-    QCOMPARE(got.join(' '), pairs);
 }
 
 void TestPlayer::exportCsv_data()

@@ -4,7 +4,6 @@
 #include "networkinterfaces.h"
 #include "quorvelpreferences.h"
 #include "recorddialog.h"
-#include "universenumbers.h"
 #include "versionedsettings.h"
 
 #include <QAbstractItemModelTester>
@@ -104,10 +103,6 @@ class TestRecordDialog : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void universeLists_data();
-    void universeLists();
-    void numberExpressions_data();
-    void numberExpressions();
     void recordEnabled_data();
     void recordEnabled();
     void protocolSwitchClearsUniverseFieldsAndReopenRestores();
@@ -120,61 +115,6 @@ void TestRecordDialog::initTestCase()
 {
     registerConditionMetaTypes();
     registerDmxMetaTypes();
-}
-
-void TestRecordDialog::universeLists_data()
-{
-    QTest::addColumn<DmxProtocol>("protocol");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QList<int>>("expected");
-    QTest::newRow("sACN range and number") << DmxProtocol::Sacn << "1-4, 8" << QList<int>{0, 1, 2, 3, 7};
-    QTest::newRow("Art-Net range and number") << DmxProtocol::ArtNet << "1-4, 8" << QList<int>{1, 2, 3, 4, 8};
-    QTest::newRow("range written downwards") << DmxProtocol::ArtNet << "5 - 3" << QList<int>{3, 4, 5};
-    QTest::newRow("overlaps counted once") << DmxProtocol::ArtNet << "2-3,3,2" << QList<int>{2, 3};
-    QTest::newRow("stops at an unfinished range") << DmxProtocol::ArtNet << "1, 7-" << QList<int>{1};
-    QTest::newRow("stops at the first unreadable part") << DmxProtocol::ArtNet << "1,x,4" << QList<int>{1};
-    QTest::newRow("empty parts dropped") << DmxProtocol::Sacn << ",2,,3," << QList<int>{1, 2};
-    QTest::newRow("sACN 0 has no index") << DmxProtocol::Sacn << "0-1" << QList<int>{0};
-    QTest::newRow("empty") << DmxProtocol::ArtNet << "" << QList<int>{};
-}
-
-void TestRecordDialog::universeLists()
-{
-    QFETCH(DmxProtocol, protocol);
-    QFETCH(QString, text);
-    QFETCH(QList<int>, expected);
-    const bitvector parsed = UniverseNumbers::parseList(text, protocol);
-    QCOMPARE(indexes(parsed), expected);
-    // Shown back as single numbers, which read as the same set.
-    QCOMPARE(UniverseNumbers::parseList(UniverseNumbers::formatList(parsed, protocol), protocol), parsed);
-}
-
-void TestRecordDialog::numberExpressions_data()
-{
-    QTest::addColumn<DmxProtocol>("protocol");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("single");
-    QTest::addColumn<bool>("list");
-    QTest::newRow("Art-Net 0") << DmxProtocol::ArtNet << "0" << true << true;
-    QTest::newRow("sACN 0") << DmxProtocol::Sacn << "0" << false << false;
-    QTest::newRow("sACN 63999") << DmxProtocol::Sacn << "63999" << true << true;
-    QTest::newRow("Art-Net 63999") << DmxProtocol::ArtNet << "63999" << false << false;
-    QTest::newRow("Art-Net 32767") << DmxProtocol::ArtNet << "32767" << true << true;
-    QTest::newRow("Art-Net 32768") << DmxProtocol::ArtNet << "32768" << false << false;
-    QTest::newRow("sACN 64000") << DmxProtocol::Sacn << "64000" << false << false;
-    QTest::newRow("list with spaces") << DmxProtocol::Sacn << "1 - 4, 8" << false << true;
-    QTest::newRow("trailing dash") << DmxProtocol::ArtNet << "1-" << false << false;
-}
-
-void TestRecordDialog::numberExpressions()
-{
-    QFETCH(DmxProtocol, protocol);
-    QFETCH(QString, text);
-    QFETCH(bool, single);
-    QFETCH(bool, list);
-    using UniverseNumbers::Form;
-    QCOMPARE(UniverseNumbers::expression(protocol, Form::Single).match(text).hasMatch(), single);
-    QCOMPARE(UniverseNumbers::expression(protocol, Form::List).match(text).hasMatch(), list);
 }
 
 void TestRecordDialog::recordEnabled_data()
