@@ -71,6 +71,10 @@ public:
     // calls it every kServiceIntervalMs.
     void service();
 
+    // The command's texts; the owner calls it again on each language change, as a QObject
+    // receives none of its own.
+    void retranslate();
+
 signals:
     // The output went on or off, or failed (lastError()).
     void stateChanged();
@@ -88,7 +92,6 @@ private:
     void stopSender();
     void sendFramesAt(std::chrono::milliseconds time);
     void send(Current& current);
-    void retranslate();
 
     TimeCursor* m_cursor;
     SenderFactory m_factory;

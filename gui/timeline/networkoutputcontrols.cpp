@@ -75,17 +75,21 @@ void NetworkOutputControls::apply()
     NetworkOutput::Settings settings;
     settings.protocol = m_protocol->currentData().value<DmxProtocol>();
     settings.interfaceIndex = m_interfaces->interfaceIndexAt(m_interface->currentIndex());
-    QString error;
-    const auto map = UniverseNumbers::parseMap(m_map->text(), m_recorded, settings.protocol, &error);
-    if (map)
-        settings.map = *map;
-    else
-        settings.map = m_output->settings().map;
-    m_message->setText(map ? QString() : error);
-    m_map->setAccessibleDescription(m_message->text());
+    const std::optional<UniverseNumbers::UniverseMap> map = readMap();
+    settings.map = map ? *map : m_output->settings().map;
     m_output->setSettings(settings);
     if (map)
         showState();
+}
+
+std::optional<UniverseNumbers::UniverseMap> NetworkOutputControls::readMap()
+{
+    QString error;
+    const std::optional<UniverseNumbers::UniverseMap> map = UniverseNumbers::parseMap(
+        m_map->text(), m_recorded, m_protocol->currentData().value<DmxProtocol>(), &error);
+    m_message->setText(map ? QString() : error);
+    m_map->setAccessibleDescription(m_message->text());
+    return map;
 }
 
 void NetworkOutputControls::showState()
@@ -123,4 +127,8 @@ void NetworkOutputControls::retranslate()
     m_map->setAccessibleName(tr("Universe mapping"));
     m_map->setToolTip(tr("Send recorded universe 1 as universe 5 and 2 as 6; others keep their number"));
     m_message->setAccessibleName(tr("Network output message"));
+    // The map's message is in the language it was made in: made again, without
+    // touching the output.
+    if (readMap())
+        showState();
 }

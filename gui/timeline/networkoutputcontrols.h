@@ -1,8 +1,11 @@
 #pragma once
 
 #include "dmxtypes.h"
+#include "universenumbers.h"
 
 #include <QWidget>
+
+#include <optional>
 
 class KorrinToolButton;
 class NetworkInterfaceModel;
@@ -42,6 +45,8 @@ protected:
 
 private:
     void apply();
+    // The typed map, showing its message; no value when it does not read.
+    std::optional<UniverseNumbers::UniverseMap> readMap();
     void showState();
     void retranslate();
 

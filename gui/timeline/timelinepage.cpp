@@ -113,6 +113,7 @@ void TimelinePage::changeEvent(QEvent* event)
 
 void TimelinePage::retranslate()
 {
+    m_output->retranslate();
     m_tabs->setAccessibleName(tr("Universes"));
     for (int i = 0; i < m_tabs->count(); ++i)
         m_tabs->setTabText(

@@ -1,4 +1,7 @@
 #include "korrinslider.h"
+#include "korrintoolbutton.h"
+#include "networkoutput.h"
+#include "networkoutputcontrols.h"
 #include "recordingstore.h"
 #include "themeresources.h"
 #include "timecursor.h"
@@ -17,9 +20,12 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <array>
@@ -102,6 +108,17 @@ void activate(QWidget* widget)
     QVERIFY(QTest::qWaitForWindowActive(widget));
 }
 
+// Brackets every text, so that a text set again on the language change shows it.
+class BracketTranslator : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char*, const char* sourceText, const char*, int) const override
+    {
+        return QLatin1Char('[') + QString::fromUtf8(sourceText) + QLatin1Char(']');
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(CellSheetLayout::Input)
@@ -123,6 +140,7 @@ private slots:
     void gridReadsAsRows();
     void pageWithoutUniverses();
     void pageTabsAndKeys();
+    void playToNetworkRetranslates();
     void buttonSetsFollowTrimMode();
 };
 
@@ -393,6 +411,38 @@ void TestTimelineViews::pageTabsAndKeys()
     QTest::keyClick(&page, Qt::Key_Left, Qt::ShiftModifier);
     QCOMPARE(slider->value(), 49);
     QCOMPARE(models.player.rate(), TimelinePlayer::rateForSliderValue(49));
+}
+
+void TestTimelineViews::playToNetworkRetranslates()
+{
+    Models models;
+    TimelinePage page(&models.cursor, &models.timescale, &models.trimState, &models.player);
+    auto* controls = page.findChild<NetworkOutputControls*>();
+    QVERIFY(controls);
+    QAction* action = page.networkOutput()->playToNetworkAction();
+    // A map that does not read leaves its message.
+    QTest::keyClicks(controls->mapEdit(), QStringLiteral("1="));
+    QVERIFY(controls->messageLabel()->text().startsWith(QStringLiteral("'1=':")));
+
+    const auto changeLanguage = [](QTranslator* translator, bool install) {
+        install ? QCoreApplication::installTranslator(translator)
+                : QCoreApplication::removeTranslator(translator);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    };
+    BracketTranslator translator;
+    auto removal = qScopeGuard([&] { changeLanguage(&translator, false); });
+    changeLanguage(&translator, true);
+    QCOMPARE(action->text(), QStringLiteral("[Play to network]"));
+    QCOMPARE(action->toolTip(), QStringLiteral("[Send the frames under the cursor onto the network]"));
+    QCOMPARE(controls->settingsButton()->text(), QStringLiteral("[Output…]"));
+    QCOMPARE(controls->mapEdit()->accessibleName(), QStringLiteral("[Universe mapping]"));
+    QVERIFY2(controls->messageLabel()->text().startsWith(QStringLiteral("['1=':")),
+             qPrintable(controls->messageLabel()->text()));
+
+    removal.dismiss();
+    changeLanguage(&translator, false);
+    QCOMPARE(action->text(), QStringLiteral("Play to network"));
+    QVERIFY(controls->messageLabel()->text().startsWith(QStringLiteral("'1=':")));
 }
 
 void TestTimelineViews::buttonSetsFollowTrimMode()
