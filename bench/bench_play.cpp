@@ -1,14 +1,23 @@
-// Playback timing over the real network path: quorvel-cli play sends a recording whose
-// universes all change every frame from namespace B, and quorvel-cli record stores it in
-// namespace A. Each frame's recorded time (from the receiver's first frame) is compared
-// with the file's time (from its first frame) scaled by the rate: the median and p99 of
-// the absolute error, the drift (mean error in the last second minus that in the first),
+// Playback timing over the real network path: a recording whose universes all change
+// every frame is played from namespace B and recorded by quorvel-cli record in namespace
+// A. Each frame's recorded time (from the receiver's first frame) is compared with the
+// file's time (from its first frame) scaled by the rate: the median and p99 of the
+// absolute error, the drift (mean error in the last second minus that in the first),
 // frames lost, and the player's CPU. The receiver stamps frames on its 1 ms service
 // cadence, so its stamps alone carry up to 1 ms of jitter.
 //
+// Players: quorvel-cli play at each rate; and, side by side at 1x over sACN, the peer
+// (Debian's ola: the same recording exported by quorvel-cli export --format ola, played
+// by ola_recorder --playback through olad with its E1.31 output ports patched to the
+// universes), when it is installed (bench/peer/install-peer.sh). The peer's CPU is
+// ola_recorder's whole life plus olad's over the playback.
+//
 // Needs root (network namespaces). Usage:
 //   bench_play [--seconds 60] [--rates 1,10] [--universes 16] [--fps 44] [--protocol sacn|artnet]
+//              [--broadcast] [--errors FILE] [--no-peer] [--keep]
+#include "childprocess.h"
 #include "netns.h"
+#include "oladaemon.h"
 #include "quorvelproject.h"
 #include "recordingreader.h"
 #include "recordingsettings.h"
@@ -16,21 +25,31 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
 
-using Times = std::vector<std::vector<qint64>>; // per universe, recorded times in ns
+// A frame's number within the source (its first two channels) and its recorded time.
+struct Stamp
+{
+    quint16 frame = 0;
+    qint64 timeNs = 0;
+};
+using Times = std::vector<std::vector<Stamp>>; // per universe, in recorded order
 
 // Every universe changes every frame: a counting channel and a moving one.
 bool writeSource(const QString& path, int universes, int fps, int seconds)
@@ -45,7 +64,8 @@ bool writeSource(const QString& path, int universes, int fps, int seconds)
     if (!store || !store->open(true))
         return false;
     std::array<quint8, 512> v{};
-    const qint64 frames = qint64(fps) * seconds;
+    // Frames are told apart by their number, so it must not wrap.
+    const qint64 frames = std::min<qint64>(qint64(fps) * seconds, 65536);
     for (qint64 k = 0; k < frames; ++k) {
         const qint64 t = k * 1000000000 / fps;
         for (int u = 0; u < universes; ++u) {
@@ -76,27 +96,10 @@ bool readTimes(const QString& path, int universes, Times* times)
     StoredRecord record;
     while (reader.next(&record)) {
         if (record.universe < universes)
-            (*times)[record.universe].push_back(record.timeNs);
+            (*times)[record.universe].push_back(
+                Stamp{quint16(record.values[0] | (record.values[1] << 8)), record.timeNs});
     }
     return true;
-}
-
-qint64 firstTime(const Times& times)
-{
-    qint64 first = std::numeric_limits<qint64>::max();
-    for (const auto& t : times) {
-        if (!t.empty())
-            first = std::min(first, t.front());
-    }
-    return first;
-}
-
-double childCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 struct Figures
@@ -105,24 +108,51 @@ struct Figures
     qint64 frames = 0, lost = 0;
 };
 
-Figures compare(const Times& sent, const Times& got, double rate)
+// errorsPath, when set, receives a line per frame: expected ms, universe, error ms.
+Figures compare(const Times& sent, const Times& got, double rate, const QString& errorsPath)
 {
     Figures f;
-    const qint64 s0 = firstTime(sent), r0 = firstTime(got);
+    // Frames are matched by number, so a lost frame shifts no other; repeats of a frame
+    // (keep-alives) count once, at their first arrival.
+    struct Match
+    {
+        size_t universe;
+        qint64 sentNs, gotNs;
+    };
+    std::vector<Match> matches;
+    for (size_t u = 0; u < sent.size(); ++u) {
+        std::map<quint16, qint64> sentAt;
+        for (const Stamp& s : sent[u])
+            sentAt.emplace(s.frame, s.timeNs);
+        f.frames += qint64(sent[u].size());
+        for (const Stamp& g : got[u]) {
+            const auto it = sentAt.find(g.frame);
+            if (it == sentAt.end())
+                continue;
+            matches.push_back({u, it->second, g.timeNs});
+            sentAt.erase(it);
+        }
+        f.lost += qint64(sentAt.size());
+    }
+    if (matches.empty())
+        return f;
+    // Times count from the earliest frame that arrived, on both sides.
+    const Match first = *std::min_element(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
+        return a.sentNs < b.sentNs || (a.sentNs == b.sentNs && a.gotNs < b.gotNs);
+    });
     std::vector<double> errors; // ms, signed
     std::vector<std::pair<qint64, double>> byTime;
-    for (size_t u = 0; u < sent.size(); ++u) {
-        f.frames += qint64(sent[u].size());
-        f.lost += qint64(sent[u].size()) - qint64(std::min(sent[u].size(), got[u].size()));
-        for (size_t i = 0; i < std::min(sent[u].size(), got[u].size()); ++i) {
-            const double expected = double(sent[u][i] - s0) / rate;
-            const double e = (double(got[u][i] - r0) - expected) / 1e6;
-            errors.push_back(e);
-            byTime.emplace_back(qint64(expected), e);
-        }
+    FILE* out = errorsPath.isEmpty() ? nullptr : std::fopen(qPrintable(errorsPath), "w");
+    for (const Match& m : matches) {
+        const double expected = double(m.sentNs - first.sentNs) / rate;
+        const double e = (double(m.gotNs - first.gotNs) - expected) / 1e6;
+        errors.push_back(e);
+        byTime.emplace_back(qint64(expected), e);
+        if (out)
+            std::fprintf(out, "%.3f\t%zu\t%.3f\n", expected / 1e6, m.universe, e);
     }
-    if (errors.empty())
-        return f;
+    if (out)
+        std::fclose(out);
     std::vector<double> magnitudes;
     for (double e : errors)
         magnitudes.push_back(std::fabs(e));
@@ -160,6 +190,145 @@ bool waitForText(QProcess& process, const QByteArray& text, int timeoutMs, QByte
     return true;
 }
 
+struct Bench
+{
+    QString cli;
+    QString protocol;
+    QString numbers; // the recorded universes as the recorder's numbers
+    int universes = 16;
+    Times sent;
+    const NetnsPair* pair = nullptr;
+};
+
+// Plays while quorvel-cli record in namespace A stores what arrives; the recorded times.
+// play returns the player's CPU seconds, or a negative number when it failed.
+bool recordWhile(const Bench& b, const QString& received, const std::function<double()>& play, Times* got,
+                 double* cpu)
+{
+    QProcess recorder;
+    recorder.start("ip", {"netns", "exec", b.pair->nameA(), b.cli, "record", "-p", b.protocol, "-u",
+                          b.numbers, "-i", b.pair->vethA(), "-o", received, "--force"});
+    QByteArray err;
+    if (!waitForText(recorder, "Waiting for data", 10000, &err)) {
+        std::fprintf(stderr, "recorder did not start: %s\n", err.constData());
+        return false;
+    }
+    *cpu = play();
+    QThread::msleep(300);
+    recorder.terminate(); // SIGTERM: stop and save
+    if (!recorder.waitForFinished(60000) || recorder.exitCode() != 0) {
+        std::fprintf(stderr, "recorder failed: %s\n", recorder.readAllStandardError().constData());
+        return false;
+    }
+    return *cpu >= 0 && readTimes(received, b.universes, got);
+}
+
+void report(const QString& who, const Figures& f)
+{
+    std::printf("%s: %lld frames, %lld lost; error median %.3f ms, p99 %.3f ms, drift %.3f ms; player cpu "
+                "%.2f s\n",
+                qPrintable(who), static_cast<long long>(f.frames), static_cast<long long>(f.lost), f.medianMs,
+                f.p99Ms, f.driftMs, f.cpuSeconds);
+}
+
+void results(const QString& what, const Figures& f)
+{
+    const QByteArray w = what.toUtf8();
+    std::printf("RESULT\tplay\t%s: median error ms\t%.3f\t-\t-\t<= 0.5\n", w.constData(), f.medianMs);
+    std::printf("RESULT\tplay\t%s: p99 error ms\t%.3f\t-\t-\t<= 2\n", w.constData(), f.p99Ms);
+    std::printf("RESULT\tplay\t%s: drift ms\t%.3f\t-\t-\t<= 1\n", w.constData(), std::fabs(f.driftMs));
+    std::printf("RESULT\tplay\t%s: frames lost\t%lld\t-\t-\t0\n", w.constData(),
+                static_cast<long long>(f.lost));
+    std::printf("RESULT\tplay\t%s: player cpu s\t%.2f\t-\t-\t-\n", w.constData(), f.cpuSeconds);
+}
+
+void compared(const QString& what, const Figures& ours, const Figures& peer)
+{
+    const QByteArray w = what.toUtf8();
+    const auto line = [&](const char* measure, double a, double b, const char* target) {
+        std::printf("RESULT\tplay\t%s: %s (vs ola)\t%.3f\t%.3f\t%s\t%s\n", w.constData(), measure, a, b,
+                    b != 0 ? qPrintable(QString::number(a / b, 'f', 2)) : "-", target);
+    };
+    line("median error ms", ours.medianMs, peer.medianMs, "<= 0.5");
+    line("p99 error ms", ours.p99Ms, peer.p99Ms, "<= 2");
+    line("drift ms", std::fabs(ours.driftMs), std::fabs(peer.driftMs), "<= 1");
+    line("frames lost", double(ours.lost), double(peer.lost), "0");
+    line("player cpu s", ours.cpuSeconds, peer.cpuSeconds, "-");
+}
+
+// The source knows no protocol, so its show numbers the universes from 0; the peer sends
+// its universe n as E1.31 universe n, so they are renumbered from 1, as an sACN
+// recording's would be. Lines are "<universe> <values>" and "<delay ms>" after the title.
+bool renumberShow(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    for (int i = 1; i < lines.size(); ++i) {
+        const int space = lines[i].indexOf(' ');
+        if (space > 0)
+            lines[i] = QByteArray::number(lines[i].left(space).toInt() + 1) + lines[i].mid(space);
+    }
+    return ChildProcess::writeFile(path, lines.join('\n'));
+}
+
+// The peer plays the source, exported to its show format, at its only rate (1x).
+bool playPeer(const Bench& b, const QString& source, const QString& folder, const QString& errorsPath,
+              Figures* figures)
+{
+    const std::optional<OlaDaemon::User> user = OlaDaemon::findUser();
+    if (!user) {
+        std::printf("peer: ola is not installed (bench/peer/install-peer.sh); skipped\n");
+        return true;
+    }
+    const QString dir = folder + QStringLiteral("/peer");
+    const QString show = dir + QStringLiteral("/show");
+    QDir().mkpath(dir);
+    if (ChildProcess::run({b.cli, "export", source, "--format", "ola", "-o", show}) != 0) {
+        std::fprintf(stderr, "export --format ola failed\n");
+        return false;
+    }
+    ::chmod(qPrintable(show), 0644);
+    if (!renumberShow(show)) {
+        std::fprintf(stderr, "cannot renumber %s\n", qPrintable(show));
+        return false;
+    }
+    OlaDaemon olad(*user, b.pair->nameB(), dir);
+    if (!olad.start(b.universes, OlaDaemon::Ports::Output, QLatin1String(NetnsPair::addressB))) {
+        std::fprintf(stderr, "%s\n", qPrintable(olad.error()));
+        return false;
+    }
+    QStringList list;
+    for (int u = 1; u <= b.universes; ++u)
+        list << QString::number(u);
+    std::printf("peer: ola %s; ola_recorder --playback SHOW --universes %s through olad (E1.31 output ports "
+                "1-%d patched) in namespace B\n",
+                OlaDaemon::version().constData(), qPrintable(list.join(',')), b.universes);
+    Times got;
+    double cpu = 0;
+    const auto play = [&]() {
+        const double olad0 = olad.cpuSeconds();
+        const pid_t player = ChildProcess::spawn(
+            olad.asPeer() + QStringList{"ola_recorder", "--playback", show, "--universes", list.join(',')},
+            QString(), dir + QStringLiteral("/player.log"));
+        rusage usage{};
+        const int code = ChildProcess::waitExit(player, 600000, &usage);
+        if (code != 0) {
+            std::fprintf(stderr, "ola_recorder --playback failed (%d; log %s/player.log)\n", code,
+                         qPrintable(dir));
+            return -1.0;
+        }
+        return ChildProcess::cpuSeconds(usage) + olad.cpuSeconds() - olad0;
+    };
+    if (!recordWhile(b, folder + QStringLiteral("/received-peer.tvcap"), play, &got, &cpu))
+        return false;
+    *figures = compare(b.sent, got, 1.0, errorsPath);
+    figures->cpuSeconds = cpu;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -172,85 +341,92 @@ int main(int argc, char** argv)
     parser.addOption({"universes", "Universes.", "n", "16"});
     parser.addOption({"fps", "Frames per second per universe.", "n", "44"});
     parser.addOption({"protocol", "artnet or sacn.", "p", "sacn"});
+    parser.addOption({"broadcast", "Art-Net: send by broadcast, not to the polled nodes."});
+    parser.addOption(
+        {"errors", "Write every frame's error to FILE-RATE.tsv (the peer's to FILE-peer.tsv).", "file"});
+    parser.addOption({"no-peer", "Do not run the peer player."});
+    parser.addOption({"keep", "Keep the recordings and the peer's files, and print where."});
     parser.process(app);
     const int seconds = parser.value("seconds").toInt();
-    const int universes = parser.value("universes").toInt();
     const int fps = parser.value("fps").toInt();
-    const QString protocol = parser.value("protocol");
-    const QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/../cli/quorvel-cli");
+    Bench b;
+    b.universes = parser.value("universes").toInt();
+    b.protocol = parser.value("protocol");
+    b.cli = QCoreApplication::applicationDirPath() + QStringLiteral("/../cli/quorvel-cli");
 
     if (!NetnsPair::haveRoot()) {
         std::printf("bench_play: skipped, %s\n", qPrintable(NetnsPair::skipReason()));
         return 0;
     }
     QTemporaryDir dir;
+    dir.setAutoRemove(!parser.isSet("keep"));
+    if (parser.isSet("keep"))
+        std::printf("files kept in %s\n", qPrintable(dir.path()));
+    // The peer's own user reads its show file below it.
+    ::chmod(qPrintable(dir.path()), 0755);
     const QString source = dir.filePath(QStringLiteral("source.tvcap"));
-    if (!writeSource(source, universes, fps, seconds)) {
+    if (!writeSource(source, b.universes, fps, seconds)) {
         std::fprintf(stderr, "cannot write the source recording\n");
         return 1;
     }
-    Times sent;
-    if (!readTimes(source, universes, &sent))
+    if (!readTimes(source, b.universes, &b.sent))
         return 1;
     NetnsPair pair;
     if (!pair.create()) {
         std::fprintf(stderr, "%s\n", qPrintable(pair.error()));
         return 1;
     }
+    b.pair = &pair;
     // Recorded universe numbers: sACN shows index + 1.
-    const QString numbers = protocol == QLatin1String("sacn") ? QStringLiteral("1-%1").arg(universes)
-                                                              : QStringLiteral("0-%1").arg(universes - 1);
-    std::printf("play: %d universes x %d fps x %d s, %s, %s\n", universes, fps, seconds, qPrintable(protocol),
-                qPrintable(cli));
+    b.numbers = b.protocol == QLatin1String("sacn") ? QStringLiteral("1-%1").arg(b.universes)
+                                                    : QStringLiteral("0-%1").arg(b.universes - 1);
+    std::printf("play: %d universes x %d fps x %d s, %s, %s\n", b.universes, fps, seconds,
+                qPrintable(b.protocol), qPrintable(b.cli));
 
+    std::optional<Figures> oursAtOne;
     for (const QString& rateText : parser.value("rates").split(',')) {
         const double rate = rateText.toDouble();
-        const QString received = dir.filePath(QStringLiteral("received-%1.tvcap").arg(rateText));
-        QProcess recorder;
-        recorder.start("ip", {"netns", "exec", pair.nameA(), cli, "record", "-p", protocol, "-u", numbers,
-                              "-i", pair.vethA(), "-o", received});
-        QByteArray err;
-        if (!waitForText(recorder, "Waiting for data", 10000, &err)) {
-            std::fprintf(stderr, "recorder did not start: %s\n", err.constData());
-            return 1;
-        }
-        const double cpuBefore = childCpuSeconds();
-        QProcess player;
-        player.start("ip", {"netns", "exec", pair.nameB(), cli, "play", source, "-p", protocol, "-i",
-                            pair.vethB(), "--rate", rateText, "-q"});
-        if (!player.waitForFinished(seconds * 1000 * 2 / int(std::max(1.0, rate)) + 30000) ||
-            player.exitCode() != 0) {
-            std::fprintf(stderr, "play failed: %s\n", player.readAllStandardError().constData());
-            return 1;
-        }
-        const double cpu = childCpuSeconds() - cpuBefore;
-        QThread::msleep(300);
-        recorder.terminate(); // SIGTERM: stop and save
-        if (!recorder.waitForFinished(60000) || recorder.exitCode() != 0) {
-            std::fprintf(stderr, "recorder failed: %s\n", recorder.readAllStandardError().constData());
-            return 1;
-        }
+        const auto play = [&]() {
+            QStringList args{"ip", "netns",    "exec", pair.nameB(), b.cli,    "play",   source,
+                             "-p", b.protocol, "-i",   pair.vethB(), "--rate", rateText, "-q"};
+            if (parser.isSet("broadcast"))
+                args << "--broadcast";
+            const pid_t player = ChildProcess::spawn(args, QString(), QString());
+            rusage usage{};
+            if (ChildProcess::waitExit(player, seconds * 2000 / int(std::max(1.0, rate)) + 30000, &usage) !=
+                0) {
+                std::fprintf(stderr, "play failed\n");
+                return -1.0;
+            }
+            return ChildProcess::cpuSeconds(usage);
+        };
         Times got;
-        if (!readTimes(received, universes, &got))
+        double cpu = 0;
+        if (!recordWhile(b, dir.filePath(QStringLiteral("received-%1.tvcap").arg(rateText)), play, &got,
+                         &cpu))
             return 1;
-        Figures f = compare(sent, got, rate);
+        const QString errorsPath = parser.isSet("errors")
+                                       ? QStringLiteral("%1-%2.tsv").arg(parser.value("errors"), rateText)
+                                       : QString();
+        Figures f = compare(b.sent, got, rate, errorsPath);
         f.cpuSeconds = cpu;
-        std::printf("rate %sx: %lld frames, %lld lost; error median %.3f ms, p99 %.3f ms, drift %.3f ms; "
-                    "player cpu %.2f s\n",
-                    qPrintable(rateText), static_cast<long long>(f.frames), static_cast<long long>(f.lost),
-                    f.medianMs, f.p99Ms, f.driftMs, f.cpuSeconds);
-        const QByteArray what = QStringLiteral("%1 %2x").arg(protocol, rateText).toUtf8();
-        std::printf("RESULT\tplay\t%s: median error ms\t%.3f\t-\t-\t<= 0.5\n", what.constData(), f.medianMs);
-        std::printf("RESULT\tplay\t%s: p99 error ms\t%.3f\t-\t-\t<= 2\n", what.constData(), f.p99Ms);
-        std::printf("RESULT\tplay\t%s: drift ms\t%.3f\t-\t-\t<= 1\n", what.constData(), std::fabs(f.driftMs));
-        std::printf("RESULT\tplay\t%s: frames lost\t%lld\t-\t-\t0\n", what.constData(),
-                    static_cast<long long>(f.lost));
-        std::printf("RESULT\tplay\t%s: player cpu s\t%.2f\t-\t-\t-\n", what.constData(), f.cpuSeconds);
+        report(QStringLiteral("rate %1x").arg(rateText), f);
+        results(QStringLiteral("%1 %2x").arg(b.protocol, rateText), f);
+        if (rate == 1.0)
+            oursAtOne = f;
     }
-    // The peer player is compared only where its package is installed (bench/peer).
-    if (QStandardPaths::findExecutable(QStringLiteral("ola_recorder")).isEmpty())
-        std::printf("peer: ola is not installed (bench/peer/install-peer.sh); skipped\n");
-    else
-        std::printf("peer: ola found; its playback run is not part of this benchmark yet\n");
+    if (parser.isSet("no-peer") || b.protocol != QLatin1String("sacn") || !oursAtOne) {
+        std::printf("peer: not run (it is compared at 1x over sACN)\n");
+        return 0;
+    }
+    Figures peer;
+    if (!playPeer(b, source, dir.path(),
+                  parser.isSet("errors") ? parser.value("errors") + QStringLiteral("-peer.tsv") : QString(),
+                  &peer))
+        return 1;
+    if (peer.frames > 0) {
+        report(QStringLiteral("peer (ola) 1x"), peer);
+        compared(QStringLiteral("sacn 1x"), *oursAtOne, peer);
+    }
     return 0;
 }

@@ -23,7 +23,9 @@
 // With --repeat N every case runs N times, the recorders alternating; the ratios then
 // compare the median runs (by CPU per frame) and the loss is the worst of all runs. On a
 // shared virtual machine single runs of either recorder vary by a factor of two.
+#include "childprocess.h"
 #include "netns.h"
+#include "oladaemon.h"
 #include "proccpu.h"
 
 #include <QCommandLineParser>
@@ -56,106 +58,12 @@
 namespace {
 
 constexpr const char* kSenderAddress = "198.18.0.2";
+constexpr const char* kRecorderAddress = "198.18.0.1";
 
-// ---- child processes -------------------------------------------------------------------
-// Own fork and exec rather than QProcess: the recorders' CPU time comes from wait4.
-// "ip netns exec", setpriv and env all exec in place, so the pid is the final program's.
-
-pid_t spawn(const QStringList& args, const QString& outPath, const QString& errPath, int* outPipe = nullptr)
-{
-    std::vector<QByteArray> storage;
-    for (const QString& a : args)
-        storage.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& a : storage)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const QByteArray out = outPath.toLocal8Bit(), err = errPath.toLocal8Bit();
-    int fds[2] = {-1, -1};
-    if (outPipe && ::pipe2(fds, O_CLOEXEC) != 0)
-        return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int devNull = ::open("/dev/null", O_RDONLY);
-        ::dup2(devNull, 0);
-        if (outPipe)
-            ::dup2(fds[1], 1);
-        else if (!out.isEmpty())
-            ::dup2(::open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-        if (!err.isEmpty())
-            ::dup2(::open(err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    if (outPipe) {
-        ::close(fds[1]);
-        if (pid < 0)
-            ::close(fds[0]);
-        else
-            *outPipe = fds[0];
-    }
-    return pid;
-}
-
-// Waits for the child; kills it after the timeout. Exit code, or -1 when it did not exit
-// normally. usage receives the child's own resource use.
-int waitExit(pid_t pid, int timeoutMs, rusage* usage = nullptr)
-{
-    rusage ru{};
-    int status = 0;
-    for (int waited = 0;; waited += 20) {
-        const pid_t r = ::wait4(pid, &status, WNOHANG, &ru);
-        if (r == pid)
-            break;
-        if (r < 0)
-            return -1;
-        if (waited >= timeoutMs) {
-            ::kill(pid, SIGKILL);
-            ::wait4(pid, &status, 0, &ru);
-            std::fprintf(stderr, "process %d did not end in time; killed\n", int(pid));
-            break;
-        }
-        QThread::msleep(20);
-    }
-    if (usage)
-        *usage = ru;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool isRunning(pid_t pid)
-{
-    int status = 0;
-    return ::waitpid(pid, &status, WNOHANG) == 0;
-}
-
-int runCommand(const QStringList& args, QByteArray* output = nullptr, int timeoutMs = 30000)
-{
-    int fd = -1;
-    const pid_t pid = spawn(args, QString(), QStringLiteral("/dev/null"), &fd);
-    if (pid < 0)
-        return -1;
-    QByteArray text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-        text.append(buffer, int(std::max<ssize_t>(n, 0)));
-    ::close(fd);
-    if (output)
-        *output = text;
-    return waitExit(pid, timeoutMs);
-}
-
-double seconds(const rusage& ru)
-{
-    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
-bool writeFile(const QString& path, const QByteArray& text)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
-}
+using ChildProcess::isRunning;
+using ChildProcess::spawn;
+using ChildProcess::waitExit;
+using ChildProcess::writeFile;
 
 // ---- measurements ---------------------------------------------------------------------
 
@@ -191,7 +99,7 @@ Sender runSender(const QString& sender, const QString& ns, int universes, int fp
                      pattern,
                      QStringLiteral("--rt")};
     QByteArray out;
-    if (runCommand(args, &out, int(secs * 1000) + 120000) != 0) {
+    if (ChildProcess::run(args, &out, int(secs * 1000) + 120000) != 0) {
         std::fprintf(stderr, "sender failed: %s\n", out.constData());
         return s;
     }
@@ -286,8 +194,7 @@ struct Setup
     QString work;   // a temporary folder that the peer's user can enter
     QString sender; // dmxsender
     QString cli;    // quorvel-cli
-    uid_t peerUid = 0;
-    gid_t peerGid = 0;
+    OlaDaemon::User peer;
     int universes = 16;
     bool keep = false;
 };
@@ -298,30 +205,6 @@ QString universeCsv(int universes)
     for (int u = 1; u <= universes; ++u)
         list << QString::number(u);
     return list.join(QLatin1Char(','));
-}
-
-// Plugins of the Debian build whose configuration files turn them off.
-const char* const kDisabledPlugins[] = {
-    "dummy",   "espnet",           "ftdidmx", "gpio",     "karate",   "kinet",   "milinst",
-    "opendmx", "openpixelcontrol", "osc",     "pathport", "renard",   "sandnet", "shownet",
-    "spi",     "stageprofi",       "uartdmx", "usbdmx",   "usbserial"};
-
-// The configuration folder olad runs with, as files and contents.
-QList<QPair<QString, QByteArray>> peerConfiguration(int universes)
-{
-    QList<QPair<QString, QByteArray>> files;
-    for (const char* plugin : kDisabledPlugins)
-        files.append({QStringLiteral("ola-%1.conf").arg(QLatin1String(plugin)), "enabled = false\n"});
-    files.append({QStringLiteral("ola-e131.conf"),
-                  "enabled = true\nip = 198.18.0.1\ninput_ports = " + QByteArray::number(universes) +
-                      "\noutput_ports = 0\nignore_preview = true\n"});
-    files.append({QStringLiteral("ola-artnet.conf"), "enabled = true\nip = 198.18.0.1\n"});
-    // Device 11-1 is the E1.31 device; input port n is patched to universe n + 1.
-    QByteArray ports;
-    for (int p = 0; p < universes; ++p)
-        ports += "11-1-I-" + QByteArray::number(p) + " = " + QByteArray::number(p + 1) + '\n';
-    files.append({QStringLiteral("ola-port.conf"), ports});
-    return files;
 }
 
 // Counts the universe lines ("<universe> <values>") of a show file; the delay lines
@@ -351,12 +234,6 @@ qint64 showFrames(const QString& path)
     return frames;
 }
 
-QStringList peerUser(const Setup& s)
-{
-    return {QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(s.peerUid),
-            QStringLiteral("--regid=%1").arg(s.peerGid), QStringLiteral("--clear-groups")};
-}
-
 Run runPeer(const Setup& s, const QString& name, int fps, double secs, const QString& pattern)
 {
     Run r;
@@ -366,71 +243,35 @@ Run runPeer(const Setup& s, const QString& name, int fps, double secs, const QSt
         return r;
     }
     const QString dir = s.work + QStringLiteral("/peer-") + name;
-    const QString conf = dir + QStringLiteral("/conf");
-    QDir().mkpath(conf);
-    for (const auto& file : peerConfiguration(s.universes))
-        writeFile(conf + QLatin1Char('/') + file.first, file.second);
-    for (const QString& path : QStringList{dir, conf} + QDir(conf).entryList(QDir::Files)) {
-        const QString full = path.startsWith(QLatin1Char('/')) ? path : conf + QLatin1Char('/') + path;
-        if (::chown(full.toLocal8Bit().constData(), s.peerUid, s.peerGid) != 0)
-            std::fprintf(stderr, "chown %s: %s\n", qPrintable(full), std::strerror(errno));
-    }
-    const QStringList inA{QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"),
-                          pair.nameA()};
-    const pid_t olad =
-        spawn(inA + peerUser(s) +
-                  QStringList{QStringLiteral("env"), QStringLiteral("HOME=") + dir, QStringLiteral("olad"),
-                              QStringLiteral("--config-dir"), conf, QStringLiteral("--no-http"),
-                              QStringLiteral("--no-register-with-dns-sd"), QStringLiteral("--log-level"),
-                              QStringLiteral("2")},
-              dir + QStringLiteral("/olad.out"), dir + QStringLiteral("/olad.log"));
-    const auto stopOlad = [&]() {
-        if (olad > 0 && isRunning(olad)) {
-            ::kill(olad, SIGTERM);
-            waitExit(olad, 20000);
-        }
-    };
-    // Ready when its RPC port answers with every universe patched.
-    bool ready = false;
-    for (int i = 0; i < 150 && !ready && isRunning(olad); ++i) {
-        QThread::msleep(100);
-        QByteArray out;
-        if (runCommand(inA + QStringList{QStringLiteral("ola_uni_info")}, &out) == 0)
-            ready = out.count("Universe ") >= s.universes;
-    }
-    if (!ready) {
-        r.error = QStringLiteral("olad did not start with %1 universes patched (log %2/olad.log)")
-                      .arg(s.universes)
-                      .arg(dir);
-        stopOlad();
+    OlaDaemon olad(s.peer, pair.nameA(), dir);
+    if (!olad.start(s.universes, OlaDaemon::Ports::Input, QLatin1String(kRecorderAddress))) {
+        r.error = olad.error();
         return r;
     }
     const QString show = dir + QStringLiteral("/show");
     const pid_t recorder =
-        spawn(inA + peerUser(s) +
-                  QStringList{QStringLiteral("ola_recorder"), QStringLiteral("--record"), show,
-                              QStringLiteral("--universes"), universeCsv(s.universes)},
+        spawn(olad.asPeer() + QStringList{QStringLiteral("ola_recorder"), QStringLiteral("--record"), show,
+                                          QStringLiteral("--universes"), universeCsv(s.universes)},
               dir + QStringLiteral("/recorder.out"), dir + QStringLiteral("/recorder.log"));
     QThread::msleep(1000); // registers for the universes
     if (!isRunning(recorder)) {
         r.error = QStringLiteral("ola_recorder ended early (log %1/recorder.log)").arg(dir);
-        stopOlad();
         return r;
     }
     r.load0 = loadAverage();
     const qint64 drops0 = socketDrops(pair.nameA());
-    const double oladCpu0 = procStatCpuSeconds(QStringLiteral("/proc/%1/stat").arg(olad));
+    const double oladCpu0 = olad.cpuSeconds();
     r.sender = runSender(s.sender, pair.nameB(), s.universes, fps, secs, pattern);
     QThread::msleep(1000); // the last frames drain
-    const double oladCpu = procStatCpuSeconds(QStringLiteral("/proc/%1/stat").arg(olad)) - oladCpu0;
+    const double oladCpu = olad.cpuSeconds() - oladCpu0;
     r.drops = socketDrops(pair.nameA()) - drops0;
     r.load1 = loadAverage();
     ::kill(recorder, SIGINT);
     rusage ru{};
     const int code = waitExit(recorder, 300000, &ru);
-    stopOlad();
-    r.cpu = oladCpu + seconds(ru);
-    r.cpuExtra = seconds(ru);
+    olad.stop();
+    r.cpu = oladCpu + ChildProcess::cpuSeconds(ru);
+    r.cpuExtra = ChildProcess::cpuSeconds(ru);
     r.stored = showFrames(show);
     r.bytes = QFileInfo(show).size();
     r.ok = r.sender.ok && code == 0 && r.stored >= 0;
@@ -494,14 +335,14 @@ Run runOurs(const Setup& s, const QString& name, int fps, double secs, const QSt
     ::kill(cli, SIGINT);
     rusage ru{};
     const int code = waitExit(cli, 600000, &ru);
-    r.cpu = seconds(ru);
+    r.cpu = ChildProcess::cpuSeconds(ru);
     r.bytes = QFileInfo(file).size();
     QByteArray info;
-    if (code == 0 && runCommand({QStringLiteral("env"), QStringLiteral("HOME=") + dir,
-                                 QStringLiteral("XDG_DATA_HOME=") + dir + QStringLiteral("/data"),
-                                 QStringLiteral("XDG_CONFIG_HOME=") + dir + QStringLiteral("/config"), s.cli,
-                                 QStringLiteral("info"), file, QStringLiteral("--json")},
-                                &info, 300000) == 0) {
+    if (code == 0 && ChildProcess::run({QStringLiteral("env"), QStringLiteral("HOME=") + dir,
+                                        QStringLiteral("XDG_DATA_HOME=") + dir + QStringLiteral("/data"),
+                                        QStringLiteral("XDG_CONFIG_HOME=") + dir + QStringLiteral("/config"),
+                                        s.cli, QStringLiteral("info"), file, QStringLiteral("--json")},
+                                       &info, 300000) == 0) {
         for (const QJsonValue& u :
              QJsonDocument::fromJson(info).object().value(QStringLiteral("universes")).toArray())
             r.stored += qint64(u.toObject().value(QStringLiteral("records")).toDouble());
@@ -597,18 +438,14 @@ int main(int argc, char** argv)
         std::printf("bench_peer needs root (network namespaces); nothing measured.\n");
         return 0;
     }
-    const passwd* user = ::getpwnam("olad");
-    QByteArray which;
-    if (!user || runCommand({QStringLiteral("sh"), QStringLiteral("-c"),
-                             QStringLiteral("command -v olad && command -v ola_recorder")},
-                            &which) != 0) {
+    const std::optional<OlaDaemon::User> peerUser = OlaDaemon::findUser();
+    if (!peerUser) {
         std::printf("bench_peer: the peer (olad, ola_recorder and the olad user) is not installed; run "
                     "bench/peer/install-peer.sh. Nothing measured.\n");
         return 0;
     }
     Setup s;
-    s.peerUid = user->pw_uid;
-    s.peerGid = user->pw_gid;
+    s.peer = *peerUser;
     s.universes = parser.value(universesOption).toInt();
     s.keep = parser.isSet(keepOption);
     s.sender = QCoreApplication::applicationDirPath() + QStringLiteral("/dmxsender");
@@ -637,25 +474,23 @@ int main(int argc, char** argv)
     // The peer's user enters it to reach its own folder.
     ::chmod(s.work.toLocal8Bit().constData(), 0755);
 
-    QByteArray version;
-    runCommand({QStringLiteral("dpkg-query"), QStringLiteral("-W"), QStringLiteral("-f=${Version}"),
-                QStringLiteral("ola")},
-               &version);
+    const QByteArray version = OlaDaemon::version();
     std::printf(
         "peer: ola %s (olad + ola_recorder) as user olad; ours: quorvel-cli record; sACN, %d universes\n",
         version.constData(), s.universes);
     std::printf("olad --config-dir CONF --no-http --no-register-with-dns-sd --log-level 2 in namespace A "
                 "(198.18.0.1), with CONF holding:\n");
-    for (const auto& file : peerConfiguration(s.universes)) {
-        if (file.second == "enabled = false\n")
+    QStringList off;
+    for (const auto& file :
+         OlaDaemon::configuration(s.universes, OlaDaemon::Ports::Input, QLatin1String(kRecorderAddress))) {
+        if (file.second == "enabled = false\n") {
+            off << file.first;
             continue;
+        }
         std::printf("  %s:\n", qPrintable(file.first));
         for (const QByteArray& line : file.second.trimmed().split('\n'))
             std::printf("    %s\n", line.constData());
     }
-    QStringList off;
-    for (const char* plugin : kDisabledPlugins)
-        off << QStringLiteral("ola-%1.conf").arg(QLatin1String(plugin));
     std::printf("  and \"enabled = false\" in each of %s\n", qPrintable(off.join(QStringLiteral(", "))));
     std::printf("ola_recorder --record FILE --universes %s; stopped by SIGINT 1 s after the sender ends\n",
                 qPrintable(universeCsv(s.universes)));
