@@ -14,6 +14,7 @@
 #include "windowgeometry.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QShortcut>
@@ -127,6 +128,18 @@ bool QuorvelGui::recordingEvent(QEvent* event)
 {
     QWidget* recordingPage = page(int(QuorvelAppEngine::Page::Recording));
     return recordingPage ? QCoreApplication::sendEvent(recordingPage, event) : false;
+}
+
+bool QuorvelGui::event(QEvent* event)
+{
+    // The commands' shortcuts act only while the window is active. A window manager
+    // activates it when it appears and again when a modal dialog over it closes; without
+    // one (a bare X server) nothing does, and a closed dialog keeps the activation, so
+    // the window asks for it itself.
+    const bool appearing = event->type() == QEvent::Show && !QApplication::activeWindow();
+    if ((appearing || event->type() == QEvent::WindowUnblocked) && isVisible())
+        activateWindow();
+    return TranslatableWidget<QWidget>::event(event);
 }
 
 void QuorvelGui::hideEvent(QHideEvent* event)

@@ -40,6 +40,7 @@ signals:
     void timelinePageShown();
 
 protected:
+    bool event(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void retranslate() override;
 

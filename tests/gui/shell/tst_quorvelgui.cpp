@@ -8,14 +8,20 @@
 #include "sessionevents.h"
 #include "sessionhandler.h"
 #include "testengine.h"
+#include "timelinepage.h"
+#include "timelineview.h"
+#include "timelinewidget.h"
 #include "timescalemodel.h"
+#include "universechannelsheet.h"
 #include "versionedsettings.h"
 #include "windowgeometry.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -90,6 +96,8 @@ private Q_SLOTS:
     void tabBar();
     void recoveryAtStart_data();
     void recoveryAtStart();
+    void metadataShortcutOnTimeline_data();
+    void metadataShortcutOnTimeline();
 
 private:
     QTemporaryDir m_dir;
@@ -405,6 +413,54 @@ void TestQuorvelGui::recoveryAtStart()
     f.engine.recoveryOffered.clear();
     f.engine.recoveryAnswer = {};
     QDir(root).removeRecursively();
+}
+
+void TestQuorvelGui::metadataShortcutOnTimeline_data()
+{
+    // Where the keyboard focus is when Ctrl+M is pressed, and whether a modal dialog
+    // (as the file chooser or a message) came and went first.
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("dialogFirst");
+    QTest::newRow("window") << "window" << false;
+    QTest::newRow("channel grid") << "channel grid" << false;
+    QTest::newRow("universe tabs") << "universe tabs" << false;
+    QTest::newRow("timeline") << "timeline" << false;
+    QTest::newRow("after a modal dialog") << "window" << true;
+}
+
+void TestQuorvelGui::metadataShortcutOnTimeline()
+{
+    QFETCH(QString, focus);
+    QFETCH(bool, dialogFirst);
+    QTemporaryDir dir;
+    Fixture f(dir.path());
+    QuorvelGui* gui = f.engine.gui();
+    gui->show();
+    QVERIFY(QTest::qWaitForWindowActive(gui));
+    QVERIFY(f.record());
+    auto* page = qobject_cast<TimelinePage*>(gui->page(int(QuorvelAppEngine::Page::Timeline)));
+    QVERIFY(page);
+    if (dialogFirst) {
+        QDialog dialog(gui);
+        dialog.setModal(true);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialog.accept();
+        // Active again within one pass of the event loop, before the next key arrives.
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(QApplication::activeWindow(), gui);
+    const QHash<QString, QWidget*> targets{{"window", gui},
+                                           {"channel grid", page->channelSheet()},
+                                           {"universe tabs", page->universeTabs()},
+                                           {"timeline", page->timelineView()->timelineWidget()}};
+    QWidget* target = targets.value(focus);
+    target->setFocus(Qt::OtherFocusReason);
+    QVERIFY(f.engine.project()->metadata().description.isEmpty());
+
+    // The scripted editor writes its description.
+    QTest::keyClick(target, Qt::Key_M, Qt::ControlModifier);
+    QCOMPARE(f.engine.project()->metadata().description, QStringLiteral("Scripted"));
 }
 
 QTEST_MAIN(TestQuorvelGui)
