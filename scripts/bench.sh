@@ -43,6 +43,7 @@ args_for() {
       bench_project) echo "--minutes 2 --rounds 1" ;;
       bench_capture) echo "--seconds 4 --rates 44,1000 --wide-universes 0" ;;
       bench_peer) echo "--seconds 10 --stress-seconds 5" ;;
+      bench_play) echo "--seconds 10" ;;
     esac
   else
     case "$name" in
@@ -57,7 +58,7 @@ args_for() {
 
 needs_root() {
   case "$1" in
-    bench_capture|bench_peer) return 0 ;;
+    bench_capture|bench_peer|bench_play) return 0 ;;
   esac
   return 1
 }
