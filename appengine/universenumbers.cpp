@@ -102,6 +102,19 @@ QString shownNumber(int index, DmxProtocol protocol)
     return number < 0 ? QString() : QString::number(number);
 }
 
+std::optional<quint16> sentNumber(int index, DmxProtocol protocol)
+{
+    constexpr qint64 kLastArtNet = 32767;
+    constexpr qint64 kLastSacn = 63999;
+    const qint64 number = shownValue(index, protocol);
+    const qint64 last = protocol == DmxProtocol::ArtNet ? kLastArtNet
+                        : protocol == DmxProtocol::Sacn ? kLastSacn
+                                                        : -1;
+    if (number < 0 || number > last)
+        return std::nullopt;
+    return quint16(number);
+}
+
 QString formatList(const bitvector& universes, DmxProtocol protocol)
 {
     QStringList numbers;

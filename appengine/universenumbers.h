@@ -29,6 +29,9 @@ const QRegularExpression& expression(DmxProtocol protocol, Form form);
 qint64 shownValue(int index, DmxProtocol protocol);
 // The same as text; empty for a protocol that is not shown.
 QString shownNumber(int index, DmxProtocol protocol);
+// The number index goes out as in a sending protocol (Art-Net at most 32767, sACN at most
+// 63999); no value when it has none there.
+std::optional<quint16> sentNumber(int index, DmxProtocol protocol);
 
 // All set indexes, ascending, as their shown numbers joined by ", " (no ranges formed).
 QString formatList(const bitvector& universes, DmxProtocol protocol);

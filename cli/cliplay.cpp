@@ -92,9 +92,8 @@ bool sendingNumbers(const PlayOptions& options, const RecordingMetadata& m, QTex
     for (int u = m.universes.findFirst(); u != bitvector::npos; u = m.universes.findNext(u)) {
         const auto mapped = map->find(UniverseIndex(u));
         const UniverseIndex index = mapped == map->end() ? UniverseIndex(u) : mapped->second;
-        const qint64 number = shownUniverseNumber(index, options.protocol);
-        const qint64 limit = options.protocol == DmxProtocol::ArtNet ? 32767 : 63999;
-        if (number > limit) {
+        const std::optional<quint16> number = UniverseNumbers::sentNumber(index, options.protocol);
+        if (!number) {
             printUsageError(
                 err, QStringLiteral("play"),
                 Texts::tr("Universe %1 of the recording has no number among the %2; map it with --map.")
@@ -102,7 +101,7 @@ bool sendingNumbers(const PlayOptions& options, const RecordingMetadata& m, QTex
                     .arg(UniverseNumbers::rangeText(options.protocol)));
             return false;
         }
-        numbers->emplace(UniverseIndex(u), quint16(number));
+        numbers->emplace(UniverseIndex(u), *number);
     }
     for (const auto& pair : *map) {
         if (!m.universes.test(pair.first)) {

@@ -5,6 +5,7 @@
 #include "sacnsender.h"
 #include "timecursor.h"
 #include "universeframereader.h"
+#include "universenumbers.h"
 
 #include <QAction>
 #include <QEvent>
@@ -76,10 +77,9 @@ void NetworkOutput::setSettings(const Settings& settings)
 qint64 NetworkOutput::sentNumber(UniverseIndex universe, const Settings& settings)
 {
     const auto mapped = settings.map.find(universe);
-    const qint64 index = mapped == settings.map.end() ? universe : mapped->second;
-    const bool sacn = settings.protocol == DmxProtocol::Sacn;
-    const qint64 number = sacn ? index + 1 : index;
-    return number <= (sacn ? 63999 : 32767) ? number : -1;
+    const std::optional<quint16> number = UniverseNumbers::sentNumber(
+        mapped == settings.map.end() ? universe : mapped->second, settings.protocol);
+    return number ? qint64(*number) : -1;
 }
 
 void NetworkOutput::turn(bool on)
