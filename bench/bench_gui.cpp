@@ -14,6 +14,7 @@
 #include "mapwatcher.h"
 #include "quorvelproject.h"
 #include "recordingstore.h"
+#include "syntheticrecording.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -163,37 +164,6 @@ private:
     double m_shownMs = -1;
 };
 
-bool writeRecordingFile(const QString& path, int universes, int fps, qint64 frames)
-{
-    QuorvelProject project(true);
-    RecordingSettings settings;
-    settings.protocol = DmxProtocol::None; // a chain without a source: written directly
-    for (int u = 0; u < universes; ++u)
-        settings.universes.set(u);
-    project.startRecording(settings);
-    RecordingStore* store = project.store();
-    if (!store->open(true))
-        return false;
-    QRandomGenerator random(7);
-    std::vector<std::array<quint8, 512>> values(size_t(universes), std::array<quint8, 512>{});
-    for (qint64 k = 0; k < frames; ++k) {
-        const qint64 t = k * 1000000000 / fps;
-        for (int u = 0; u < universes; ++u) {
-            std::array<quint8, 512>& v = values[size_t(u)];
-            for (int i = 0; i < 48; ++i) {
-                const int channel = int(random.bounded(511));
-                v[size_t(channel)] = quint8(v[size_t(channel)] + int(random.bounded(9)) - 4);
-            }
-            v[511] = quint8(k);
-            store->writeFrame(UniverseIndex(u), v.data(), 512, t);
-        }
-    }
-    project.stopRecording();
-    store->flush();
-    project.setDescription(QStringLiteral("Benchmark recording"));
-    return project.save(path);
-}
-
 // Without a display the benchmark runs itself again under xvfb-run.
 int rerunUnderXvfb(char** argv)
 {
@@ -293,7 +263,7 @@ int main(int argc, char** argv)
     const QString file = tmp.filePath(QStringLiteral("long.tvcap"));
     QElapsedTimer timer;
     timer.start();
-    if (!writeRecordingFile(file, universes, fps, frames)) {
+    if (!SyntheticRecording::writeFile(file, universes, fps, frames, SyntheticRecording::Pattern::BusyShow)) {
         std::fprintf(stderr, "bench_gui: cannot write the recording\n");
         return 1;
     }

@@ -20,8 +20,8 @@
 #include "oladaemon.h"
 #include "quorvelproject.h"
 #include "recordingreader.h"
-#include "recordingsettings.h"
 #include "recordingstore.h"
+#include "syntheticrecording.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -50,37 +50,6 @@ struct Stamp
     qint64 timeNs = 0;
 };
 using Times = std::vector<std::vector<Stamp>>; // per universe, in recorded order
-
-// Every universe changes every frame: a counting channel and a moving one.
-bool writeSource(const QString& path, int universes, int fps, int seconds)
-{
-    QuorvelProject project(true);
-    RecordingSettings settings;
-    settings.protocol = DmxProtocol::None; // a chain without a source: written directly
-    for (int u = 0; u < universes; ++u)
-        settings.universes.set(u);
-    project.startRecording(settings);
-    RecordingStore* store = project.store();
-    if (!store || !store->open(true))
-        return false;
-    std::array<quint8, 512> v{};
-    // Frames are told apart by their number, so it must not wrap.
-    const qint64 frames = std::min<qint64>(qint64(fps) * seconds, 65536);
-    for (qint64 k = 0; k < frames; ++k) {
-        const qint64 t = k * 1000000000 / fps;
-        for (int u = 0; u < universes; ++u) {
-            v.fill(0);
-            v[0] = quint8(k);
-            v[1] = quint8(k >> 8);
-            v[size_t(2 + (k + u) % 500)] = 255;
-            store->writeFrame(UniverseIndex(u), v.data(), 512, t);
-        }
-    }
-    project.stopRecording();
-    store->flush();
-    project.setDescription(QStringLiteral("Play benchmark"));
-    return project.save(path);
-}
 
 bool readTimes(const QString& path, int universes, Times* times)
 {
@@ -365,7 +334,10 @@ int main(int argc, char** argv)
     // The peer's own user reads its show file below it.
     ::chmod(qPrintable(dir.path()), 0755);
     const QString source = dir.filePath(QStringLiteral("source.tvcap"));
-    if (!writeSource(source, b.universes, fps, seconds)) {
+    // Frames are told apart by their number, so it must not wrap.
+    const qint64 frames = std::min<qint64>(qint64(fps) * seconds, 65536);
+    if (!SyntheticRecording::writeFile(source, b.universes, fps, frames,
+                                       SyntheticRecording::Pattern::NumberedFrames)) {
         std::fprintf(stderr, "cannot write the source recording\n");
         return 1;
     }

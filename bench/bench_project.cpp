@@ -13,6 +13,7 @@
 // Usage: bench_project [--minutes 30] [--universes 16] [--fps 44] [--rounds 2] [--folder /tmp]
 #include "quorvelproject.h"
 #include "recordingstore.h"
+#include "syntheticrecording.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -171,26 +172,6 @@ bool openInChild(const QString& path, OpenResult* r)
     return true;
 }
 
-// Records like a busy show: a few dozen channels fade a little every frame, and one
-// channel counts, so every frame is a change and becomes a record.
-void writeRecording(RecordingStore* store, int universes, int fps, qint64 frames)
-{
-    QRandomGenerator random(7);
-    std::vector<std::array<quint8, 512>> values(size_t(universes), std::array<quint8, 512>{});
-    for (qint64 k = 0; k < frames; ++k) {
-        const qint64 t = k * 1000000000 / fps;
-        for (int u = 0; u < universes; ++u) {
-            std::array<quint8, 512>& v = values[size_t(u)];
-            for (int i = 0; i < 48; ++i) {
-                const int channel = int(random.bounded(511));
-                v[size_t(channel)] = quint8(v[size_t(channel)] + int(random.bounded(9)) - 4);
-            }
-            v[511] = quint8(k);
-            store->writeFrame(UniverseIndex(u), v.data(), 512, t);
-        }
-    }
-}
-
 void line(const char* what, const char* command, const Timing& ours, const Timing& tar)
 {
     std::printf("%-5s project %7.2f s (cpu %7.2f s)   %s %7.2f s (cpu %7.2f s)   ratio %.2f, cpu %.2f "
@@ -274,19 +255,14 @@ int main(int argc, char** argv)
     qint64 saveHwmKb = 0, beforeSaveHwmKb = 0;
     {
         QuorvelProject project(true);
-        RecordingSettings settings;
-        settings.protocol = DmxProtocol::None; // a chain without a source: written directly
-        for (int u = 0; u < universes; ++u)
-            settings.universes.set(u);
-        project.startRecording(settings);
-        RecordingStore* store = project.store();
-        if (!store->open(true)) {
+        RecordingStore* store = SyntheticRecording::begin(project, universes);
+        if (!store) {
             std::fprintf(stderr, "cannot open the store in %s\n", qPrintable(project.recordingFolderPath()));
             return 1;
         }
         QElapsedTimer timer;
         timer.start();
-        writeRecording(store, universes, fps, frames);
+        SyntheticRecording::write(store, universes, fps, frames, SyntheticRecording::Pattern::BusyShow);
         project.stopRecording();
         store->flush();
         for (int u = 0; u < universes; ++u)
