@@ -57,7 +57,8 @@ int main(int argc, char** argv)
     {
         std::vector<FILE*> files;
         for (int u = 0; u < universes; ++u)
-            files.push_back(std::fopen(tmp.filePath(QString("base%1").arg(u)).toLocal8Bit().constData(), "wb"));
+            files.push_back(
+                std::fopen(tmp.filePath(QString("base%1").arg(u)).toLocal8Bit().constData(), "wb"));
         char line[1100];
         StreamFormat::formatHex(values.data(), 512, line);
         line[1024] = '\n';
@@ -96,7 +97,8 @@ int main(int argc, char** argv)
         writeSecs = seconds(t0, Clock::now());
     }
     const double frames = static_cast<double>(perUniverse * universes);
-    std::printf("  write:  %10.0f frames/s   baseline (plain writes) %10.0f frames/s   ratio %.2f   target >= 200000\n",
+    std::printf("  write:  %10.0f frames/s   baseline (plain writes) %10.0f frames/s   ratio %.2f   target "
+                ">= 200000\n",
                 frames / writeSecs, frames / baseSecs, writeSecs / baseSecs);
     std::printf("RESULT\trecordingstore\twrite frames/s\t%.0f\t%.0f\t%.2f\t>= 200000\n", frames / writeSecs,
                 frames / baseSecs, baseSecs / writeSecs);
@@ -126,7 +128,8 @@ int main(int argc, char** argv)
     baseUs.reserve(lookups);
     std::vector<int> fds;
     for (int u = 0; u < universes; ++u)
-        fds.push_back(::open(store.filePath(static_cast<UniverseIndex>(u)).toLocal8Bit().constData(), O_RDONLY));
+        fds.push_back(
+            ::open(store.filePath(static_cast<UniverseIndex>(u)).toLocal8Bit().constData(), O_RDONLY));
     quint8 out[512];
     char buf[1025];
     for (int i = 0; i < lookups; ++i) {
