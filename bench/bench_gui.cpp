@@ -164,12 +164,14 @@ private:
     double m_shownMs = -1;
 };
 
-// Without a display the benchmark runs itself again under xvfb-run.
+// Without a display the benchmark runs itself again under xvfb-run. -noreset: the server
+// would otherwise reset whenever a measured program ends, and the next start would wait
+// for it or fail to connect.
 int rerunUnderXvfb(char** argv)
 {
     setenv("QUORVEL_BENCH_XVFB", "1", 1);
     std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                            const_cast<char*>("-screen 0 1280x800x24 -nolisten tcp")};
+                            const_cast<char*>("-screen 0 1280x800x24 -nolisten tcp -noreset")};
     for (char** a = argv; *a; ++a)
         args.push_back(*a);
     args.push_back(nullptr);

@@ -19,8 +19,10 @@ for tool in xvfb-run Xvfb xdotool import compare convert python3; do
     exit 0
   fi
 done
+# -noreset: the server would otherwise reset when a journey kills its last client, and a
+# program started during the reset cannot connect.
 if [ -z "${QUORVEL_E2E_DISPLAY:-}" ]; then
-  QUORVEL_E2E_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$0" "$@"
+  QUORVEL_E2E_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -noreset" "$0" "$@"
 fi
 
 source "$ROOT/scripts/e2e-lib.sh"

@@ -17,8 +17,10 @@ done
 [ "$(id -u)" -eq 0 ] || { echo "screenshots: needs root for the network namespaces"; exit 1; }
 SENDER="$BUILD_DIR/bench/dmxsender"
 [ -x "$SENDER" ] || { echo "screenshots: $SENDER is not built (scripts/build.sh)"; exit 1; }
+# -noreset: the server would otherwise reset when a journey kills its last client, and a
+# program started during the reset cannot connect.
 if [ -z "${QUORVEL_E2E_DISPLAY:-}" ]; then
-  QUORVEL_E2E_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$0" "$@"
+  QUORVEL_E2E_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -noreset" "$0" "$@"
 fi
 
 source "$ROOT/scripts/e2e-lib.sh"
