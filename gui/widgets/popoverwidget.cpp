@@ -124,6 +124,20 @@ int placeAlong(int windowLength, int anchorStart, int anchorLength, int length, 
     return start;
 }
 
+// content itself when it takes focus, else its first control in the focus chain that
+// takes focus by Tab; nullptr when there is none.
+QWidget* firstFocusTarget(QWidget* content)
+{
+    if (content->focusPolicy() != Qt::NoFocus || content->focusProxy())
+        return content;
+    for (QWidget* w = content->nextInFocusChain(); w && w != content; w = w->nextInFocusChain()) {
+        if (content->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(content) &&
+            w->isEnabled())
+            return w;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 PopoverWidget::PopoverWidget(QWidget* window, QWidget* anchor, WidgetDelegate* delegate, HoverHighlight hover)
@@ -174,8 +188,10 @@ QPointer<PopoverWidget> showPopover(QWidget* content, QWidget* anchor, const QRe
     popover->raise();
     stack().append(popover);
     updateApplicationFilter();
-    if (content->focusPolicy() != Qt::NoFocus || content->focusProxy())
-        content->setFocus(Qt::PopupFocusReason);
+    // Keyboard users continue inside the popover: a panel that takes no focus itself hands
+    // it to its first control.
+    if (QWidget* target = firstFocusTarget(content))
+        target->setFocus(Qt::PopupFocusReason);
     return popover;
 }
 

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ArrowSide)
@@ -45,6 +46,7 @@ private slots:
     void placement_data();
     void placement();
     void showsInsideTheWindow();
+    void focusGoesToThePanelsFirstControl();
     void alreadyVisibleContentShowsNothing();
     void closingRules_data();
     void closingRules();
@@ -156,6 +158,22 @@ void TestPopover::showsInsideTheWindow()
     QCOMPARE(accessible->role(), QAccessible::Pane);
     QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Note"));
     delete content;
+}
+
+void TestPopover::focusGoesToThePanelsFirstControl()
+{
+    // A panel that takes no focus itself: the keyboard lands on its first control.
+    Window window(QRect(10, 10, 80, 30));
+    QVERIFY(QTest::qWaitForWindowExposed(&window.widget));
+    QPointer<QWidget> panel = new QWidget;
+    auto* layout = new QVBoxLayout(panel);
+    layout->addWidget(new QLabel(QStringLiteral("Note")));
+    auto* first = new QLineEdit;
+    layout->addWidget(first);
+    layout->addWidget(new QLineEdit);
+    QVERIFY(showPopover(panel, window.anchor, window.anchor->rect(), Qt::BottomEdge));
+    QVERIFY(first->hasFocus());
+    delete panel;
 }
 
 void TestPopover::alreadyVisibleContentShowsNothing()
