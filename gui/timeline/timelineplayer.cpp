@@ -5,7 +5,9 @@
 #include "trimregion.h"
 #include "trimstate.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 
@@ -144,6 +146,14 @@ void TimelinePlayer::setRateFromSlider(int value)
 
 bool TimelinePlayer::eventFilter(QObject* watched, QEvent* event)
 {
+    // Space plays, except on a focused button or combo box: those act on Space themselves,
+    // and the keyboard has no other way to press them.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier &&
+        (qobject_cast<QAbstractButton*>(watched) || qobject_cast<QComboBox*>(watched))) {
+        event->accept();
+        return true;
+    }
     if (isPlaying() && event->type() == QEvent::ShortcutOverride) {
         auto* keyEvent = static_cast<QKeyEvent*>(event);
         if (keyEvent->matches(QKeySequence::Cancel)) {

@@ -7,9 +7,11 @@
 #include "trimstate.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -56,6 +58,8 @@ private slots:
     void trimChangesPause_data();
     void trimChangesPause();
     void escape();
+    void spaceLeftToButtons_data();
+    void spaceLeftToButtons();
     void stopReturnsToStart_data();
     void stopReturnsToStart();
     void timerDrivesPlayback();
@@ -111,6 +115,35 @@ bool TestTimelinePlayer::sendEscape()
     event.ignore();
     const bool filtered = QCoreApplication::sendEvent(&focus, &event);
     return filtered && event.isAccepted();
+}
+
+void TestTimelinePlayer::spaceLeftToButtons_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("leftToWidget");
+    QTest::newRow("tool button") << "QToolButton" << int(Qt::NoModifier) << true;
+    QTest::newRow("combo box") << "QComboBox" << int(Qt::NoModifier) << true;
+    QTest::newRow("other widget: plays") << "QWidget" << int(Qt::NoModifier) << false;
+    QTest::newRow("shift+space on a button") << "QToolButton" << int(Qt::ShiftModifier) << false;
+}
+
+void TestTimelinePlayer::spaceLeftToButtons()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, modifiers);
+    QFETCH(bool, leftToWidget);
+    std::unique_ptr<QWidget> widget;
+    if (focus == QLatin1String("QToolButton"))
+        widget = std::make_unique<QToolButton>();
+    else if (focus == QLatin1String("QComboBox"))
+        widget = std::make_unique<QComboBox>();
+    else
+        widget = std::make_unique<QWidget>();
+    QKeyEvent event(QEvent::ShortcutOverride, Qt::Key_Space, Qt::KeyboardModifiers(modifiers));
+    event.ignore();
+    QCoreApplication::sendEvent(widget.get(), &event);
+    QCOMPARE(event.isAccepted(), leftToWidget);
 }
 
 void TestTimelinePlayer::startAtEndBeginsAtStart()
