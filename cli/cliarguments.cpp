@@ -1,5 +1,7 @@
 #include "cliarguments.h"
 
+#include "playbackschedule.h"
+#include "sacnpacket.h"
 #include "timetextconversion.h"
 
 #include <QCommandLineParser>
@@ -436,7 +438,7 @@ std::optional<double> parseRate(const QString& text)
     bool ok = false;
     const double rate = t.toDouble(&ok);
     // A little slack so that 0.1 and 10 written by hand are taken.
-    if (!ok || rate < 0.1 - 1e-9 || rate > 10.0 + 1e-9)
+    if (!ok || rate < PlaybackSchedule::kMinRate - 1e-9 || rate > PlaybackSchedule::kMaxRate + 1e-9)
         return std::nullopt;
     return rate;
 }
@@ -513,7 +515,7 @@ ParseOutcome parsePlayArguments(const QStringList& args, PlayOptions* out)
             return error(Texts::tr("--priority goes with --protocol sacn."));
         bool ok = false;
         out->priority = parser.value(priority).trimmed().toInt(&ok);
-        if (!ok || out->priority < 0 || out->priority > 200)
+        if (!ok || out->priority < 0 || out->priority > Sacn::kMaxPriority)
             return error(
                 Texts::tr("--priority: '%1' is not a priority from 0 to 200.").arg(parser.value(priority)));
     }
