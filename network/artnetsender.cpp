@@ -33,17 +33,10 @@ ArtNetSender::~ArtNetSender()
 
 bool ArtNetSender::start(int interfaceIndex)
 {
-    m_interfaces->enumerate(); // lists once; later calls do nothing
-    if (!m_interfaces->isConnected(interfaceIndex)) {
-        m_lastError = Texts::tr("The network interface is not connected.");
+    const quint32 address = interfaceAddress(*m_interfaces, interfaceIndex, &m_lastError);
+    if (address == 0)
         return false;
-    }
-    m_address = m_interfaces->address(interfaceIndex);
-    if (m_address == 0) {
-        m_lastError = Texts::tr("The network interface has no IPv4 address.");
-        return false;
-    }
-    m_broadcast = m_address | ~m_interfaces->netmask(interfaceIndex);
+    m_broadcast = address | ~m_interfaces->netmask(interfaceIndex);
     // Bound to the Art-Net port, which the nodes' replies go to; shared with a recorder
     // on the same machine.
     if (!m_socket->open(false,

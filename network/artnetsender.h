@@ -45,7 +45,6 @@ private:
     std::unique_ptr<DatagramSocket> m_socket;
     NetworkInterfaceTable* m_interfaces;
     MillisecondClock m_clock;
-    quint32 m_address = 0;
     quint32 m_broadcast = 0;
     qint64 m_nextPollMs = 0;
     QString m_lastError;

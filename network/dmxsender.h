@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class NetworkInterfaceTable;
+
 // Sends the values of universes onto one network interface. Universes are numbered as
 // the protocol numbers them (Art-Net: the Port-Address; sACN: 1 to 63999). Not
 // thread-safe: the thread that plays a recording makes every call.
@@ -22,4 +24,9 @@ public:
     // universe) and closes the socket.
     virtual void stop() = 0;
     virtual QString lastError() const = 0;
+
+protected:
+    // The IPv4 address to send from: that of the interface when it is connected and has
+    // one, else 0 with the reason in error. Lists the interfaces first (once per process).
+    static quint32 interfaceAddress(NetworkInterfaceTable& interfaces, int interfaceIndex, QString* error);
 };

@@ -34,16 +34,9 @@ SacnSender::~SacnSender()
 
 bool SacnSender::start(int interfaceIndex)
 {
-    m_interfaces->enumerate(); // lists once; later calls do nothing
-    if (!m_interfaces->isConnected(interfaceIndex)) {
-        m_lastError = Texts::tr("The network interface is not connected.");
+    const quint32 address = interfaceAddress(*m_interfaces, interfaceIndex, &m_lastError);
+    if (address == 0)
         return false;
-    }
-    const quint32 address = m_interfaces->address(interfaceIndex);
-    if (address == 0) {
-        m_lastError = Texts::tr("The network interface has no IPv4 address.");
-        return false;
-    }
     if (!m_socket->open(false, SocketOptions()) ||
         !m_socket->bind(Ipv4Endpoint(address, 0), interfaceIndex) ||
         !m_socket->setMulticastInterfaceIndex(interfaceIndex) ||
