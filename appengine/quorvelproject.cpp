@@ -374,7 +374,7 @@ bool QuorvelProject::holdsUnsavedRecording(const QString& folderPath)
     return false;
 }
 
-RecordingMetadata QuorvelProject::rebuildMetadata(const QString& folderPath)
+RecordingMetadata QuorvelProject::readLeftMetadata(const QString& folderPath)
 {
     RecordingMetadata metadata;
     QFile file(folderPath + kMetadataName);
@@ -391,19 +391,31 @@ RecordingMetadata QuorvelProject::rebuildMetadata(const QString& folderPath)
             universes.set(name.toInt());
     }
     metadata.universes = universes;
-    RecordingStore store(streams, universes, 0);
+    metadata.duration = 0; // known from the streams only
+    return metadata;
+}
+
+void QuorvelProject::completeFromStreams(RecordingMetadata* metadata, const RecordingStore& store)
+{
+    const bitvector& universes = metadata->universes;
     qint64 lastNs = 0;
-    if (store.open(false)) {
-        for (int u = universes.findFirst(); u != bitvector::npos; u = universes.findNext(u)) {
-            const auto index = static_cast<UniverseIndex>(u);
-            const UniverseStream* stream = store.stream(index);
-            if (stream && !stream->index.empty())
-                lastNs = std::max(lastNs, stream->index.back().first);
-            if (!metadata.frameRates.contains(index) || metadata.frameRates.value(index) <= 0)
-                metadata.frameRates.insert(index, store.frameRate(index));
-        }
+    for (int u = universes.findFirst(); u != bitvector::npos; u = universes.findNext(u)) {
+        const auto index = static_cast<UniverseIndex>(u);
+        const UniverseStream* stream = store.stream(index);
+        if (stream && !stream->index.empty())
+            lastNs = std::max(lastNs, stream->index.back().first);
+        if (!metadata->frameRates.contains(index) || metadata->frameRates.value(index) <= 0)
+            metadata->frameRates.insert(index, store.frameRate(index));
     }
-    metadata.duration = lastNs / 1000000;
+    metadata->duration = lastNs / 1000000;
+}
+
+RecordingMetadata QuorvelProject::rebuildMetadata(const QString& folderPath)
+{
+    RecordingMetadata metadata = readLeftMetadata(folderPath);
+    RecordingStore store(folderPath + QStringLiteral("/recording/"), metadata.universes, 0);
+    if (store.open(false))
+        completeFromStreams(&metadata, store);
     return metadata;
 }
 
@@ -430,15 +442,18 @@ bool QuorvelProject::recover(const QString& folder)
         if (whole < bytes.size() && !stream.resize(whole))
             qCWarning(lcProject) << "cannot cut" << info.fileName() << stream.errorString();
     }
-    m_metadata = rebuildMetadata(folderPath());
+    m_metadata = readLeftMetadata(folderPath());
     m_settings.protocol = m_metadata.dmxProtocol();
     m_settings.universes = m_metadata.universes;
-    m_store =
-        std::make_unique<RecordingStore>(recordingFolderPath(), m_metadata.universes, m_metadata.duration);
+    // One store both completes the metadata and serves the recording: the streams are
+    // read once.
+    m_store = std::make_unique<RecordingStore>(recordingFolderPath(), m_metadata.universes, 0);
     if (!m_store->open(false)) {
         setLastError(tr("The recording's streams cannot be read."));
         return false;
     }
+    completeFromStreams(&m_metadata, *m_store);
+    m_store->setDuration(m_metadata.duration);
     m_identityRenewalPending = false;
     m_unsaved = true;
     writeWorkingMetadata();

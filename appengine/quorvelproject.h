@@ -148,6 +148,12 @@ private:
     struct TrimmedCopy;
     void setDirty(bool dirty);
     void stopSession();
+    // What rebuildMetadata() learns without reading the streams: the "metadata" file (else
+    // protocol unknown) and the universes whose streams exist; duration 0.
+    static RecordingMetadata readLeftMetadata(const QString& folderPath);
+    // The rest from the store opened on those streams: the duration up to the last stored
+    // record and the frame rates the file lacks.
+    static void completeFromStreams(RecordingMetadata* metadata, const RecordingStore& store);
     // Marks the working folder as holding an unsaved recording, or not.
     void setUnsaved(bool unsaved);
     // While unsaved: the metadata beside the streams, so that a crash leaves enough to

@@ -93,6 +93,8 @@ public:
 
     double frameRate(UniverseIndex universe) const;
     qint64 duration() const { return m_durationMs; }
+    // For a store opened on streams whose duration was not known when it was made.
+    void setDuration(qint64 ms) { m_durationMs = ms; }
 
     QString folderPath() const { return m_folder; }
     QString filePath(UniverseIndex universe) const;
