@@ -150,12 +150,10 @@ void CellSheet::paintEvent(QPaintEvent* event)
         QPainter painter(&m_cache);
         if (m_repaintAll)
             painter.fillRect(dirty, palette().base());
-        const int columns = m_layout.columns;
         for (int i = m_firstPainted; i < m_endPainted; ++i) {
             const QRect rect = cellRect(i);
-            if (!rect.intersects(dirty))
-                continue;
-            paintCell(painter, i, rect, i % columns == columns - 1, i + columns >= m_cellCount, m_repaintAll);
+            if (rect.intersects(dirty))
+                paintCell(painter, i, rect);
         }
     }
     m_repaintAll = false;

@@ -57,8 +57,7 @@ protected:
     void setCellHeight(int height);
     void setMinimumCellWidth(int width);
 
-    virtual void paintCell(QPainter& painter, int index, const QRect& rect, bool isLastColumn, bool isLastRow,
-                           bool repaintAll) = 0;
+    virtual void paintCell(QPainter& painter, int index, const QRect& rect) = 0;
 
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -89,13 +89,6 @@ QString UniverseChannelSheet::rowText(int row) const
     return tr("Channels %1 to %2: %3").arg(first + 1).arg(end).arg(values.join(QStringLiteral(", ")));
 }
 
-void UniverseChannelSheet::changeEvent(QEvent* event)
-{
-    CellSheet::changeEvent(event);
-    if (event->type() == QEvent::StyleChange)
-        repaintAll();
-}
-
 void UniverseChannelSheet::paintEvent(QPaintEvent* event)
 {
     const QColor background = QuorvelStyle::colour(Role::ChannelCellBackground);
@@ -146,7 +139,7 @@ const QPixmap& UniverseChannelSheet::cellTemplate(int value, int width)
     return cell;
 }
 
-void UniverseChannelSheet::paintCell(QPainter& painter, int index, const QRect& rect, bool, bool, bool)
+void UniverseChannelSheet::paintCell(QPainter& painter, int index, const QRect& rect)
 {
     if (index >= kChannels)
         return;

@@ -40,10 +40,8 @@ public:
     QString rowText(int row) const;
 
 protected:
-    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void paintCell(QPainter& painter, int index, const QRect& rect, bool isLastColumn, bool isLastRow,
-                   bool repaintAll) override;
+    void paintCell(QPainter& painter, int index, const QRect& rect) override;
 
 private:
     void prepareTexts();
