@@ -86,8 +86,11 @@ void TimelineWidget::updateFont()
 
 void TimelineWidget::setHover(const TimelineHit& hit)
 {
+    // Painting shows only the kind, so moving over the same element repaints nothing.
+    const bool changed = hit.kind != m_hit.kind;
     m_hit = hit;
-    update();
+    if (changed)
+        update();
 }
 
 void TimelineWidget::leaveEvent(QEvent* event)
