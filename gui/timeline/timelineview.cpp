@@ -48,7 +48,7 @@ void keepSizeWhenHidden(QWidget* widget)
 
 TimelineView::TimelineView(TimeCursor* cursor, TimescaleModel* timescale, TrimState* trimState,
                            TimelinePlayer* player, QWidget* parent)
-    : QWidget(parent), m_cursor(cursor), m_timescale(timescale), m_trimState(trimState), m_player(player),
+    : QWidget(parent), m_cursor(cursor), m_trimState(trimState),
       m_timeline(new TimelineWidget(cursor, timescale, trimState, this)), m_timeLabel(new QLabel(this)),
       m_rateLabel(new QLabel), m_rateValueLabel(new QLabel), m_zoomToFitAction(new QAction(this)),
       m_transport(new QWidget(this)), m_editButtons(new QWidget), m_trimButtons(new QWidget),
@@ -56,7 +56,7 @@ TimelineView::TimelineView(TimeCursor* cursor, TimescaleModel* timescale, TrimSt
 {
     setFont(quorvelFont(FontWeight::Normal, 2));
     m_zoomToFitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-    connect(m_zoomToFitAction, &QAction::triggered, m_timescale, &TimescaleModel::zoomToFit);
+    connect(m_zoomToFitAction, &QAction::triggered, timescale, &TimescaleModel::zoomToFit);
 
     auto* transportRow = bareRow(m_transport);
     // The transport is used most: larger icons, apart enough to hit the right one.
@@ -101,11 +101,11 @@ TimelineView::TimelineView(TimeCursor* cursor, TimescaleModel* timescale, TrimSt
     m_rateSlider->setDefaultValue(kRateDefault);
     m_rateSlider->setValue(kRateDefault);
     m_rateSlider->setFixedWidth(kRateSliderWidth);
-    connect(m_rateSlider, &QSlider::valueChanged, m_player, &TimelinePlayer::setRateFromSlider);
+    connect(m_rateSlider, &QSlider::valueChanged, player, &TimelinePlayer::setRateFromSlider);
     m_rateValueLabel->setText(TimelinePlayer::rateText(kRateDefault));
     m_rateValueLabel->setMinimumWidth(
         m_rateValueLabel->fontMetrics().horizontalAdvance(TimelinePlayer::rateText(100)));
-    connect(m_player, &TimelinePlayer::rateTextChanged, m_rateValueLabel, &QLabel::setText);
+    connect(player, &TimelinePlayer::rateTextChanged, m_rateValueLabel, &QLabel::setText);
     m_rateLabel->setBuddy(m_rateSlider);
     auto* rateRow = bareRow(m_rateRow);
     rateRow->addStretch(1);

@@ -49,9 +49,7 @@ private:
     KorrinToolButton* addToolButton(QWidget* parent, QAction* action);
 
     TimeCursor* m_cursor;
-    TimescaleModel* m_timescale;
     TrimState* m_trimState;
-    TimelinePlayer* m_player;
     TimelineWidget* m_timeline;
     QLabel* m_timeLabel;
     QLabel* m_rateLabel;
