@@ -29,7 +29,6 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
-#include <sys/resource.h>
 #include <time.h>
 #include <vector>
 
@@ -60,24 +59,16 @@ double threadCpuMicroseconds()
     return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
 }
 
-double threadCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 // The share of one core the GUI thread uses while the event loop runs for ms.
 double cpuShareOverLoop(int ms)
 {
-    const double cpu0 = threadCpuSeconds();
+    const double cpu0 = threadCpuMicroseconds();
     QElapsedTimer wall;
     wall.start();
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-    return (threadCpuSeconds() - cpu0) / (static_cast<double>(wall.elapsed()) / 1000.0);
+    return (threadCpuMicroseconds() - cpu0) / (static_cast<double>(wall.elapsed()) * 1000.0);
 }
 
 bool writeRecording(const QString& folder, const bitvector& set, qint64 frames)
