@@ -36,13 +36,11 @@ class CellSheet : public QAbstractScrollArea
 public:
     explicit CellSheet(QWidget* parent = nullptr);
 
-    int cellCount() const { return m_cellCount; }
     int cellHeight() const { return m_cellHeight; }
     int minimumCellWidth() const { return m_minimumCellWidth; }
     const CellSheetLayout& cellLayout() const { return m_layout; }
-    // The cells currently in the viewport: [first, end).
+    // The first cell in the viewport.
     int firstPaintedCell() const { return m_firstPainted; }
-    int endPaintedCell() const { return m_endPainted; }
 
     // The cell's rectangle in viewport coordinates at the current scroll position.
     QRect cellRect(int index) const;

@@ -31,9 +31,6 @@ public:
     // no mapping). preferredMac is the preferences' interface, 0 for none.
     void resetFor(DmxProtocol recorded, quint64 preferredMac);
 
-    QWidget* panel() const { return m_panel; }
-    QComboBox* protocolBox() const { return m_protocol; }
-    QComboBox* interfaceBox() const { return m_interface; }
     QLineEdit* mapEdit() const { return m_map; }
     QLabel* messageLabel() const { return m_message; }
     KorrinToolButton* settingsButton() const { return m_settingsButton; }

@@ -74,8 +74,6 @@ public:
     TimelineGeometry(int widgetWidth, const Window& window, const TimelineMetrics& metrics);
 
     const TimelineMetrics& metrics() const { return m_metrics; }
-    const Window& window() const { return m_window; }
-    int widgetWidth() const { return m_widgetWidth; }
     // The width the time range is spread over: the widget less both margins.
     int usableWidth() const { return m_widgetWidth - 2 * m_metrics.margin; }
 

@@ -27,7 +27,6 @@ public:
 
     TimelineWidget* timelineWidget() const { return m_timeline; }
     KorrinSlider* rateSlider() const { return m_rateSlider; }
-    QAction* zoomToFitAction() const { return m_zoomToFitAction; }
     QLabel* timeLabel() const { return m_timeLabel; }
     QLabel* rateValueLabel() const { return m_rateValueLabel; }
     QWidget* transportWidget() const { return m_transport; }

@@ -23,8 +23,6 @@ public:
 
     // A snapshot of the mapping at the current size and model values.
     TimelineGeometry geometryNow() const;
-    HitKind hitKind() const { return m_hit.kind; }
-    double labelWidth() const { return m_labelWidth; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
