@@ -19,8 +19,8 @@
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QToolBar>
-
 #include <QToolButton>
+
 #include <algorithm>
 
 namespace {
@@ -216,18 +216,17 @@ void QuorvelStyle::drawToolButtonPanel(const QStyleOption* option, QPainter* pai
             return;
         break;
     }
-    drawGradientPanel(painter, option->rect, 4, option);
+    drawGradientPanel(painter, option, 4, FocusFrom::Keyboard);
 }
 
-void QuorvelStyle::drawGradientPanel(QPainter* painter, const QRect& rect, qreal radius,
-                                     const QStyleOption* option) const
+void QuorvelStyle::drawGradientPanel(QPainter* painter, const QStyleOption* option, qreal radius,
+                                     FocusFrom from) const
 {
+    const QRect& rect = option->rect;
     QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
     gradient.setColorAt(0, m_palette.colour(ColourRole::ButtonGradientStart));
     gradient.setColorAt(1, m_palette.colour(ColourRole::ButtonGradientStop));
-    const QColor outline =
-        option ? outlineColour(option, FocusFrom::Keyboard) : m_palette.colour(ColourRole::Outline);
-    drawRoundedPanel(painter, rect, radius, QPen(outline, 1), gradient);
+    drawRoundedPanel(painter, rect, radius, QPen(outlineColour(option, from), 1), gradient);
 }
 
 QColor QuorvelStyle::outlineColour(const QStyleOption* option, FocusFrom from) const
@@ -243,6 +242,12 @@ void QuorvelStyle::drawFocusRing(const QStyleOptionComplex* option, QPainter* pa
     if (!(option->state & State_HasFocus) || !(option->state & State_KeyboardFocusChange))
         return;
     switch (styleClass) {
+    case StyleClass::ModalAccentButton:
+    case StyleClass::StopButton:
+        // Filled in the accent or stop colour: the ring goes inside, in their text colour.
+        drawRoundedPanel(painter, QRectF(option->rect).adjusted(2, 2, -2, -2), 3,
+                         QPen(m_palette.colour(ColourRole::AccentButtonText), 1), Qt::NoBrush);
+        return;
     case StyleClass::ModalButton:
     case StyleClass::None:
     case StyleClass::SmallIcon:
@@ -252,20 +257,12 @@ void QuorvelStyle::drawFocusRing(const QStyleOptionComplex* option, QPainter* pa
         if (!(option->state & State_AutoRaise) ||
             (option->state & (State_MouseOver | State_Sunken | State_On)))
             return;
-        drawRoundedPanel(painter, option->rect, 4, QPen(m_palette.colour(ColourRole::AccentButton), 1),
-                         Qt::NoBrush);
-        return;
-    case StyleClass::ModalAccentButton:
-    case StyleClass::StopButton:
-        // Filled in the accent or stop colour: the ring goes inside, in their text colour.
-        drawRoundedPanel(painter, QRectF(option->rect).adjusted(2, 2, -2, -2), 3,
-                         QPen(m_palette.colour(ColourRole::AccentButtonText), 1), Qt::NoBrush);
-        return;
+        break;
     default:
-        drawRoundedPanel(painter, option->rect, 4, QPen(m_palette.colour(ColourRole::AccentButton), 1),
-                         Qt::NoBrush);
-        return;
+        break;
     }
+    drawRoundedPanel(painter, option->rect, 4, QPen(m_palette.colour(ColourRole::AccentButton), 1),
+                     Qt::NoBrush);
 }
 
 void QuorvelStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
@@ -365,7 +362,7 @@ void QuorvelStyle::drawComplexControl(ComplexControl control, const QStyleOption
     switch (control) {
     case CC_ComboBox:
         if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option)) {
-            drawGradientPanel(painter, combo->rect, 2, combo);
+            drawGradientPanel(painter, combo, 2, FocusFrom::Keyboard);
             const QRect arrow = subControlRect(CC_ComboBox, combo, SC_ComboBoxArrow, widget);
             const QPointF corner(arrow.center().x() + 1 - scaledF(8) / 2,
                                  arrow.center().y() + 1 - scaledF(4) / 2);
@@ -396,11 +393,8 @@ void QuorvelStyle::drawComplexControl(ComplexControl control, const QStyleOption
         break;
     case CC_SpinBox:
         if (const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(option)) {
-            QStyleOptionSpinBox focused = *spin;
             // The spin box's own line edit holds the focus, typed into or tabbed to alike.
-            if (spin->state & State_HasFocus)
-                focused.state |= State_KeyboardFocusChange;
-            drawGradientPanel(painter, spin->rect, 2, &focused);
+            drawGradientPanel(painter, spin, 2, FocusFrom::AnyInput);
             const QColor accent = m_palette.colour(ColourRole::AccentButton);
             const QRect up = subControlRect(CC_SpinBox, spin, SC_SpinBoxUp, widget);
             const QRect down = subControlRect(CC_SpinBox, spin, SC_SpinBoxDown, widget);

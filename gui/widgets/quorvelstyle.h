@@ -93,10 +93,6 @@ public:
 
 private:
     void drawToolButtonPanel(const QStyleOption* option, QPainter* painter, StyleClass styleClass) const;
-    // The default button look: a vertical gradient outlined in Outline, or in AccentButton
-    // while option shows the keyboard focus.
-    void drawGradientPanel(QPainter* painter, const QRect& rect, qreal radius,
-                           const QStyleOption* option = nullptr) const;
     // The outline of a framed control: AccentButton while it has the focus (for controls
     // reached by click as well as by keyboard) or only while the keyboard moved the focus.
     enum class FocusFrom
@@ -105,6 +101,9 @@ private:
         Keyboard,
     };
     QColor outlineColour(const QStyleOption* option, FocusFrom from) const;
+    // The default button look over option's rect: a vertical gradient outlined as
+    // outlineColour says.
+    void drawGradientPanel(QPainter* painter, const QStyleOption* option, qreal radius, FocusFrom from) const;
     // A focus ring for tool buttons whose panel has no outline of its own.
     void drawFocusRing(const QStyleOptionComplex* option, QPainter* painter, StyleClass styleClass) const;
     QRect scrollBarRect(const QStyleOptionSlider* bar, SubControl subControl, const QWidget* widget) const;
