@@ -7,10 +7,7 @@
 
 #include <algorithm>
 
-ProgressTask::ProgressTask(const QString& label, qint64 totalUnits, Cancel cancel)
-    : m_label(label), m_total(totalUnits), m_cancel(cancel)
-{
-}
+ProgressTask::ProgressTask(const QString& label, qint64 totalUnits) : m_label(label), m_total(totalUnits) {}
 
 int ProgressTask::percent() const
 {
@@ -21,16 +18,12 @@ int ProgressTask::percent() const
 
 ProgressTask::Outcome ProgressTask::run(QWidget* parent, const std::function<bool()>& work)
 {
-    QProgressDialog dialog(m_label, QString(), 0, m_total > 0 ? 100 : 0, parent);
+    QProgressDialog dialog(m_label, QProgressDialog::tr("Cancel"), 0, m_total > 0 ? 100 : 0, parent);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setMinimumDuration(0);
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);
     dialog.setAccessibleName(m_label);
-    if (m_cancel == Cancel::Allowed)
-        dialog.setCancelButtonText(QProgressDialog::tr("Cancel"));
-    else
-        dialog.setCancelButton(nullptr);
 
     bool ok = false;
     QEventLoop loop;
@@ -54,7 +47,7 @@ ProgressTask::Outcome ProgressTask::run(QWidget* parent, const std::function<boo
     worker->wait();
     delete worker;
     ticker.stop();
-    const bool cancelled = m_cancel == Cancel::Allowed && dialog.wasCanceled();
+    const bool cancelled = dialog.wasCanceled();
     dialog.hide();
     // Work that ended before it saw the cancel did what it was asked: a save then wrote its
     // file, and saying otherwise would be false.

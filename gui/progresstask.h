@@ -22,14 +22,9 @@ public:
         // The user cancelled and the work stopped at its next unit, leaving nothing behind.
         Cancelled,
     };
-    enum class Cancel
-    {
-        Allowed,
-        NotAllowed,
-    };
 
     // totalUnits: the units the work is expected to report (0 when unknown: a busy bar).
-    ProgressTask(const QString& label, qint64 totalUnits, Cancel cancel);
+    ProgressTask(const QString& label, qint64 totalUnits);
 
     // GUI thread. work runs on a worker thread and must not touch widgets; its result
     // decides between Succeeded and Failed. Returns after the work has ended.
@@ -50,7 +45,6 @@ public:
 private:
     QString m_label;
     qint64 m_total;
-    Cancel m_cancel;
     std::atomic<qint64> m_done{0};
     std::atomic<bool> m_cancelled{false};
 };

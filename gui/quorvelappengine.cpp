@@ -5,7 +5,6 @@
 #include "fileutilities.h"
 #include "metadatawidget.h"
 #include "networkinterfacemodel.h"
-#include "progresstask.h"
 #include "quorvelgui.h"
 #include "quorvelicons.h"
 #include "quorvelpreferences.h"
@@ -190,14 +189,12 @@ bool QuorvelAppEngine::mayDiscardRecording()
     }
 }
 
-QuorvelProject* QuorvelAppEngine::createProject(bool forOpening)
+void QuorvelAppEngine::adoptProject(std::unique_ptr<QuorvelProject> project)
 {
-    m_gui->releaseRecording();
-    m_project = std::make_unique<QuorvelProject>(!forOpening);
+    m_project = std::move(project);
     connect(m_project.get(), &QuorvelProject::dirtyStateChanged, this,
             &QuorvelAppEngine::projectDirtyChanged);
     projectDirtyChanged(m_project->isDirty());
-    return m_project.get();
 }
 
 void QuorvelAppEngine::projectDirtyChanged(bool dirty)
@@ -216,7 +213,7 @@ void QuorvelAppEngine::closeProject()
 void QuorvelAppEngine::startRecordingSession(const RecordingSettings& settings)
 {
     if (!m_project)
-        createProject(false);
+        adoptProject(std::make_unique<QuorvelProject>(true));
     action(Command::ExitRecording)->setEnabled(false);
     m_gui->releaseRecording(); // the new recording replaces the store
     m_gui->setPage(int(Page::Recording));
@@ -263,16 +260,16 @@ bool QuorvelAppEngine::openRecording(const QString& path)
     closeProject();
     auto project = std::make_unique<QuorvelProject>(false);
     QuorvelProject* p = project.get();
-    const WorkOutcome outcome =
-        runFileWork(tr("Opening %1").arg(QFileInfo(path).fileName()), 0, true,
+    const ProgressTask::Outcome outcome =
+        runFileWork(tr("Opening %1").arg(QFileInfo(path).fileName()), 0,
                     [p, &path](ProgressReporter* progress) { return p->open(path, progress); });
-    if (outcome == WorkOutcome::Cancelled) {
+    if (outcome == ProgressTask::Outcome::Cancelled) {
         // Its working folder goes with it: nothing of the cancelled open is left.
         project.reset();
         exitRecording();
         return false;
     }
-    if (outcome == WorkOutcome::Failed) {
+    if (outcome == ProgressTask::Outcome::Failed) {
         const QString reason = p->lastError();
         project.reset();
         showMessage(QMessageBox::Critical, tr("Open File"),
@@ -281,9 +278,7 @@ bool QuorvelAppEngine::openRecording(const QString& path)
         exitRecording();
         return false;
     }
-    m_project = std::move(project);
-    connect(p, &QuorvelProject::dirtyStateChanged, this, &QuorvelAppEngine::projectDirtyChanged);
-    projectDirtyChanged(p->isDirty());
+    adoptProject(std::move(project));
     m_recentFiles->add(path);
     action(Command::ExitRecording)->setEnabled(true);
     m_gui->setPage(int(Page::Timeline));
@@ -321,10 +316,7 @@ bool QuorvelAppEngine::recoverRecording(const QString& folder)
         m_gui->setPage(int(Page::Welcome));
         return false;
     }
-    m_project = std::move(project);
-    connect(m_project.get(), &QuorvelProject::dirtyStateChanged, this,
-            &QuorvelAppEngine::projectDirtyChanged);
-    projectDirtyChanged(m_project->isDirty());
+    adoptProject(std::move(project));
     action(Command::ExitRecording)->setEnabled(true);
     m_gui->setPage(int(Page::Timeline));
     return true;
@@ -364,14 +356,14 @@ bool QuorvelAppEngine::saveRecording()
     const bool trimmed =
         range.endMs > range.startMs && (range.startMs > 0 || range.endMs < p->recordingDuration());
     const qint64 chunks = folderBytes(p->recordingFolderPath()) / FileArchive::kCopyChunkSize + 1;
-    const WorkOutcome outcome =
-        runFileWork(tr("Saving %1").arg(QFileInfo(path).fileName()), chunks, true,
+    const ProgressTask::Outcome outcome =
+        runFileWork(tr("Saving %1").arg(QFileInfo(path).fileName()), chunks,
                     [p, path, range, trimmed](ProgressReporter* progress) {
                         return trimmed ? p->save(path, range, progress) : p->save(path, progress);
                     });
-    if (outcome != WorkOutcome::Succeeded) {
+    if (outcome != ProgressTask::Outcome::Succeeded) {
         // The recording stays open and dirty; nothing is added to the recent files.
-        if (outcome == WorkOutcome::Failed)
+        if (outcome == ProgressTask::Outcome::Failed)
             showMessage(QMessageBox::Critical, tr("Save Recording"),
                         tr("The recording could not be saved to %1.").arg(QDir::toNativeSeparators(path)) +
                             QStringLiteral("\n\n") + p->lastError());
@@ -552,19 +544,9 @@ void QuorvelAppEngine::openHelpUrl(const QString& path)
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-QuorvelAppEngine::WorkOutcome
-QuorvelAppEngine::runFileWork(const QString& label, qint64 totalUnits, bool cancellable,
-                              const std::function<bool(ProgressReporter*)>& work)
+ProgressTask::Outcome QuorvelAppEngine::runFileWork(const QString& label, qint64 totalUnits,
+                                                    const std::function<bool(ProgressReporter*)>& work)
 {
-    ProgressTask task(label, totalUnits,
-                      cancellable ? ProgressTask::Cancel::Allowed : ProgressTask::Cancel::NotAllowed);
-    switch (task.run(dialogParent(), [&task, &work] { return work(&task); })) {
-    case ProgressTask::Outcome::Succeeded:
-        return WorkOutcome::Succeeded;
-    case ProgressTask::Outcome::Failed:
-        return WorkOutcome::Failed;
-    case ProgressTask::Outcome::Cancelled:
-        break;
-    }
-    return WorkOutcome::Cancelled;
+    ProgressTask task(label, totalUnits);
+    return task.run(dialogParent(), [&task, &work] { return work(&task); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "progresstask.h"
 #include "recordingsettings.h"
 #include "recoverablerecording.h"
 #include "sessionhandler.h"
@@ -14,7 +15,6 @@
 
 class NetworkInterfaceModel;
 class PersistentRecentFiles;
-class ProgressReporter;
 class QAction;
 class QuorvelGui;
 class QuorvelPreferences;
@@ -133,19 +133,14 @@ protected:
         QStringList discard; // folders to delete
     };
     virtual RecoveryChoice askAboutRecoverable(const QList<RecoverableRecording>& found);
-    // Runs file work with a progress dialog; work runs on a worker thread.
-    enum class WorkOutcome
-    {
-        Succeeded,
-        Failed,
-        Cancelled,
-    };
-    virtual WorkOutcome runFileWork(const QString& label, qint64 totalUnits, bool cancellable,
-                                    const std::function<bool(ProgressReporter*)>& work);
+    // Runs file work with a cancellable progress dialog; work runs on a worker thread.
+    virtual ProgressTask::Outcome runFileWork(const QString& label, qint64 totalUnits,
+                                              const std::function<bool(ProgressReporter*)>& work);
 
 private:
     void createActions();
-    QuorvelProject* createProject(bool forOpening);
+    // Makes project the open one, its dirty state shown by the window and Save.
+    void adoptProject(std::unique_ptr<QuorvelProject> project);
     void closeProject();
     void projectDirtyChanged(bool dirty);
     QWidget* dialogParent() const;

@@ -85,10 +85,10 @@ protected:
         ++saveRequests;
         return savePath;
     }
-    WorkOutcome runFileWork(const QString&, qint64, bool,
-                            const std::function<bool(ProgressReporter*)>& work) override
+    ProgressTask::Outcome runFileWork(const QString&, qint64,
+                                      const std::function<bool(ProgressReporter*)>& work) override
     {
-        return work(nullptr) ? WorkOutcome::Succeeded : WorkOutcome::Failed;
+        return work(nullptr) ? ProgressTask::Outcome::Succeeded : ProgressTask::Outcome::Failed;
     }
 };
 
