@@ -1,10 +1,8 @@
 #include "quorvelapp.h"
 
-#include "iconlookup.h"
-#include "quorvelicons.h"
-
 #include "developermode.h"
 #include "fileopenedevent.h"
+#include "iconlookup.h"
 #include "popoverwidget.h"
 #include "quorvelappengine.h"
 #include "quorvelcrashservices.h"

@@ -11,11 +11,11 @@
 #include <QVBoxLayout>
 
 RecoveryDialog::RecoveryDialog(const QList<RecoverableRecording>& found, QWidget* parent)
-    : QuorvelDialog(parent), m_found(found), m_title(new QLabel), m_text(new QLabel), m_list(new QListWidget),
+    : QuorvelDialog(parent), m_title(new QLabel), m_text(new QLabel), m_list(new QListWidget),
       m_recoverAction(new QAction(this)), m_discardAction(new QAction(this)), m_laterAction(new QAction(this))
 {
     m_text->setWordWrap(true);
-    for (const RecoverableRecording& r : m_found) {
+    for (const RecoverableRecording& r : found) {
         auto* item = new QListWidgetItem(describe(r), m_list);
         item->setData(Qt::UserRole, r.folderPath);
     }

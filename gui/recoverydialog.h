@@ -29,7 +29,6 @@ private:
     void discardSelected();
     void updateActions();
 
-    QList<RecoverableRecording> m_found;
     QLabel* m_title;
     QLabel* m_text;
     QListWidget* m_list;
