@@ -2,6 +2,7 @@
 
 #include "clicommands.h"
 #include "clisignals.h"
+#include "fileutilities.h"
 #include "logging.h"
 #include "quorvelpreferences.h"
 #include "quorvelproject.h"
@@ -375,8 +376,8 @@ bool Recorder::saveTo(const QString& path)
     note(Texts::tr("Saving to %1.").arg(path));
     std::unique_ptr<SaveProgress> progress;
     if (!m_options.quiet)
-        progress = std::make_unique<SaveProgress>(
-            m_status, path, SaveProgress::folderBytes(m_project->recordingFolderPath()));
+        progress =
+            std::make_unique<SaveProgress>(m_status, path, folderBytes(m_project->recordingFolderPath()));
     const bool ok = m_project->save(path, progress.get());
     m_status.finish();
     if (!ok) {

@@ -3,7 +3,6 @@
 #include "filearchive.h"
 
 #include <QCoreApplication>
-#include <QDirIterator>
 
 #include <algorithm>
 
@@ -23,15 +22,4 @@ void SaveProgress::stepAdvanced(int units)
     m_shown = percent;
     m_status.show(QCoreApplication::translate("QuorvelCli", "Saving to %1: %2%").arg(m_target).arg(percent),
                   m_status.isTerminal() ? StatusLine::Timing::Throttled : StatusLine::Timing::Now);
-}
-
-qint64 SaveProgress::folderBytes(const QString& folder)
-{
-    qint64 total = 0;
-    QDirIterator it(folder, QDir::Files);
-    while (it.hasNext()) {
-        it.next();
-        total += it.fileInfo().size();
-    }
-    return total;
 }

@@ -18,9 +18,6 @@ public:
     void stepAdvanced(int units) override;
     void stepEnded() override {}
 
-    // The size of the stream files in a folder.
-    static qint64 folderBytes(const QString& folder);
-
 private:
     StatusLine& m_status;
     QString m_target;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 #include <array>
@@ -90,6 +91,17 @@ QString fileErrorText(int code)
     if (code < 0 || code >= int(texts.size()))
         return QCoreApplication::translate("FileUtils", "Unknown error");
     return QCoreApplication::translate("FileUtils", texts[size_t(code)]);
+}
+
+qint64 folderBytes(const QString& folder)
+{
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
 }
 
 QString sanitiseFileName(const QString& name)

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// File helpers shared by both programs: the recursive delete, the texts of file-device
+// File helpers shared by both programs: the recursive delete, a folder's size, the texts of file-device
 // error codes, file-name cleaning and the assertion reporter. All run on the caller's
 // thread and keep no state of their own.
 
@@ -13,6 +13,9 @@ bool deleteRecursively(const QString& path, bool keepTop = false);
 
 // The text for a QFileDevice::FileError code, translated in the context "FileUtils".
 QString fileErrorText(int code);
+
+// The total size of the files directly in folder (not below it): a recording's streams.
+qint64 folderBytes(const QString& folder);
 
 // Replaces the characters that a file name cannot hold on either platform by "_" and
 // drops one leading "." so the file does not come out hidden.

@@ -29,7 +29,6 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -38,17 +37,6 @@ namespace {
 const QString kLastRecordingKey = QStringLiteral("File/LastRecordingFile");
 const QString kCompanionKey = QStringLiteral("Preference/System/CompanionName");
 const QString kExtension = QStringLiteral("tvcap");
-
-qint64 folderBytes(const QString& folder)
-{
-    qint64 total = 0;
-    QDirIterator it(folder, QDir::Files);
-    while (it.hasNext()) {
-        it.next();
-        total += it.fileInfo().size();
-    }
-    return total;
-}
 
 } // namespace
 
