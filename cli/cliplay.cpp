@@ -151,11 +151,14 @@ int runPlay(const PlayOptions& options, QTextStream& out, QTextStream& err, CliA
     Player::Settings settings;
     settings.rate = options.rate;
     settings.loop = options.loop;
-    if (!project.store() ||
-        !recordingRange(options.from, options.to, project.recordingDuration(), QStringLiteral("play"), err,
+    if (!project.store()) {
+        err << options.file << ": " << Texts::tr("Unable to read the recording's streams") << Qt::endl;
+        return ExitFailure;
+    }
+    if (!recordingRange(options.from, options.to, project.recordingDuration(), QStringLiteral("play"), err,
                         &settings.fromNs, &settings.toNs) ||
         !sendingNumbers(options, m, err, &settings.numbers))
-        return project.store() ? ExitUsage : ExitFailure;
+        return ExitUsage;
 
     const int interfaceIndex = findInterface(options.interfaceText, currentInterfaces());
     if (interfaceIndex < 0) {
