@@ -150,6 +150,7 @@ void CellSheet::paintEvent(QPaintEvent* event)
         QPainter painter(&m_cache);
         if (m_repaintAll)
             painter.fillRect(dirty, palette().base());
+        preparePainter(painter);
         for (int i = m_firstPainted; i < m_endPainted; ++i) {
             const QRect rect = cellRect(i);
             if (rect.intersects(dirty))

@@ -55,6 +55,9 @@ protected:
     void setCellHeight(int height);
     void setMinimumCellWidth(int width);
 
+    // Sets the painter state all cells share, once per paint event before its cells.
+    virtual void preparePainter(QPainter& painter) const = 0;
+    // Paints one cell; the painter's state may only be what preparePainter set.
     virtual void paintCell(QPainter& painter, int index, const QRect& rect) = 0;
 
     void changeEvent(QEvent* event) override;

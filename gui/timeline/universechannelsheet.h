@@ -41,6 +41,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void preparePainter(QPainter& painter) const override;
     void paintCell(QPainter& painter, int index, const QRect& rect) override;
 
 private:
