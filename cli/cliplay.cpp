@@ -1,14 +1,12 @@
-#include "artnetsender.h"
 #include "cliapplication.h"
 #include "clicommands.h"
 #include "clisignals.h"
 #include "playbackclock.h"
+#include "playbacksender.h"
 #include "player.h"
-#include "quorvelpreferences.h"
 #include "quorvelproject.h"
 #include "recordingreader.h"
 #include "recordingstore.h"
-#include "sacnsender.h"
 #include "statusline.h"
 #include "timetextconversion.h"
 
@@ -167,17 +165,10 @@ int runPlay(const PlayOptions& options, QTextStream& out, QTextStream& err, CliA
                             .arg(options.interfaceText));
         return ExitUsage;
     }
-    std::unique_ptr<DmxSender> sender;
-    if (options.protocol == DmxProtocol::ArtNet) {
-        sender = std::make_unique<ArtNetSender>(options.broadcast ? ArtNetSender::Destination::Broadcast
-                                                                  : ArtNetSender::Destination::PolledNodes);
-    } else {
-        QuorvelPreferences preferences;
-        const QByteArray uuid = preferences.sacnCid().toRfc4122();
-        Sacn::Cid cid{};
-        std::copy(uuid.begin(), uuid.end(), cid.begin());
-        sender = std::make_unique<SacnSender>(cid, QByteArrayLiteral("Quorvel"), quint8(options.priority));
-    }
+    const std::unique_ptr<DmxSender> sender = makePlaybackSender(
+        options.protocol,
+        options.broadcast ? ArtNetSender::Destination::Broadcast : ArtNetSender::Destination::PolledNodes,
+        quint8(options.priority));
     if (!sender->start(interfaceIndex)) {
         err << options.interfaceText << ": " << sender->lastError() << Qt::endl;
         return ExitFailure;

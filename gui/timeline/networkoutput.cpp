@@ -1,8 +1,7 @@
 #include "networkoutput.h"
 
-#include "artnetsender.h"
-#include "quorvelpreferences.h"
-#include "sacnsender.h"
+#include "playbacksender.h"
+#include "sacnpacket.h"
 #include "timecursor.h"
 #include "universeframereader.h"
 #include "universenumbers.h"
@@ -13,18 +12,10 @@
 namespace {
 
 constexpr int kChannels = 512;
-constexpr quint8 kSacnPriority = 100;
 
 std::unique_ptr<DmxSender> realSender(DmxProtocol protocol)
 {
-    if (protocol == DmxProtocol::Sacn) {
-        QuorvelPreferences preferences;
-        const QByteArray uuid = preferences.sacnCid().toRfc4122();
-        Sacn::Cid cid{};
-        std::copy(uuid.begin(), uuid.end(), cid.begin());
-        return std::make_unique<SacnSender>(cid, QByteArrayLiteral("Quorvel"), kSacnPriority);
-    }
-    return std::make_unique<ArtNetSender>(ArtNetSender::Destination::PolledNodes);
+    return makePlaybackSender(protocol, ArtNetSender::Destination::PolledNodes, Sacn::kDefaultPriority);
 }
 
 } // namespace
