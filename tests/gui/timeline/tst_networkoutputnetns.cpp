@@ -1,7 +1,7 @@
 // "Play to network" with the real senders in network namespace B and quorvel-cli record in
 // namespace A: the frames under the cursor arrive while scrubbing and while playing, in
 // order, in both protocols.
-#include "../../cli/clitestsupport.h"
+#include "clitestsupport.h"
 #include "netns.h"
 #include "networkinterfaces.h"
 #include "networkoutput.h"
