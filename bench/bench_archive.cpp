@@ -131,14 +131,6 @@ bool unpack(const QString& archivePath, const QString& target, Timing* elapsed)
     return true;
 }
 
-qint64 folderBytes(const QString& folder)
-{
-    qint64 total = 0;
-    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files))
-        total += info.size();
-    return total;
-}
-
 } // namespace
 
 int main(int argc, char** argv)

@@ -53,7 +53,8 @@ qint64 residentKb(qint64 pid)
     return -1;
 }
 
-qint64 folderBytes(const QString& folder)
+// Everything below folder, hidden files included: the working folder as it grows.
+qint64 treeBytes(const QString& folder)
 {
     qint64 bytes = 0;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -138,14 +139,14 @@ public:
         QElapsedTimer timer;
         timer.start();
         qint64 last = residentKb(pid());
-        qint64 lastBytes = folderBytes(folder);
+        qint64 lastBytes = treeBytes(folder);
         QElapsedTimer steady;
         steady.start();
         const auto moved = [](qint64 before, qint64 now) { return std::abs(now - before) * 100 > before; };
         while (timer.elapsed() < qint64(timeoutS) * 1000) {
             QThread::msleep(250);
             const qint64 now = residentKb(pid());
-            const qint64 bytes = folderBytes(folder);
+            const qint64 bytes = treeBytes(folder);
             if (now < 0)
                 return -1;
             if (moved(last, now) || moved(lastBytes, bytes)) {

@@ -87,7 +87,7 @@ bool runCommand(const QString& program, const QStringList& arguments, Timing* t,
     return true;
 }
 
-qint64 folderBytes(const QString& folder, int* files = nullptr)
+qint64 streamBytes(const QString& folder, int* files = nullptr)
 {
     qint64 total = 0;
     const QFileInfoList list = QDir(folder).entryInfoList(QDir::Files);
@@ -269,7 +269,7 @@ int main(int argc, char** argv)
             writtenRecords += store->recordCount(UniverseIndex(u));
         project.setDescription(QStringLiteral("Benchmark recording"));
         int files = 0;
-        dataBytes = folderBytes(project.recordingFolderPath(), &files);
+        dataBytes = streamBytes(project.recordingFolderPath(), &files);
         std::printf(
             "written in %.1f s: %lld records in %d files, %.0f MB, duration %lld ms, working folder %s\n",
             seconds(timer), static_cast<long long>(writtenRecords), files, double(dataBytes) / 1048576,
@@ -329,7 +329,7 @@ int main(int argc, char** argv)
                         {QStringLiteral("-xzf"), tarFile, QStringLiteral("-C"), tarTarget}, &t))
             return 1;
         tarOpens.push_back(t);
-        same = same && folderBytes(tarTarget + QStringLiteral("/recording")) == dataBytes;
+        same = same && streamBytes(tarTarget + QStringLiteral("/recording")) == dataBytes;
         std::printf("  round %d: open %.2f s (index rebuild %.2f s), tar -xzf %.2f s\n", round + 1,
                     o.timing.wall, o.indexWall, t.wall);
         std::fflush(stdout);
