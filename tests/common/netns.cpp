@@ -2,8 +2,10 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -65,7 +67,22 @@ bool NetnsPair::create()
         if (!ip(s))
             return false;
     }
-    return true;
+    // The kernel passes a new link's carrier on with a delay of up to a second, and drops
+    // what is sent before: wait until both ends are up, or a test's first datagrams vanish.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QByteArray a0, b1;
+        if (exec(a, {"cat", QStringLiteral("/sys/class/net/%1/operstate").arg(vethA())}, &a0) == 0 &&
+            exec(b, {"cat", QStringLiteral("/sys/class/net/%1/operstate").arg(vethB())}, &b1) == 0 &&
+            a0.trimmed() == "up" && b1.trimmed() == "up")
+            return true;
+        if (waited.elapsed() > 5000) {
+            m_error = QStringLiteral("the veth pair did not come up within 5 s");
+            return false;
+        }
+        QThread::msleep(20);
+    }
 }
 
 void NetnsPair::destroy()
