@@ -423,6 +423,12 @@ int runValues(const ValuesOptions& options, QTextStream& out, QTextStream& err)
                             .arg(m.duration));
         return ExitUsage;
     }
+    // Zeros would read as a blackout that was recorded.
+    if (!project.store() || project.store()->recordCount(*index) == 0) {
+        err << options.file << ": "
+            << Texts::tr("No data was received on universe %1.").arg(options.universe.trimmed()) << Qt::endl;
+        return ExitFailure;
+    }
     quint8 values[kDmxChannels] = {};
     // No record yet at that time: the grid shows zeros.
     if (!project.store() || !project.store()->readFrame(*index, options.at.count(), values))

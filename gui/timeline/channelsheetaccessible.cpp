@@ -92,7 +92,8 @@ UniverseChannelSheet* ChannelSheetAccessible::sheet() const
 
 int ChannelSheetAccessible::childCount() const
 {
-    return sheet()->cellLayout().rows;
+    // Without data the sheet's description says so and there are no rows to read.
+    return sheet()->showsNoData() ? 0 : sheet()->cellLayout().rows;
 }
 
 QAccessibleInterface* ChannelSheetAccessible::child(int index) const

@@ -8,3 +8,8 @@ bool RecordingStoreFrameReader::readFrame(quint16 universe, std::chrono::millise
 {
     return m_store && m_store->isOpen() && m_store->readFrame(universe, time.count(), values);
 }
+
+bool RecordingStoreFrameReader::hasFrames(quint16 universe) const
+{
+    return m_store && m_store->recordCount(universe) > 0;
+}

@@ -12,6 +12,7 @@ public:
     explicit RecordingStoreFrameReader(RecordingStore* store);
 
     bool readFrame(quint16 universe, std::chrono::milliseconds time, quint8* values) override;
+    bool hasFrames(quint16 universe) const override;
 
 private:
     RecordingStore* m_store;

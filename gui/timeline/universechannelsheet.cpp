@@ -60,6 +60,7 @@ void UniverseChannelSheet::setUniverse(int universe)
 
 void UniverseChannelSheet::refresh()
 {
+    setNoData(m_reader && m_universe >= 0 && !m_reader->hasFrames(static_cast<quint16>(m_universe)));
     std::array<quint8, kChannels> values{};
     if (!m_reader || m_universe < 0 ||
         !m_reader->readFrame(static_cast<quint16>(m_universe), m_cursor->time(), values.data()))
@@ -74,6 +75,22 @@ void UniverseChannelSheet::refresh()
     }
     m_values = values;
     updateCells(first, last);
+}
+
+QString UniverseChannelSheet::noDataText()
+{
+    return tr("No data was received on this universe");
+}
+
+void UniverseChannelSheet::setNoData(bool noData)
+{
+    if (noData == m_noData)
+        return;
+    m_noData = noData;
+    // No cells to scroll through; the message fills the viewport.
+    setVerticalScrollBarPolicy(noData ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    setAccessibleDescription(noData ? noDataText() : QString());
+    repaintAll();
 }
 
 QString UniverseChannelSheet::rowText(int row) const
@@ -91,6 +108,10 @@ QString UniverseChannelSheet::rowText(int row) const
 
 void UniverseChannelSheet::paintEvent(QPaintEvent* event)
 {
+    if (m_noData) {
+        paintNoData();
+        return;
+    }
     const QColor background = QuorvelStyle::colour(Role::ChannelCellBackground);
     const QColor shading = QuorvelStyle::colour(Role::ChannelCellShading);
     const QColor outline = QuorvelStyle::colour(Role::Outline);
@@ -107,6 +128,19 @@ void UniverseChannelSheet::paintEvent(QPaintEvent* event)
         m_widerTemplates.fill(QPixmap());
     }
     CellSheet::paintEvent(event);
+}
+
+void UniverseChannelSheet::paintNoData()
+{
+    // Straight onto the viewport: the cell cache is painted again in full once cells show.
+    QPainter painter(viewport());
+    const QRect area = viewport()->rect();
+    painter.fillRect(area, palette().base());
+    painter.setPen(palette().color(QPalette::Text));
+    painter.setFont(quorvelFont(FontWeight::Normal, 3));
+    const int margin = ScreenScale::scaled(20);
+    painter.drawText(area.adjusted(margin, margin, -margin, -margin), Qt::AlignCenter | Qt::TextWordWrap,
+                     noDataText());
 }
 
 const QPixmap& UniverseChannelSheet::cellTemplate(int value, int width)

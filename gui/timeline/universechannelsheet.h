@@ -35,6 +35,10 @@ public:
 
     // Reads the shown universe's frame at the cursor; all zeros when there is none.
     void refresh();
+    // The shown universe was recorded without a single frame: the grid shows a message
+    // in place of the cells.
+    bool showsNoData() const { return m_noData; }
+    static QString noDataText();
 
     // "Channels 1 to 12: 0, 255, …" for one row, read by screen readers.
     QString rowText(int row) const;
@@ -46,10 +50,13 @@ protected:
 
 private:
     void prepareTexts();
+    void setNoData(bool noData);
+    void paintNoData();
 
     TimeCursor* m_cursor;
     UniverseFrameReader* m_reader = nullptr;
     int m_universe = NoUniverse;
+    bool m_noData = false;
     std::array<quint8, kChannels> m_values{};
     // A cell without its channel number for every value, at both column widths: painting a
     // changed cell is one copy and one text. Dropped when the colours or the size change.

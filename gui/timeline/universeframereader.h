@@ -14,4 +14,11 @@ public:
 
     // Fills values (512 bytes); false when there is no frame for that universe and time.
     virtual bool readFrame(quint16 universe, std::chrono::milliseconds time, quint8* values) = 0;
+    // False for a universe that was recorded without a single frame (or not at all): its
+    // grid says so instead of showing zeros, which would read as a blackout.
+    virtual bool hasFrames(quint16 universe) const
+    {
+        Q_UNUSED(universe)
+        return true;
+    }
 };

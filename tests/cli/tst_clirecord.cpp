@@ -1,6 +1,7 @@
 // quorvel-cli end to end with the random source, which needs no network: the program runs
 // as its own process, and its files are checked against the recording engine in-process.
 #include "clitestsupport.h"
+#include "filearchive.h"
 #include "quorvelproject.h"
 #include "recordingstore.h"
 
@@ -29,6 +30,23 @@ QList<int> frameValues(QuorvelProject& project, int universe, qint64 ms)
     for (quint8 v : values)
         list << v;
     return list;
+}
+
+// sACN universe 1 with one record; universe 2 recorded without any.
+bool writeSilentUniverseFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QuorvelProjectHeader().write(f);
+    FileArchive archive;
+    if (!archive.open(FileArchive::Write, &f, ArchiveFormat::TarGz))
+        return false;
+    archive.addData("0\n05\n", QStringLiteral("recording/0"));
+    archive.addData(QByteArray(), QStringLiteral("recording/1"));
+    archive.addData(R"({"protocol":"sACN","duration":10,"universes":[{"number":0},{"number":1}]})",
+                    QStringLiteral("metadata"));
+    return archive.close();
 }
 
 QStringList sortedKeys(const QJsonObject& o)
@@ -240,6 +258,9 @@ void TestCliRecord::errors_data()
                                   << "missing.tvcap: File doesn't exist";
     QTest::newRow("not a recording") << QStringList{"info", "junk.tvcap"} << 1
                                      << "junk.tvcap: Unrecognised file format";
+    QTest::newRow("values of a universe without data")
+        << QStringList{"values", "silent.tvcap", "-u", "2"} << 1
+        << "silent.tvcap: No data was received on universe 2.";
     QTest::newRow("shorter than a header")
         << QStringList{"values", "short.tvcap", "-u", "1"} << 1 << "short.tvcap: Unrecognised file format";
     QTest::newRow("a folder") << QStringList{"trim", "folder", "--from", "0", "--to", "1", "-o", "x.tvcap"}
@@ -262,6 +283,7 @@ void TestCliRecord::errors()
         QVERIFY(short_.open(QIODevice::WriteOnly));
         short_.write("Cag");
         QVERIFY(QDir(m_cli->path("work")).mkdir("folder"));
+        QVERIFY(writeSilentUniverseFile(m_cli->work("silent.tvcap")));
     }
     const CliResult r = m_cli->run(args);
     QVERIFY(!r.crashed);
@@ -271,7 +293,8 @@ void TestCliRecord::errors()
     if (exitCode == 2)
         QVERIFY2(r.err.contains("\nUsage: quorvel-cli"), r.err.constData());
     // Nothing was written into the working folder.
-    QCOMPARE(QDir(m_cli->path("work")).entryList(QDir::Files), (QStringList{"junk.tvcap", "short.tvcap"}));
+    QCOMPARE(QDir(m_cli->path("work")).entryList(QDir::Files),
+             (QStringList{"junk.tvcap", "short.tvcap", "silent.tvcap"}));
 }
 
 void TestCliRecord::help_data()

@@ -66,11 +66,19 @@ void sendWheel(QWidget* widget, double x, int delta, Qt::KeyboardModifiers modif
     QApplication::sendEvent(widget, &event);
 }
 
-// Universe 3 with two frames (channel 1 at 10, then at 200 from 500 ms) over one second.
-void writeRecording(const QString& folder)
+// Universe 3 with two frames (channel 1 at 10, then at 200 from 500 ms) over one second;
+// universe 5 recorded without any.
+bitvector recordedUniverses()
 {
     bitvector universes(kUniverseCount);
     universes.set(3);
+    universes.set(5);
+    return universes;
+}
+
+void writeRecording(const QString& folder)
+{
+    const bitvector universes = recordedUniverses();
     RecordingStore store(folder, universes, 0);
     QVERIFY(store.open(true));
     std::array<quint8, 512> values{};
@@ -298,12 +306,14 @@ void TestTimelineViews::sheetReadsTheCursorsFrame_data()
     QTest::addColumn<qint64>("time");
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("last");
-    QTest::newRow("first frame") << 3 << 0LL << 10 << 1;
-    QTest::newRow("second frame") << 3 << 500LL << 200 << 1;
-    QTest::newRow("last millisecond") << 3 << 1000LL << 200 << 1;
-    QTest::newRow("past the duration") << 3 << 1001LL << 0 << 0;
-    QTest::newRow("universe not recorded") << 4 << 0LL << 0 << 0;
-    QTest::newRow("no universe") << -1 << 0LL << 0 << 0;
+    QTest::addColumn<bool>("noData"); // the grid says so instead of showing zeros
+    QTest::newRow("first frame") << 3 << 0LL << 10 << 1 << false;
+    QTest::newRow("second frame") << 3 << 500LL << 200 << 1 << false;
+    QTest::newRow("last millisecond") << 3 << 1000LL << 200 << 1 << false;
+    QTest::newRow("past the duration") << 3 << 1001LL << 0 << 0 << false;
+    QTest::newRow("recorded without frames") << 5 << 500LL << 0 << 0 << true;
+    QTest::newRow("universe not recorded") << 4 << 0LL << 0 << 0 << true;
+    QTest::newRow("no universe") << -1 << 0LL << 0 << 0 << false;
 }
 
 void TestTimelineViews::sheetReadsTheCursorsFrame()
@@ -312,10 +322,10 @@ void TestTimelineViews::sheetReadsTheCursorsFrame()
     QFETCH(qint64, time);
     QFETCH(int, first);
     QFETCH(int, last);
+    QFETCH(bool, noData);
     QTemporaryDir dir;
     writeRecording(dir.path());
-    bitvector universes(kUniverseCount);
-    universes.set(3);
+    const bitvector universes = recordedUniverses();
     RecordingStore store(dir.path(), universes, 1000);
     QVERIFY(store.open(false));
 
@@ -332,6 +342,18 @@ void TestTimelineViews::sheetReadsTheCursorsFrame()
     sheet->setUniverse(universe);
     QCOMPARE(int(sheet->value(0)), first);
     QCOMPARE(int(sheet->value(511)), last);
+    QCOMPARE(sheet->showsNoData(), noData);
+    // A screen reader hears the message rather than rows of zeros.
+    page.resize(800, 600);
+    page.show();
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(sheet);
+    QCOMPARE(grid->text(QAccessible::Description),
+             noData ? QStringLiteral("No data was received on this universe") : QString());
+    QCOMPARE(grid->childCount() == 0, noData);
+    // Back on a universe with frames, the cells show again.
+    sheet->setUniverse(3);
+    QVERIFY(!sheet->showsNoData());
+    QVERIFY(grid->childCount() > 0);
 }
 
 void TestTimelineViews::gridReadsAsRows()
