@@ -19,6 +19,13 @@
 
 #include <QCommandLineParser>
 #include <QMessageBox>
+#include <QSessionManager>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 const QString QuorvelApp::kInstanceKey =
     QStringLiteral("QuorvelAppSingleInstance-{3A7C19E4-5B2D-4F86-9C10-7E4B2D8A61F5}");
@@ -26,6 +33,18 @@ const QString QuorvelApp::kInstanceKey =
 namespace {
 // Registered at program load, before any event is posted.
 const QEvent::Type g_startupEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+const int kTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+int g_terminationPipe[2] = {-1, -1};
+
+// Any thread the kernel picks: only async-signal-safe calls.
+extern "C" void onTerminationSignal(int)
+{
+    const int savedErrno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_terminationPipe[1], &byte, 1);
+    errno = savedErrno;
+}
 } // namespace
 
 QuorvelApp::QuorvelApp(int& argc, char** argv, const QString& instanceKey) : QApplication(argc, argv)
@@ -40,6 +59,7 @@ QuorvelApp::QuorvelApp(int& argc, char** argv, const QString& instanceKey) : QAp
                              QMessageBox::Ok);
         return;
     }
+    watchTerminationSignals();
     const StartOptions options = parseArguments(arguments());
     if (options.developerMode)
         DeveloperMode::setEnabled(true);
@@ -52,6 +72,44 @@ QuorvelApp::QuorvelApp(int& argc, char** argv, const QString& instanceKey) : QAp
 QuorvelApp::~QuorvelApp()
 {
     m_engine.reset();
+    if (!m_terminationNotifier)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (int signal : kTerminationSignals)
+        ::sigaction(signal, &action, nullptr);
+    delete m_terminationNotifier;
+    for (int& fd : g_terminationPipe) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+void QuorvelApp::watchTerminationSignals()
+{
+    if (::pipe2(g_terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        g_terminationPipe[0] = g_terminationPipe[1] = -1;
+        return;
+    }
+    m_terminationNotifier = new QSocketNotifier(g_terminationPipe[0], QSocketNotifier::Read, this);
+    connect(m_terminationNotifier, &QSocketNotifier::activated, this, &QuorvelApp::terminationRequested);
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : kTerminationSignals)
+        ::sigaction(signal, &action, nullptr);
+}
+
+void QuorvelApp::terminationRequested()
+{
+    char buffer[16];
+    while (::read(g_terminationPipe[0], buffer, sizeof buffer) > 0) {
+    }
+    if (m_engine)
+        m_engine->keepUnsavedWork();
+    quit();
 }
 
 bool QuorvelApp::isOnlyInstance() const
@@ -102,6 +160,9 @@ void QuorvelApp::startUp()
     setupResourcePaths();
     m_engine.reset();
     m_engine = createEngine();
+    // A logout must not wait on a question about a running capture: it is kept.
+    connect(this, &QGuiApplication::commitDataRequest, m_engine.get(),
+            [this](QSessionManager&) { m_engine->keepRunningRecording(); });
     connect(m_engine->preferences(), &Preferences::valueChanged, this, [this](uint id, const QVariant&) {
         if (id == QuorvelPreferences::Theme) {
             setupResourcePaths();

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class QSocketNotifier;
 class QuorvelAppEngine;
 class SingleInstance;
 
@@ -49,7 +50,12 @@ protected:
 
 private:
     void startUp();
+    // SIGTERM, SIGINT and SIGHUP reach the GUI thread through a pipe: unsaved work is
+    // kept and the program quits instead of dying with the capture running.
+    void watchTerminationSignals();
+    void terminationRequested();
 
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<QuorvelAppEngine> m_engine;
+    QSocketNotifier* m_terminationNotifier = nullptr;
 };

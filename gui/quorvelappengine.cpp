@@ -1,5 +1,6 @@
 #include "quorvelappengine.h"
 
+#include "dmxsource.h"
 #include "filearchive.h"
 #include "filedialogs.h"
 #include "fileutilities.h"
@@ -11,6 +12,7 @@
 #include "quorvelproject.h"
 #include "recentfiles.h"
 #include "recorddialog.h"
+#include "recordingsession.h"
 #include "recordingstore.h"
 #include "recoverydialog.h"
 #include "restartdialog.h"
@@ -30,6 +32,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QUrl>
 
 namespace {
@@ -73,6 +76,8 @@ QuorvelAppEngine::QuorvelAppEngine(VersionedSettings& settings, QObject* parent)
 
 QuorvelAppEngine::~QuorvelAppEngine()
 {
+    // However the program ends, a running capture is not thrown away with its folder.
+    keepRunningRecording();
     delete m_trimState;
     delete m_timescale;
     delete m_player;
@@ -175,6 +180,39 @@ bool QuorvelAppEngine::mayDiscardRecording()
     default:
         return false;
     }
+}
+
+bool QuorvelAppEngine::isRecording() const
+{
+    const RecordingSession* session = m_project ? m_project->session() : nullptr;
+    const AbstractDmxSource* source = session && session->chain() ? session->chain()->source() : nullptr;
+    return source && source->state() != SourceState::Idle;
+}
+
+bool QuorvelAppEngine::keepRunningRecording()
+{
+    if (!isRecording())
+        return false;
+    keepOpenRecording();
+    return true;
+}
+
+void QuorvelAppEngine::keepUnsavedWork()
+{
+    if (isRecording() ||
+        (m_project && m_project->isDirty() && QuorvelProject::holdsUnsavedRecording(m_project->folderPath())))
+        keepOpenRecording();
+}
+
+void QuorvelAppEngine::keepOpenRecording()
+{
+    m_ending = true;
+    m_player->stop();
+    // Nothing may read the store once the project lets go of it.
+    m_gui->releaseRecording();
+    // The project stays, empty: a flow still waiting on a dialog finds it and deletes
+    // nothing with it.
+    m_project->keepRecording(QString());
 }
 
 void QuorvelAppEngine::adoptProject(std::unique_ptr<QuorvelProject> project)
@@ -414,9 +452,15 @@ void QuorvelAppEngine::showHelp()
 
 bool QuorvelAppEngine::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_gui && event->type() == QEvent::Close && !mayDiscardRecording()) {
-        event->ignore();
-        return true;
+    if (watched == m_gui && event->type() == QEvent::Close) {
+        // A running capture is never discarded by a close: it is stopped and kept. One
+        // that ended by itself while the question was open is a finished recording.
+        const bool declined =
+            (isRecording() && !askToStopAndKeep()) || (!keepRunningRecording() && !mayDiscardRecording());
+        if (declined) {
+            event->ignore();
+            return true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }
@@ -429,6 +473,8 @@ void QuorvelAppEngine::recordingStarted(const QDateTime& startTime)
 
 void QuorvelAppEngine::recordingStopped(const StoppedRecordingEvent& event)
 {
+    if (m_ending)
+        return;
     if (m_project && m_project->recordingDuration() != 0) {
         m_project->stopRecording();
         m_gui->setPage(int(Page::Timeline));
@@ -475,6 +521,21 @@ QMessageBox::StandardButton QuorvelAppEngine::askToSaveChanges()
     box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Cancel);
     return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+bool QuorvelAppEngine::askToStopAndKeep()
+{
+    QMessageBox box(dialogParent());
+    box.setIcon(QMessageBox::Question);
+    box.setText(tr("Stop recording and keep it?"));
+    box.setInformativeText(tr("The recording is kept as unsaved work, which %1 offers to recover at its "
+                              "next start.")
+                               .arg(QCoreApplication::applicationName()));
+    QPushButton* keep = box.addButton(tr("Stop and Keep"), QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(keep);
+    box.exec();
+    return box.clickedButton() == keep;
 }
 
 std::optional<RecordingSettings> QuorvelAppEngine::askForRecordingSettings(const RecordingSettings* initial)

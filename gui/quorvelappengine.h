@@ -77,6 +77,15 @@ public:
 
     // The unsaved-changes question: true when the open recording may be discarded.
     bool mayDiscardRecording();
+    // Whether a capture runs: waiting for its start, recording or finishing.
+    bool isRecording() const;
+    // For when the program ends: stops a running capture and keeps what it recorded in its
+    // working folder as an unsaved recording, offered for recovery at the next start.
+    // Later session events of that capture are ignored. True when one was kept.
+    bool keepRunningRecording();
+    // For an end that cannot ask (a termination signal): also keeps a finished recording
+    // that was never saved.
+    void keepUnsavedWork();
     void startRecordingSession(const RecordingSettings& settings);
     // The recording page's Stop.
     void stopRecording();
@@ -118,6 +127,8 @@ public:
 protected:
     // The user's side of the flows; tests answer them without dialogs.
     virtual QMessageBox::StandardButton askToSaveChanges();
+    // Closing while recording: true to stop and keep the recording, false to go on.
+    virtual bool askToStopAndKeep();
     // nullopt when cancelled; initial is the recording to start from (Restart), if any.
     virtual std::optional<RecordingSettings> askForRecordingSettings(const RecordingSettings* initial);
     virtual bool askToRestart();
@@ -142,6 +153,8 @@ private:
     // Makes project the open one, its dirty state shown by the window and Save.
     void adoptProject(std::unique_ptr<QuorvelProject> project);
     void closeProject();
+    // Stops the capture and leaves the working folder behind as unsaved work.
+    void keepOpenRecording();
     void projectDirtyChanged(bool dirty);
     QWidget* dialogParent() const;
 
@@ -157,4 +170,6 @@ private:
     TimescaleModel* m_timescale = nullptr;
     TrimState* m_trimState = nullptr;
     TimelinePlayer* m_player = nullptr;
+    // A capture was kept on the way out: its stop event must not start a new recording.
+    bool m_ending = false;
 };

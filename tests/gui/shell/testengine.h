@@ -14,6 +14,8 @@ public:
     using QuorvelAppEngine::RecoveryChoice;
 
     QMessageBox::StandardButton saveAnswer = QMessageBox::Cancel;
+    bool stopAndKeepAnswer = false;
+    int stopAndKeepQuestions = 0;
     QString savePath;
     int questions = 0;
     int settingsRequests = 0;
@@ -34,6 +36,11 @@ protected:
     {
         ++questions;
         return saveAnswer;
+    }
+    bool askToStopAndKeep() override
+    {
+        ++stopAndKeepQuestions;
+        return stopAndKeepAnswer;
     }
     std::optional<RecordingSettings> askForRecordingSettings(const RecordingSettings*) override
     {

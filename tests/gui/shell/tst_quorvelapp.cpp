@@ -1,6 +1,7 @@
 #include "developermode.h"
 #include "quorvelapp.h"
 #include "quorvelpreferences.h"
+#include "quorvelproject.h"
 #include "singleinstance.h"
 #include "testengine.h"
 #include "versionedsettings.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +62,8 @@ private Q_SLOTS:
     void secondInstanceRefused();
     void lockOfKilledProcessTakenOver();
     void themeToggle();
+    // Last: the quit it causes ends every event loop started after it.
+    void terminationSignalKeepsRecording();
 };
 
 void TestQuorvelApp::startupOrder()
@@ -152,6 +156,25 @@ void TestQuorvelApp::themeToggle()
     engine->themeAction()->trigger();
     QCOMPARE(engine->preferences()->theme(), QStringLiteral("dark"));
     QCOMPARE(QDir::searchPaths("tvrn"), dark);
+}
+
+void TestQuorvelApp::terminationSignalKeepsRecording()
+{
+    QTRY_VERIFY(app()->engine());
+    TestEngine* engine = app()->testEngine();
+    RecordingSettings settings;
+    settings.protocol = DmxProtocol::Random;
+    settings.universes.set(2);
+    engine->startRecordingSession(settings);
+    const QString folder = engine->project()->folderPath();
+    QTRY_VERIFY_WITH_TIMEOUT(QuorvelProject::holdsUnsavedRecording(folder), 10000);
+    QVERIFY(engine->isRecording());
+    // As a service manager or a logout ends the program: stopped, kept, and not held.
+    QVERIFY(::raise(SIGTERM) == 0);
+    QTRY_VERIFY(!engine->isRecording());
+    QVERIFY(QuorvelProject::holdsUnsavedRecording(folder));
+    QVERIFY(!WorkingFolder::isHeldByLiveProcess(folder));
+    QDir(folder).removeRecursively();
 }
 
 int main(int argc, char** argv)

@@ -3,6 +3,7 @@
 #include "quorvelstyle.h"
 #include "quorveltabbar.h"
 #include "recentfiles.h"
+#include "recoverablerecording.h"
 #include "recoverydialog.h"
 #include "screenscale.h"
 #include "sessionevents.h"
@@ -68,6 +69,17 @@ struct Fixture
         return QTest::qWaitFor([this] { return engine.gui()->currentPage() == 2; }, 10000);
     }
 
+    // Starts the random source until the user stops it and waits until records are stored.
+    bool recordUntilStored()
+    {
+        RecordingSettings s;
+        s.protocol = DmxProtocol::Random;
+        s.universes.set(1);
+        engine.startRecordingSession(s);
+        return QTest::qWaitFor(
+            [this] { return QuorvelProject::holdsUnsavedRecording(engine.project()->folderPath()); }, 10000);
+    }
+
     VersionedSettings settings;
     TestEngine engine;
     SessionRouter router;
@@ -86,6 +98,9 @@ private Q_SLOTS:
     void unsavedChangesQuestion_data();
     void unsavedChangesQuestion();
     void closeAsksAboutChanges();
+    void closeWhileRecording_data();
+    void closeWhileRecording();
+    void quitWhileRecording();
     void protocolFailureReturnsToWelcome();
     void emptyRecordingOpensDialogAgain();
     void helpFile_data();
@@ -229,6 +244,62 @@ void TestQuorvelGui::closeAsksAboutChanges()
     f.engine.saveAnswer = QMessageBox::Discard;
     QVERIFY(f.engine.gui()->close());
     QCOMPARE(f.engine.questions, 2);
+}
+
+void TestQuorvelGui::closeWhileRecording_data()
+{
+    QTest::addColumn<bool>("keep");
+    QTest::newRow("cancel") << false;
+    QTest::newRow("stop and keep") << true;
+}
+
+void TestQuorvelGui::closeWhileRecording()
+{
+    QFETCH(bool, keep);
+    QTemporaryDir dir;
+    Fixture f(dir.path());
+    f.engine.gui()->show();
+    QVERIFY(f.recordUntilStored());
+    const QString folder = f.engine.project()->folderPath();
+    f.engine.stopAndKeepAnswer = keep;
+    QCOMPARE(f.engine.gui()->close(), keep);
+    QCOMPARE(f.engine.stopAndKeepQuestions, 1);
+    QCOMPARE(f.engine.questions, 0);
+    QCOMPARE(f.engine.isRecording(), !keep);
+    if (!keep) {
+        QCOMPARE(f.engine.gui()->currentPage(), 1);
+        f.engine.stopRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(f.engine.gui()->currentPage(), 2, 10000);
+        return;
+    }
+    // The stopped capture's last event neither shows a page nor asks for a new recording.
+    QTest::qWait(300);
+    QCOMPARE(f.engine.settingsRequests, 0);
+    QCOMPARE(f.engine.gui()->currentPage(), 1);
+    bool offered = false;
+    for (const RecoverableRecording& r : RecoverableRecording::find())
+        offered = offered || r.folderPath == folder;
+    QVERIFY(offered);
+    QVERIFY(QDir(folder).removeRecursively());
+}
+
+void TestQuorvelGui::quitWhileRecording()
+{
+    // Whatever ends the event loop, the application then deletes the engine.
+    QTemporaryDir dir;
+    QString folder;
+    {
+        Fixture f(dir.path());
+        QVERIFY(f.recordUntilStored());
+        folder = f.engine.project()->folderPath();
+    }
+    // The stopped capture's event finds no engine; it must not reach the next test's.
+    QCoreApplication::processEvents();
+    QVERIFY(QuorvelProject::holdsUnsavedRecording(folder));
+    QuorvelProject recovered(false);
+    QVERIFY2(recovered.recover(folder), qPrintable(recovered.lastError()));
+    QVERIFY(recovered.recordingDuration() > 0);
+    QVERIFY(recovered.metadata().universes.test(1));
 }
 
 void TestQuorvelGui::protocolFailureReturnsToWelcome()
