@@ -225,6 +225,7 @@ void QuorvelAppEngine::adoptProject(std::unique_ptr<QuorvelProject> project)
 
 void QuorvelAppEngine::projectDirtyChanged(bool dirty)
 {
+    m_gui->updateWindowTitle();
     m_gui->setWindowModified(dirty);
     action(Command::SaveRecording)->setEnabled(dirty);
 }
@@ -396,6 +397,7 @@ bool QuorvelAppEngine::saveRecording()
         return false;
     }
     p->setFilePath(path);
+    m_gui->updateWindowTitle();
     m_recentFiles->add(path);
     return true;
 }

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -51,8 +52,21 @@ QuorvelGui::~QuorvelGui()
 
 void QuorvelGui::retranslate()
 {
-    setWindowTitle(QCoreApplication::applicationName() + QStringLiteral("[*]"));
+    updateWindowTitle();
     setAccessibleName(QCoreApplication::applicationName());
+}
+
+void QuorvelGui::updateWindowTitle()
+{
+    const QString program = QCoreApplication::applicationName();
+    const QuorvelProject* project = m_engine->project();
+    if (!project) {
+        setWindowTitle(program + QStringLiteral("[*]"));
+        return;
+    }
+    const QString document =
+        project->filePath().isEmpty() ? tr("Untitled recording") : QFileInfo(project->filePath()).fileName();
+    setWindowTitle(tr("%1[*] - %2").arg(document, program));
 }
 
 void QuorvelGui::buildPages()

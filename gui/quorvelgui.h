@@ -32,6 +32,10 @@ public:
     // deleted or replaced, so that nothing reads it afterwards.
     void releaseRecording();
 
+    // The open recording's file name (or that it has none) before the program's name; the
+    // modified mark follows the recording's unsaved changes.
+    void updateWindowTitle();
+
     // A session event for the recording page (sent on to it); returns the page's result.
     bool recordingEvent(QEvent* event);
 

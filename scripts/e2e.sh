@@ -84,8 +84,9 @@ journey_open() {
 
   new_home open
   start_app "$RECORDING"
-  win="$(wait_window Quorvel)" || { fail "the window did not appear with a file"; stop_app; return 1; }
-  sleep 1.5 # the open runs after the window is shown
+  # The title names the open recording once it is open.
+  win="$(wait_window 'random\.tvcap - Quorvel')" || { fail "the window did not appear titled with the file"; stop_app; return 1; }
+  sleep 1
   shot "$win" "$WORK/open-timeline.png"
   [ -z "$(window_id 'Open File')" ] || fail "opening a good file failed"
   local changed
@@ -150,7 +151,7 @@ journey_recover() {
   keys_to "$dialog" Down Return
   wait_window_gone 'Recover Recordings' 10 || { fail "recovering did not close the dialog"; stop_app; return 1; }
   local win
-  win="$(wait_window 'Quorvel\*' 15)" || { fail "the recovered recording is not shown as unsaved"; stop_app; return 1; }
+  win="$(wait_window 'Untitled recording\* - Quorvel' 15)" || { fail "the recovered recording is not shown as unsaved"; stop_app; return 1; }
   ok "the recovered recording opens unsaved"
 
   # Closing asks first: Cancel keeps the recorder, Discard ends it. The question has no
@@ -162,7 +163,7 @@ journey_recover() {
   keys_to "$box" Escape
   sleep 1
   kill -0 "$APP" 2>/dev/null || { fail "Cancel ended the recorder"; return 1; }
-  [ -n "$(window_id 'Quorvel\*')" ] || fail "Cancel closed the window"
+  [ -n "$(window_id 'Untitled recording\* - Quorvel')" ] || fail "Cancel closed the window"
   ok "closing with unsaved changes asks; Cancel keeps it open"
   close_window "$win"
   box="$(wait_other_window "$win" 10)" || { fail "the second close did not ask"; stop_app; return 1; }
@@ -306,8 +307,8 @@ journey_record() {
   xdotool key Return
   wait_window_gone 'Choose a location to save the file' 5 || fail "the file chooser stayed open"
   local deadline=$((SECONDS + 20))
-  while [ $SECONDS -lt $deadline ] && [ -z "$(window_id Quorvel)" ]; do sleep 0.2; done
-  [ -n "$(window_id Quorvel)" ] || fail "the recording is still unsaved after Save"
+  while [ $SECONDS -lt $deadline ] && [ -z "$(window_id 'journey\.tvcap - Quorvel')" ]; do sleep 0.2; done
+  [ -n "$(window_id 'journey\.tvcap - Quorvel')" ] || fail "the window is not titled with the saved file, unmodified"
   stop_app
   check_recorded_file "$WORK/journey.tvcap"
   stop_app

@@ -24,6 +24,7 @@
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -131,8 +132,17 @@ void TestQuorvelGui::stateTable()
     QTemporaryDir dir;
     Fixture f(dir.path());
     QuorvelGui* gui = f.engine.gui();
+    // The title as the window system shows it, the modified mark applied.
+    gui->ensurePolished();
+    gui->winId();
+    const auto title = [gui] { return gui->windowHandle()->title(); };
+    const auto named = [](const char* document) {
+        const QString program = QCoreApplication::applicationName();
+        return document ? QString::fromUtf8(document) + QStringLiteral(" - ") + program : program;
+    };
     // No recording.
     QCOMPARE(gui->currentPage(), 0);
+    QCOMPARE(title(), named(nullptr));
     QVERIFY(!f.enabled(Command::SaveRecording));
     QVERIFY(!f.enabled(Command::ExitRecording));
     QVERIFY(f.enabled(Command::NewRecording) && f.enabled(Command::OpenRecording));
@@ -152,6 +162,7 @@ void TestQuorvelGui::stateTable()
     QVERIFY(f.enabled(Command::SaveRecording));
     QVERIFY(f.enabled(Command::ExitRecording));
     QVERIFY(gui->isWindowModified());
+    QCOMPARE(title(), named("Untitled recording*"));
     QCOMPARE(f.engine.timescale()->length().count(), f.engine.project()->recordingDuration());
 
     // Saved: Save follows the unsaved-changes flag.
@@ -159,16 +170,22 @@ void TestQuorvelGui::stateTable()
     QVERIFY(f.engine.saveRecording());
     QVERIFY(!f.enabled(Command::SaveRecording));
     QVERIFY(!gui->isWindowModified());
+    QCOMPARE(title(), named("take.tvcap"));
+    f.engine.project()->setDescription(QStringLiteral("Changed"));
+    QCOMPARE(title(), named("take.tvcap*"));
+    f.engine.saveRecording();
     QCOMPARE(f.engine.recentFiles()->paths().value(0), RecentFiles::normalisedPath(f.engine.savePath));
 
     QVERIFY(f.engine.exitRecording());
     QCOMPARE(gui->currentPage(), 0);
     QVERIFY(!f.enabled(Command::ExitRecording));
     QVERIFY(!f.engine.project());
+    QCOMPARE(title(), named(nullptr));
 
     // Opened from the file: loaded and clean.
     QVERIFY(f.engine.openRecording(f.engine.savePath));
     QCOMPARE(gui->currentPage(), 2);
+    QCOMPARE(title(), named("take.tvcap"));
     QVERIFY(f.enabled(Command::ExitRecording));
     QVERIFY(!f.enabled(Command::SaveRecording));
 }
