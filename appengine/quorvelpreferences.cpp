@@ -1,6 +1,41 @@
 #include "quorvelpreferences.h"
 
+#include <QJsonDocument>
+#include <QStringList>
+
 namespace {
+
+QString universesText(const QList<int>& indexes)
+{
+    QStringList numbers;
+    for (int index : indexes)
+        numbers.append(QString::number(index));
+    return numbers.join(QStringLiteral(", "));
+}
+
+QList<int> universesFromText(const QString& text)
+{
+    QList<int> indexes;
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int index = part.trimmed().toInt(&ok);
+        if (ok && index >= 0 && index < kUniverseCount)
+            indexes.append(index);
+    }
+    return indexes;
+}
+
+template <typename Condition> QString conditionText(const Condition& condition)
+{
+    return QString::fromUtf8(QJsonDocument(condition.toJsonObject()).toJson(QJsonDocument::Compact));
+}
+
+template <typename Condition> Condition conditionFromText(const QString& text)
+{
+    Condition condition;
+    condition.fromJson(text.toUtf8());
+    return condition;
+}
 
 void registerPreferenceTypes()
 {
@@ -9,6 +44,16 @@ void registerPreferenceTypes()
         // Lets setValue recognise an unchanged condition.
         QMetaType::registerEqualsComparator<StartRecordCondition>();
         QMetaType::registerEqualsComparator<StopRecordCondition>();
+        // The universes and conditions are stored as text: a value of a registered type is
+        // lost when the store is parsed before the type is registered (at start-up, or by
+        // the crash reporter, which knows none of them), and the store's next write then
+        // replaces it with nothing.
+        QMetaType::registerConverter<QList<int>, QString>(&universesText);
+        QMetaType::registerConverter<QString, QList<int>>(&universesFromText);
+        QMetaType::registerConverter<StartRecordCondition, QString>(&conditionText<StartRecordCondition>);
+        QMetaType::registerConverter<QString, StartRecordCondition>(&conditionFromText<StartRecordCondition>);
+        QMetaType::registerConverter<StopRecordCondition, QString>(&conditionText<StopRecordCondition>);
+        QMetaType::registerConverter<QString, StopRecordCondition>(&conditionFromText<StopRecordCondition>);
         return true;
     }();
     Q_UNUSED(once)
@@ -37,11 +82,11 @@ void QuorvelPreferences::defineAll()
            QVariant::fromValue(kNoInterface));
     define(Protocol, QStringLiteral("Preference/Configuration/Protocol"), 0);
     define(UniverseNumbers, QStringLiteral("Preference/Configuration/UniverseNumbers"),
-           QVariant::fromValue(QList<int>()));
+           QVariant::fromValue(QList<int>()), QMetaType::QString);
     define(StartCondition, QStringLiteral("Preference/Configuration/StartCondition"),
-           QVariant::fromValue(start));
+           QVariant::fromValue(start), QMetaType::QString);
     define(StopCondition, QStringLiteral("Preference/Configuration/StopCondition"),
-           QVariant::fromValue(StopRecordCondition()));
+           QVariant::fromValue(StopRecordCondition()), QMetaType::QString);
     define(SacnCid, QStringLiteral("Preference/Network/SacnCid"), QString());
 }
 

@@ -58,11 +58,16 @@ bool Preferences::convertTo(QVariant& v, int type)
 
 void Preferences::define(uint id, const QString& key, const QVariant& def)
 {
+    define(id, key, def, def.userType());
+}
+
+void Preferences::define(uint id, const QString& key, const QVariant& def, int storageType)
+{
     Entry entry;
     entry.key = key;
     entry.def = def;
     entry.valueType = def.userType();
-    entry.storageType = def.userType();
+    entry.storageType = storageType;
     m_entries.insert(id, entry);
     const QVariant current = read(id, def);
     Entry& stored = m_entries[id];
@@ -118,9 +123,11 @@ void Preferences::setValue(uint id, const QVariant& value)
         return;
     if (sameValue(value, it->value))
         return;
-    // A value the store cannot keep would come back as the default next time.
+    // A value the store cannot keep would come back as the default next time, and one
+    // readers cannot take as the default's type would come back as the default too.
     QVariant storable = value;
-    if (!convertTo(storable, it->storageType)) {
+    QVariant readable = value;
+    if (!convertTo(storable, it->storageType) || !convertTo(readable, it->def.userType())) {
         qCWarning(lcSettings) << "Ignoring" << it->key << ": value of type" << value.typeName();
         return;
     }

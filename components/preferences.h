@@ -19,8 +19,12 @@ public:
     explicit Preferences(QObject* parent = nullptr);
     ~Preferences() override;
 
-    // Creates or replaces the entry and reads its current value from the settings.
+    // Creates or replaces the entry and reads its current value from the settings. The
+    // value is stored as the default's type, or as storageType when one is given: a type
+    // that any reader can load (a text form of a registered type needs converters both
+    // ways), since an unloadable stored value is lost at the store's next write.
     void define(uint id, const QString& key, const QVariant& def);
+    void define(uint id, const QString& key, const QVariant& def, int storageType);
 
     bool contains(uint id) const { return m_entries.contains(id); }
     // Invalid for an unknown id.
@@ -37,7 +41,7 @@ public:
 
 public slots:
     // Stores and announces a changed value; an equal value, an unknown id or a value
-    // that cannot be converted to the stored type changes nothing.
+    // that cannot be converted to the default's type and the stored type changes nothing.
     void setValue(uint id, const QVariant& value);
     virtual void write(uint id, const QVariant& value);
     // The stored value converted to the entry's type; the default when absent or mistyped.

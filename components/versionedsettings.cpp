@@ -45,6 +45,13 @@ VersionedSettings::VersionedSettings(const VersionNumber& version, const QString
     start();
 }
 
+VersionedSettings::VersionedSettings(const VersionNumber& version, std::unique_ptr<QSettings> store,
+                                     Access access, QObject* parent)
+    : QObject(parent), m_store(std::move(store)), m_version(version), m_access(access)
+{
+    start();
+}
+
 VersionedSettings::~VersionedSettings() = default;
 
 void VersionedSettings::start()
@@ -70,7 +77,8 @@ void VersionedSettings::start()
         std::sort(m_olderVersions.begin(), m_olderVersions.end(),
                   [](const OlderVersion& a, const OlderVersion& b) { return b.version < a.version; });
 
-        if (m_store->value(fullKey(m_versionGroup, kClearSettingsOnStartupKey)).toBool()) {
+        if (m_access == Access::ReadWrite &&
+            m_store->value(fullKey(m_versionGroup, kClearSettingsOnStartupKey)).toBool()) {
             qCInfo(lcSettings) << "Clearing the settings of version" << m_versionGroup;
             m_store->remove(m_versionGroup);
             m_store->setValue(fullKey(m_versionGroup, kClearSettingsOnStartupKey), false);
@@ -98,7 +106,8 @@ QVariant VersionedSettings::value(const QString& key, const QVariant& def, bool 
             const QVariant found = m_store->value(fullKey(older.group, key));
             if (found.isValid()) {
                 // Take the value over so this version keeps it even if the old group goes.
-                m_store->setValue(own, found);
+                if (m_access == Access::ReadWrite)
+                    m_store->setValue(own, found);
                 v = found;
                 break;
             }
@@ -111,11 +120,19 @@ QVariant VersionedSettings::value(const QString& key, const QVariant& def, bool 
 
 void VersionedSettings::setValue(const QString& key, const QVariant& value)
 {
+    if (m_access == Access::ReadOnly) {
+        qCWarning(lcSettings) << "Not writing" << key << "to the read-only store" << m_store->fileName();
+        return;
+    }
     m_store->setValue(fullKey(m_versionGroup, key), value);
 }
 
 void VersionedSettings::remove(const QString& key, bool alsoOlderVersions)
 {
+    if (m_access == Access::ReadOnly) {
+        qCWarning(lcSettings) << "Not removing" << key << "from the read-only store" << m_store->fileName();
+        return;
+    }
     m_store->remove(fullKey(m_versionGroup, key));
     if (alsoOlderVersions) {
         for (const OlderVersion& older : qAsConst(m_olderVersions))

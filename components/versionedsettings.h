@@ -20,6 +20,14 @@ class VersionedSettings : public QObject
 {
     Q_OBJECT
 public:
+    // A store only read never writes: with a file-based format every write rewrites the
+    // whole file, losing the values of types the writing program cannot load.
+    enum class Access
+    {
+        ReadWrite,
+        ReadOnly,
+    };
+
     struct OlderVersion
     {
         VersionNumber version;
@@ -37,6 +45,10 @@ public:
     explicit VersionedSettings(const VersionNumber& version, QObject* parent = nullptr);
     // The same over an explicit settings file.
     VersionedSettings(const VersionNumber& version, const QString& fileName, QSettings::Format format,
+                      QObject* parent = nullptr);
+    // The same over a given store; a read-only one neither clears a version, nor copies
+    // an older version's value, nor takes setValue or remove.
+    VersionedSettings(const VersionNumber& version, std::unique_ptr<QSettings> store, Access access,
                       QObject* parent = nullptr);
     ~VersionedSettings() override;
 
@@ -71,4 +83,5 @@ private:
     QString m_versionGroup;
     QVector<OlderVersion> m_olderVersions;
     bool m_inherits = true;
+    Access m_access = Access::ReadWrite;
 };

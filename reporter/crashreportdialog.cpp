@@ -1,7 +1,6 @@
 #include "crashreportdialog.h"
 
 #include "nerritstyle.h"
-#include "versionedsettings.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -31,7 +30,7 @@ template <typename T> T* named(T* widget, const char* name)
 } // namespace
 
 CrashReportDialog::CrashReportDialog(const QString& productName, const QString& makerName,
-                                     MailDelivery delivery, VersionedSettings& settings, QWidget* parent)
+                                     MailDelivery delivery, const ReporterSettings& settings, QWidget* parent)
     : QDialog(parent), m_settings(settings), m_productName(productName), m_makerName(makerName),
       m_delivery(delivery), m_infoLabel(named(new QLabel(this), "infoLabel")),
       m_label(named(new QLabel(this), "label")),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reportersettings.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -9,7 +11,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class VersionedSettings;
 
 // Asks whether to report a crash, for comments and, when the user wants to be
 // contacted, an e-mail address. Save and Email only signal; the reporter does the work
@@ -26,7 +27,7 @@ public:
 
     // productName and makerName may be empty: generic words stand in.
     CrashReportDialog(const QString& productName, const QString& makerName, MailDelivery delivery,
-                      VersionedSettings& settings, QWidget* parent = nullptr);
+                      const ReporterSettings& settings, QWidget* parent = nullptr);
 
     QString emailAddress() const;
     QString comments() const;
@@ -48,7 +49,7 @@ private:
     void retranslate();
     void updateState();
 
-    VersionedSettings& m_settings;
+    ReporterSettings m_settings;
     QString m_productName;
     QString m_makerName;
     MailDelivery m_delivery;

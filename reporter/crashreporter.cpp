@@ -4,7 +4,6 @@
 #include "filedialogs.h"
 #include "logging.h"
 #include "mailgun.h"
-#include "versionedsettings.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -12,7 +11,7 @@
 
 const QString CrashReporter::userAgentName = QStringLiteral("TavrinCrashReporter");
 
-CrashReporter::CrashReporter(const CrashReport& report, VersionedSettings& settings, QObject* parent)
+CrashReporter::CrashReporter(const CrashReport& report, const ReporterSettings& settings, QObject* parent)
     : QObject(parent), m_report(report), m_settings(settings), m_mail(MailSettings::read(settings))
 {
 }

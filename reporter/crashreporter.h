@@ -2,6 +2,7 @@
 
 #include "crashreport.h"
 #include "mailsettings.h"
+#include "reportersettings.h"
 
 #include <QObject>
 #include <QPointer>
@@ -9,7 +10,6 @@
 
 class CrashReportDialog;
 class Mailgun;
-class VersionedSettings;
 
 // Saves or mails the report of one crash for the dialog that asks the user about it:
 // one send at a time, the result shown in a message box over the dialog. GUI thread.
@@ -17,7 +17,7 @@ class CrashReporter : public QObject
 {
     Q_OBJECT
 public:
-    CrashReporter(const CrashReport& report, VersionedSettings& settings, QObject* parent = nullptr);
+    CrashReporter(const CrashReport& report, const ReporterSettings& settings, QObject* parent = nullptr);
     ~CrashReporter() override;
 
     const CrashReport& report() const { return m_report; }
@@ -44,7 +44,7 @@ private:
     void mailStatus(bool ok);
 
     CrashReport m_report;
-    VersionedSettings& m_settings;
+    ReporterSettings m_settings;
     MailSettings m_mail;
     CrashReportDialog* m_dialog = nullptr;
     Mailgun* m_mailer = nullptr;

@@ -1,14 +1,14 @@
 #include "mailsettings.h"
 
 #include "mailgun.h"
-#include "versionedsettings.h"
+#include "reportersettings.h"
 
 const QString MailSettings::apiUrlKey = QStringLiteral("CrashReport/MailApiUrl");
 const QString MailSettings::domainKey = QStringLiteral("CrashReport/MailDomain");
 const QString MailSettings::apiKeyKey = QStringLiteral("CrashReport/MailApiKey");
 const QString MailSettings::mailboxKey = QStringLiteral("CrashReport/Mailbox");
 
-MailSettings MailSettings::read(VersionedSettings& settings)
+MailSettings MailSettings::read(const ReporterSettings& settings)
 {
     MailSettings mail;
     mail.apiUrl = QUrl(settings.value(apiUrlKey).toString().trimmed());

@@ -3,9 +3,9 @@
 #include <QString>
 #include <QUrl>
 
-class VersionedSettings;
+class ReporterSettings;
 
-// Where crash reports are mailed, from the crashed program's settings store. Nothing is
+// Where crash reports are mailed, from the reporter's or the crashed program's settings. Nothing is
 // built in: until the keys are set, reports can only be saved.
 //   CrashReport/MailApiUrl   the mail web API's base address (https; http only to loopback)
 //   CrashReport/MailDomain   the sending domain of the account
@@ -18,7 +18,7 @@ struct MailSettings
     QString apiKey;
     QString mailbox;
 
-    static MailSettings read(VersionedSettings& settings);
+    static MailSettings read(const ReporterSettings& settings);
     bool isConfigured() const;
 
     static const QString apiUrlKey;

@@ -6,6 +6,7 @@
 #include "logging.h"
 #include "nerritstyle.h"
 #include "quorvelcrashservices.h"
+#include "reportersettings.h"
 #include "versionedsettings.h"
 
 #include <QCommandLineParser>
@@ -52,8 +53,11 @@ NerritCrashReporterApplication::NerritCrashReporterApplication(int& argc, char**
     if (m_clientPid > 0 && m_clientInfo->open(m_clientPid)) {
         const QString name =
             SharedClientInfo::readText(m_clientInfo->data(), SharedClientInfo::ApplicationName);
-        if (!name.isEmpty())
-            setApplicationName(name);
+        // The reporter keeps its values apart from the program's, whose store it only reads.
+        if (!name.isEmpty()) {
+            m_programName = name;
+            setApplicationName(ReporterSettings::applicationNameFor(name));
+        }
     }
 
     std::fputs("connected\n", stdout);
@@ -64,6 +68,7 @@ NerritCrashReporterApplication::NerritCrashReporterApplication(int& argc, char**
 NerritCrashReporterApplication::~NerritCrashReporterApplication()
 {
     delete m_reporter;
+    m_programSettings.reset();
     // Whether or not the report went anywhere, this crash is done with.
     if (!m_dumpPath.isEmpty() && HandOverFile::isFileInFolder(m_dumpPath, crashFolder()))
         QFile::remove(m_dumpPath);
@@ -113,7 +118,17 @@ void NerritCrashReporterApplication::start()
     report.crashTime = handOver.crashTime;
     report.outputLog = handOver.outputLog;
 
-    m_reporter = new CrashReporter(report, VersionedSettings::instance());
+    if (!m_programName.isEmpty()) {
+        const VersionNumber version =
+            report.client.version.isNull() ? VersionNumber::current() : report.client.version;
+        m_programSettings = std::make_unique<VersionedSettings>(
+            version,
+            std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, organizationName(),
+                                        m_programName),
+            VersionedSettings::Access::ReadOnly);
+    }
+    m_reporter =
+        new CrashReporter(report, ReporterSettings(VersionedSettings::instance(), m_programSettings.get()));
     if (!m_saveReportPath.isEmpty()) {
         const bool written = m_reporter->saveTo(m_saveReportPath) == CrashReport::PackageResult::Written;
         if (written)

@@ -8,6 +8,7 @@
 #include <memory>
 
 class CrashReporter;
+class VersionedSettings;
 
 // The crash reporter program: started by the crash monitor with the crashed process's id
 // and the hand-over file, it reads what the crashed program published, asks the user
@@ -35,5 +36,8 @@ private:
     QString m_saveReportPath;
     QString m_dumpPath; // only a dump inside the crash folder, which we delete at the end
     std::unique_ptr<SharedClientInfo> m_clientInfo = std::make_unique<SharedClientInfo>();
+    // The crashed program's store, only read; the reporter's own is the process-wide one.
+    std::unique_ptr<VersionedSettings> m_programSettings;
+    QString m_programName;
     CrashReporter* m_reporter = nullptr;
 };

@@ -14,10 +14,13 @@ QString defaultFolder(const FileDialogMemory& memory, bool forSave)
     QString stored;
     if (!memory.settingsKey.isEmpty())
         stored = VersionedSettings::instance().value(memory.settingsKey).toString();
+    // A dialog told to start in a folder that does not exist starts in the working
+    // folder, which for an installed program is its own and not writable.
     if (!stored.isEmpty()) {
         const QFileInfo info(stored);
         const bool useItself = forSave ? info.isDir() : info.exists();
-        return useItself ? stored : info.absolutePath();
+        if (useItself || QFileInfo(info.absolutePath()).isDir())
+            return useItself ? stored : info.absolutePath();
     }
     QString folder = QStandardPaths::writableLocation(memory.location);
     if (!memory.subFolder.isEmpty()) {
@@ -25,7 +28,7 @@ QString defaultFolder(const FileDialogMemory& memory, bool forSave)
         if (!QFileInfo::exists(folder))
             QDir().mkpath(folder);
     }
-    return folder;
+    return QFileInfo(folder).isDir() ? folder : QDir::homePath();
 }
 
 QString getOpenFilePath(QWidget* parent, const FileDialogMemory& memory, const QString& startPath,

@@ -39,7 +39,8 @@ struct SaveFilePath
 
 // The folder a dialog opens in: the remembered path (a folder, or the folder of a file;
 // when opening, an existing remembered file itself), else the memory's standard location
-// and sub-folder. GUI thread only, as are all functions here.
+// and sub-folder, else the home folder: always a folder that exists. GUI thread only, as
+// are all functions here.
 QString defaultFolder(const FileDialogMemory& memory, bool forSave);
 
 // Shows an open dialog and remembers the choice. A null string when cancelled.

@@ -289,6 +289,13 @@ bool PopoverWidget::filterApplicationEvent(QObject* receiver, QEvent* event)
         if (popover->m_hover == HoverHighlight::Enabled)
             popover->updateHighlight(static_cast<QMouseEvent*>(event)->globalPos());
         return false;
+    case QEvent::ShortcutOverride:
+        // Escape is the popover's: a window's own Escape shortcut (a dialog's Cancel) would
+        // take it first and close the whole window with the user's input.
+        if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
+            return false;
+        event->accept();
+        return true;
     case QEvent::KeyPress:
         if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
             return false;

@@ -39,6 +39,8 @@ private slots:
     void mistypedStoredValues_data();
     void mistypedStoredValues();
     void refusedValues();
+    void storedFormOfEarlierVersions_data();
+    void storedFormOfEarlierVersions();
     void themeToggle_data();
     void themeToggle();
 
@@ -142,6 +144,12 @@ void TestPreferences::roundTrip()
     QuorvelPreferences prefs(*settings);
     QCOMPARE(prefs.value(id).userType(), value.userType());
     QVERIFY2(Preferences::sameValue(prefs.value(id), value), prefs.value(id).typeName());
+    // Stored in a form that any reader loads, whatever types it has registered: the crash
+    // reporter rewrites the store it reads, and a start parses it before types are known.
+    QFile raw(m_file);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    const QByteArray text = raw.readAll();
+    QVERIFY2(!text.contains("@Variant"), text.constData());
     if (id == Id::StartCondition) {
         const StartRecordCondition c = prefs.startCondition();
         QCOMPARE(c.kind(), ConditionType::ChannelValue);
@@ -203,6 +211,57 @@ void TestPreferences::refusedValues()
     QCOMPARE(prefs.protocol(), 0);
     QVERIFY(!prefs.value(99).isValid());
     QVERIFY(!settings->contains(QStringLiteral("Preference/Configuration/Protocol")));
+}
+
+void TestPreferences::storedFormOfEarlierVersions_data()
+{
+    QTest::addColumn<uint>("id");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QByteArray>("unknownTypeName"); // made unloadable by renaming its type
+    QTest::addColumn<QVariant>("expected");
+
+    QTest::newRow("universe list") << uint(Id::UniverseNumbers) << QVariant::fromValue(QList<int>{0, 7})
+                                   << QByteArray() << QVariant::fromValue(QList<int>{0, 7});
+    QTest::newRow("start condition") << uint(Id::StartCondition) << QVariant::fromValue(channelStart())
+                                     << QByteArray() << QVariant::fromValue(channelStart());
+    QTest::newRow("unloadable universe list")
+        << uint(Id::UniverseNumbers) << QVariant::fromValue(QList<int>{0, 7}) << QByteArray("QList<int>")
+        << QVariant::fromValue(QList<int>());
+    QTest::newRow("unloadable stop condition")
+        << uint(Id::StopCondition) << QVariant::fromValue(afterTimeStop())
+        << QByteArray("StopRecordCondition") << QVariant::fromValue(StopRecordCondition());
+}
+
+void TestPreferences::storedFormOfEarlierVersions()
+{
+    QFETCH(uint, id);
+    QFETCH(QVariant, stored);
+    QFETCH(QByteArray, unknownTypeName);
+    QFETCH(QVariant, expected);
+
+    {
+        auto probe = openSettings();
+        QuorvelPreferences keys(*probe);
+        seed(keys.key(id), stored);
+    }
+    if (!unknownTypeName.isEmpty()) {
+        QFile file(m_file);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray text = file.readAll();
+        QVERIFY(text.contains(unknownTypeName));
+        text.replace(unknownTypeName, QByteArray(unknownTypeName).replace(0, 1, "X"));
+        QVERIFY(file.seek(0) && file.write(text) == text.size());
+    }
+    auto settings = openSettings();
+    QuorvelPreferences prefs(*settings);
+    QVERIFY(Preferences::sameValue(prefs.value(id), expected));
+    // The next change stores the value in the form every reader loads.
+    prefs.setValue(id, prefs.defaultValue(id));
+    prefs.setValue(id, stored);
+    settings.reset();
+    QFile raw(m_file);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QVERIFY(!raw.readAll().contains("@Variant"));
 }
 
 void TestPreferences::themeToggle_data()

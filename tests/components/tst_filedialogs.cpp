@@ -98,6 +98,7 @@ private slots:
     void completeSaveFilePath();
     void defaultFolder_data();
     void defaultFolder();
+    void defaultFolderWithoutLocation();
     void saveDialog_data();
     void saveDialog();
     void openDialogRemembersChoice();
@@ -137,6 +138,8 @@ void TestFileDialogs::defaultFolder_data()
                                 << QStringLiteral("shows/a.tvcap");
     QTest::newRow("open: gone") << QStringLiteral("shows/gone.tvcap") << false << QStringLiteral("shows");
     QTest::newRow("nothing stored") << QStringLiteral("-") << true << QStringLiteral("@LOC@/Recordings");
+    QTest::newRow("save: folder gone")
+        << QStringLiteral("gone/a.tvcap") << true << QStringLiteral("@LOC@/Recordings");
 }
 
 void TestFileDialogs::defaultFolder()
@@ -154,6 +157,18 @@ void TestFileDialogs::defaultFolder()
     const FileDialogMemory memory{key, QStandardPaths::AppDataLocation, QStringLiteral("Recordings")};
     QCOMPARE(::defaultFolder(memory, forSave), expected);
     QCOMPARE(QFileInfo(expected).isDir(), expected.endsWith(QLatin1String("a.tvcap")) ? false : true);
+}
+
+void TestFileDialogs::defaultFolderWithoutLocation()
+{
+    // A home without a documents folder: the dialog starts at home, not in the working folder.
+    const QByteArray home = qgetenv("HOME");
+    const QString bare = m_tmp.path() + QStringLiteral("/home");
+    QVERIFY(QDir().mkpath(bare));
+    qputenv("HOME", QFile::encodeName(bare));
+    const QString folder = ::defaultFolder({QString(), QStandardPaths::DocumentsLocation, QString()}, true);
+    qputenv("HOME", home);
+    QCOMPARE(folder, bare);
 }
 
 void TestFileDialogs::saveDialog_data()

@@ -26,19 +26,29 @@ struct Fixture
 {
     QTemporaryDir folder;
     LocalHttpServer server;
-    std::unique_ptr<VersionedSettings> settings;
+    std::unique_ptr<VersionedSettings> settings; // the reporter's own
+    std::unique_ptr<VersionedSettings> program;  // the crashed program's, only read
     CrashReport report;
 
-    explicit Fixture(bool configured = true)
+    // The program's store holds the mail configuration (in an older version's group, which
+    // a writable store would copy forward) and whatever else is in programIni.
+    explicit Fixture(bool configured = true, const QByteArray& programIni = QByteArray())
     {
         settings = std::make_unique<VersionedSettings>(
             VersionNumber(1, 0, 2), folder.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
+        QByteArray ini = programIni;
         if (configured) {
-            settings->setValue(MailSettings::apiUrlKey, server.baseUrl());
-            settings->setValue(MailSettings::domainKey, QStringLiteral("mg.example.org"));
-            settings->setValue(MailSettings::apiKeyKey, QStringLiteral("key-0123"));
-            settings->setValue(MailSettings::mailboxKey, QStringLiteral("crashes@example.org"));
+            ini += "[1.0.0]\nCrashReport\\MailApiUrl=" + server.baseUrl().toUtf8() +
+                   "\nCrashReport\\MailDomain=mg.example.org\nCrashReport\\MailApiKey=key-0123\n"
+                   "CrashReport\\Mailbox=crashes@example.org\n";
         }
+        QFile file(programFile());
+        if (!file.open(QIODevice::WriteOnly) || file.write(ini) != ini.size())
+            qWarning("cannot write the program's settings");
+        file.close();
+        program = std::make_unique<VersionedSettings>(
+            VersionNumber(1, 0, 2), std::make_unique<QSettings>(programFile(), QSettings::IniFormat),
+            VersionedSettings::Access::ReadOnly);
         report.client.available = true;
         report.client.applicationName = QStringLiteral("Quorvel");
         report.client.productName = QStringLiteral("Tavrin Quorvel");
@@ -50,6 +60,9 @@ struct Fixture
         if (!dump.open(QIODevice::WriteOnly) || dump.write("MDMP") != 4)
             qWarning("cannot write the dump");
     }
+
+    QString programFile() const { return folder.filePath(QStringLiteral("program.ini")); }
+    ReporterSettings reporterSettings() const { return ReporterSettings(*settings, program.get()); }
 };
 
 template <typename T> T* child(QWidget* dialog, const char* name)
@@ -79,6 +92,7 @@ private slots:
     void state_data();
     void state();
     void settingsKeptWhenHidden();
+    void programSettingsOnlyRead();
     void mailNotConfigured();
     void emailTwiceSendsOnce();
     void packageFailureSendsNothing();
@@ -94,12 +108,12 @@ void TestCrashReportDialog::texts()
 {
     Fixture fixture;
     CrashReportDialog named(QStringLiteral("Tavrin Quorvel"), QStringLiteral("Tavrin"),
-                            CrashReportDialog::MailDelivery::Configured, *fixture.settings);
+                            CrashReportDialog::MailDelivery::Configured, fixture.reporterSettings());
     QCOMPARE(child<QLabel>(&named, "infoLabel")->text(),
              QStringLiteral("Tavrin Quorvel had a problem and crashed."));
     QCOMPARE(named.windowTitle(), QStringLiteral("Crash Reporter"));
     CrashReportDialog unknown(QString(), QString(), CrashReportDialog::MailDelivery::Configured,
-                              *fixture.settings);
+                              fixture.reporterSettings());
     QCOMPARE(child<QLabel>(&unknown, "infoLabel")->text(),
              QStringLiteral("The application had a problem and crashed."));
     QCOMPARE(child<QGroupBox>(&unknown, "enableReportGroupBox")->title(),
@@ -157,7 +171,7 @@ void TestCrashReportDialog::state()
     QFETCH(bool, addressMarked);
     Fixture fixture;
     CrashReportDialog dialog(QString(), QString(), CrashReportDialog::MailDelivery::Configured,
-                             *fixture.settings);
+                             fixture.reporterSettings());
     child<QGroupBox>(&dialog, "enableReportGroupBox")->setChecked(reporting);
     child<QCheckBox>(&dialog, "allowContactCheckBox")->setChecked(contact);
     child<QPlainTextEdit>(&dialog, "commentEdit")->setPlainText(comments);
@@ -181,7 +195,7 @@ void TestCrashReportDialog::settingsKeptWhenHidden()
     Fixture fixture;
     {
         CrashReportDialog dialog(QString(), QString(), CrashReportDialog::MailDelivery::Configured,
-                                 *fixture.settings);
+                                 fixture.reporterSettings());
         QVERIFY(child<QGroupBox>(&dialog, "enableReportGroupBox")->isChecked()); // default on
         dialog.show();
         child<QGroupBox>(&dialog, "enableReportGroupBox")->setChecked(false);
@@ -194,10 +208,38 @@ void TestCrashReportDialog::settingsKeptWhenHidden()
              QStringLiteral("me@example.org"));
     QCOMPARE(fixture.settings->value(QStringLiteral("SupportContact")).toBool(), true);
     CrashReportDialog again(QString(), QString(), CrashReportDialog::MailDelivery::Configured,
-                            *fixture.settings);
+                            fixture.reporterSettings());
     QVERIFY(!child<QGroupBox>(&again, "enableReportGroupBox")->isChecked());
     QCOMPARE(child<QLineEdit>(&again, "emailAddressEdit")->text(), QStringLiteral("me@example.org"));
     QVERIFY(!child<QCheckBox>(&again, "allowContactCheckBox")->isChecked());
+}
+
+void TestCrashReportDialog::programSettingsOnlyRead()
+{
+    // Values of types only the program can load, and an earlier reporter's choice.
+    const QByteArray programIni =
+        "[1.0.2]\nEnableReports=false\n"
+        "Preference\\Configuration\\StartCondition=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\0"
+        "\\x15StartRecordCondition\\0\\0\\0\\0\\x2{})\n";
+    Fixture fixture(true, programIni);
+    QFile file(fixture.programFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    {
+        CrashReporter reporter(fixture.report, fixture.reporterSettings());
+        QVERIFY(reporter.mailSettings().isConfigured());
+        CrashReportDialog* dialog = reporter.dialog();
+        QVERIFY(!child<QGroupBox>(dialog, "enableReportGroupBox")->isChecked());
+        dialog->show();
+        child<QGroupBox>(dialog, "enableReportGroupBox")->setChecked(true);
+        dialog->hide();
+    }
+    QVERIFY(fixture.settings->value(QStringLiteral("EnableReports")).toBool());
+    fixture.settings.reset();
+    fixture.program.reset();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
 }
 
 void TestCrashReportDialog::mailNotConfigured()
@@ -207,7 +249,7 @@ void TestCrashReportDialog::mailNotConfigured()
     fixture.settings->setValue(MailSettings::domainKey, QStringLiteral("d"));
     fixture.settings->setValue(MailSettings::apiKeyKey, QStringLiteral("k"));
     fixture.settings->setValue(MailSettings::mailboxKey, QStringLiteral("m@example.org"));
-    CrashReporter reporter(fixture.report, *fixture.settings);
+    CrashReporter reporter(fixture.report, fixture.reporterSettings());
     QVERIFY(!reporter.mailSettings().isConfigured()); // plain http off the machine
     CrashReportDialog* dialog = reporter.dialog();
     auto* email = child<QPushButton>(dialog, "emailButton");
@@ -221,7 +263,7 @@ void TestCrashReportDialog::mailNotConfigured()
 void TestCrashReportDialog::emailTwiceSendsOnce()
 {
     Fixture fixture;
-    CrashReporter reporter(fixture.report, *fixture.settings);
+    CrashReporter reporter(fixture.report, fixture.reporterSettings());
     CrashReportDialog* dialog = reporter.dialog();
     dialog->show();
     child<QCheckBox>(dialog, "allowContactCheckBox")->setChecked(true);
@@ -260,7 +302,7 @@ void TestCrashReportDialog::packageFailureSendsNothing()
 {
     Fixture fixture;
     QFile::remove(fixture.report.dumpPath);
-    CrashReporter reporter(fixture.report, *fixture.settings);
+    CrashReporter reporter(fixture.report, fixture.reporterSettings());
     CrashReportDialog* dialog = reporter.dialog();
     QSignalSpy finished(&reporter, &CrashReporter::sendFinished);
     QTest::ignoreMessage(QtDebugMsg, "Error: dump file not found");

@@ -3,6 +3,7 @@
 #include "quorvelpopoverwidgetdelegate.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -27,12 +28,18 @@ struct Window
         anchor = new QPushButton(QStringLiteral("Anchor"), &widget);
         anchor->setGeometry(anchorGeometry);
         QObject::connect(anchor, &QPushButton::clicked, [this] { ++anchorClicks; });
+        // As a dialog's Cancel: Escape meant for a popover must not reach it.
+        auto* cancel = new QAction(&widget);
+        cancel->setShortcut(QKeySequence::Cancel);
+        widget.addAction(cancel);
+        QObject::connect(cancel, &QAction::triggered, [this] { ++cancels; });
         widget.show();
     }
 
     QWidget widget;
     QPushButton* anchor;
     int anchorClicks = 0;
+    int cancels = 0;
 };
 
 } // namespace
@@ -258,6 +265,7 @@ void TestPopover::closingRules()
         QCOMPARE(PopoverWidget::current(), popover.data());
     }
     QCOMPARE(window.anchorClicks, anchorClicks);
+    QCOMPARE(window.cancels, 0);
 }
 
 void TestPopover::stackClosesFromTheTop()
