@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     if (*op == ArtNet::kOpDmx) {
         if (const auto dmx = ArtNet::decodeDmx(p, length)) {
-            FUZZ_CHECK(dmx->count <= ArtNet::kMaxDmxValues);
+            FUZZ_CHECK(dmx->count >= 1 && dmx->count <= ArtNet::kMaxDmxValues);
             FUZZ_CHECK(Fuzz::within(dmx->values, dmx->count, p, static_cast<size_t>(length)));
             unsigned sum = 0;
             for (quint32 i = 0; i < dmx->count; ++i)

@@ -23,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (packet->terminated)
         return 0;
     FUZZ_CHECK(packet->count <= Sacn::kMaxValues);
+    // Every value the count claims is in the datagram.
+    const int claimed = (datagram[123] << 8) | datagram[124];
+    FUZZ_CHECK(packet->count == quint32(std::min(claimed - 1, Sacn::kMaxValues)));
     FUZZ_CHECK(Fuzz::within(packet->values, packet->count, datagram.data(), datagram.size()));
     unsigned sum = 0;
     for (quint32 i = 0; i < packet->count; ++i)

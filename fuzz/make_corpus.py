@@ -135,6 +135,7 @@ def main():
     write("fuzz_artnet", "dmx-full", art_dmx(0, bytes(range(256)) * 2))
     write("fuzz_artnet", "dmx-short", art_dmx(0x0123, bytes([100] * 24)))
     write("fuzz_artnet", "dmx-length-lies", art_dmx(1, bytes(10), length=512))
+    write("fuzz_artnet", "dmx-length-zero", art_dmx(1, bytes(4), length=0))
     write("fuzz_artnet", "poll", art_poll())
     write("fuzz_artnet", "poll-targeted", art_poll(0x20, 0x0200, 0x0100))
 
@@ -143,6 +144,8 @@ def main():
     write("fuzz_sacn", "terminated", sacn(3, b"", options=0x40))
     write("fuzz_sacn", "preview", sacn(2, bytes(8), options=0x80))
     write("fuzz_sacn", "count-lies", sacn(4, bytes(16), property_count=513))
+    write("fuzz_sacn", "count-one-short", sacn(4, bytes(16), property_count=18))
+    write("fuzz_sacn", "count-fewer", sacn(4, bytes(16), property_count=9))
 
     write("fuzz_projectheader", "good", header())
     write("fuzz_projectheader", "too-new", header(version=1))

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "logging.h"
 #include "networkinterfaces.h"
@@ -14,7 +13,7 @@ namespace {
 constexpr quint32 kDataIndicatorStart = 50;
 constexpr int kSendTimeoutMs = 20;
 // A flood must not keep the protocol thread in one poll; what is left waits in the
-// socket's buffer for the next call.
+// socket's buffer for the next call, which follows at once.
 constexpr int kMaxDatagramsPerPoll = 4096;
 
 } // namespace
@@ -28,7 +27,7 @@ ArtNetNode& ArtNetNode::instance()
 ArtNetNode::ArtNetNode() : ArtNetNode(std::make_unique<UdpSocket>(), &NetworkInterfaceTable::instance()) {}
 
 ArtNetNode::ArtNetNode(std::unique_ptr<DatagramSocket> socket, NetworkInterfaceTable* interfaces)
-    : m_socket(std::move(socket)), m_interfaces(interfaces)
+    : m_socket(std::move(socket)), m_interfaces(interfaces), m_batch(ArtNet::kReceiveBufferSize)
 {
 }
 
@@ -110,6 +109,7 @@ void ArtNetNode::stop()
 {
     QMutexLocker lock(&m_mutex);
     m_socket->close();
+    m_batch.clear();
     m_interfaceIndex = -1;
 }
 
@@ -133,52 +133,54 @@ quint32 ArtNetNode::pollReplyCount() const
 
 bool ArtNetNode::waitForData(int timeoutMs)
 {
+    if (m_batch.hasPending())
+        return true;
     return m_socket->isOpen() && m_socket->waitReadable(timeoutMs) > 0;
 }
 
-bool ArtNetNode::poll(int maxDatagrams)
+bool ArtNetNode::poll(int maxFrames)
 {
     QMutexLocker lock(&m_mutex);
     if (m_interfaceIndex == -1)
         return false;
-    const int budget = std::min(maxDatagrams, kMaxDatagramsPerPoll);
-    // receive does not block: an empty queue ends the loop, with no readiness check
-    // per datagram.
-    for (int i = 0; i < budget; ++i) {
-        Ipv4Endpoint sender;
-        const int n = m_socket->receive(m_buffer, sizeof m_buffer, &sender);
-        if (n == 0 && m_socket->lastError() == EWOULDBLOCK)
-            return true;
-        if (n < 0)
-            break; // the next poll tries again
-        handleDatagram(m_buffer, n, sender);
+    // Only delivered frames count against the caller's room: junk is read and dropped
+    // however much of it waits, so it cannot push valid frames out of the socket's queue.
+    int delivered = 0;
+    for (int taken = 0; delivered < maxFrames && taken < kMaxDatagramsPerPoll; ++taken) {
+        const ReceivedDatagram* d = m_batch.next(*m_socket);
+        if (!d)
+            return m_batch.end() == DatagramBatch::End::Drained; // an error: the next poll tries again
+        if (handleDatagram(d->data, d->length, d->source))
+            ++delivered;
     }
     return false;
 }
 
-void ArtNetNode::handleDatagram(const quint8* data, int length, const Ipv4Endpoint& sender)
+bool ArtNetNode::handleDatagram(const quint8* data, int length, const Ipv4Endpoint& sender)
 {
     if ((sender.address() & m_netmask) != m_network)
-        return;
+        return false;
     const std::optional<quint16> op = ArtNet::opCode(data, length);
     if (!op)
-        return;
+        return false;
     if (*op == ArtNet::kOpPoll)
         answerPoll(data, length, sender);
     else if (*op == ArtNet::kOpDmx)
-        deliverDmx(data, length);
+        return deliverDmx(data, length);
+    return false;
 }
 
-void ArtNetNode::deliverDmx(const quint8* data, int length)
+bool ArtNetNode::deliverDmx(const quint8* data, int length)
 {
     const std::optional<ArtNet::Dmx> dmx = ArtNet::decodeDmx(data, length);
     if (!dmx)
-        return;
+        return false;
     auto entry = m_universes.find(dmx->portAddress);
     if (entry == m_universes.end() || !entry->second.handler)
-        return;
+        return false;
     entry->second.handler(dmx->portAddress, dmx->values, dmx->count);
     entry->second.dataIndicator = kDataIndicatorStart;
+    return true;
 }
 
 void ArtNetNode::answerPoll(const quint8* data, int length, const Ipv4Endpoint& sender)

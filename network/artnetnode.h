@@ -1,6 +1,7 @@
 #pragma once
 
 #include "artnetpackets.h"
+#include "datagrambatch.h"
 #include "datagramsocket.h"
 
 #include <QMutex>
@@ -48,11 +49,12 @@ public:
     QString startError() const;
     // Closes the socket; registered handlers stay. Protocol thread.
     void stop();
-    // Protocol thread. Handles at most maxDatagrams waiting datagrams; the rest stay queued
-    // in the socket for the next call, so a caller with little room left takes no more
-    // than it can keep. Does nothing while stopped. True when the socket reported nothing
-    // more waiting.
-    bool poll(int maxDatagrams = kDefaultPollBudget);
+    // Protocol thread. Handles the waiting datagrams, taken in batches, until maxFrames
+    // frames were delivered; the rest stay queued for the next call, so a caller with
+    // little room left takes no more frames than it can keep. Datagrams that deliver
+    // nothing (junk, polls, other universes) do not count. Does nothing while stopped.
+    // True when nothing more waits.
+    bool poll(int maxFrames = kDefaultPollBudget);
     static constexpr int kDefaultPollBudget = 4096;
     // Protocol thread, the only one that uses the socket. Blocks until a datagram waits or
     // timeoutMs passed, so an idle capture does not wake every millisecond; true when one
@@ -75,8 +77,9 @@ private:
         quint32 dataIndicator = 0; // counts down once per reply describing the entry
     };
 
-    void handleDatagram(const quint8* data, int length, const Ipv4Endpoint& sender);
-    void deliverDmx(const quint8* data, int length);
+    // True when a frame was delivered.
+    bool handleDatagram(const quint8* data, int length, const Ipv4Endpoint& sender);
+    bool deliverDmx(const quint8* data, int length);
     void answerPoll(const quint8* data, int length, const Ipv4Endpoint& sender);
 
     mutable QMutex m_mutex; // guards everything below, and the receive loop
@@ -94,5 +97,5 @@ private:
     quint32 m_pollReplyCount = 0;
     QString m_startError;
     std::map<quint16, UniverseEntry> m_universes;
-    quint8 m_buffer[ArtNet::kReceiveBufferSize];
+    DatagramBatch m_batch;
 };

@@ -73,7 +73,8 @@ std::optional<Dmx> decodeDmx(const quint8* data, int length)
     if (!data || length < kDmxHeaderLength)
         return std::nullopt;
     const quint32 declared = readBigEndian16(data + 16);
-    if (declared > quint32(length - kDmxHeaderLength))
+    // Length 0 carries no channel; taken as a frame it would record a blackout.
+    if (declared == 0 || declared > quint32(length - kDmxHeaderLength))
         return std::nullopt;
     Dmx dmx;
     dmx.portAddress = quint16(data[14] | (data[15] << 8));

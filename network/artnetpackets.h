@@ -48,7 +48,7 @@ struct Dmx
 };
 
 // An ArtDmx is accepted only when the datagram holds the whole 18-byte header and
-// its big-endian Length is no more than the bytes after the header. At most 512
+// its big-endian Length is 1 or more and no more than the bytes after the header. At most 512
 // values are passed on. ProtVer, Sequence and Physical are not examined.
 std::optional<Dmx> decodeDmx(const quint8* data, int length);
 

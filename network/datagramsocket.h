@@ -25,6 +25,17 @@ enum class SocketOption : quint32
 Q_DECLARE_FLAGS(SocketOptions, SocketOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(SocketOptions)
 
+// One slot of DatagramSocket::receiveMany: the caller gives the buffer, the socket
+// fills in the rest.
+struct ReceivedDatagram
+{
+    quint8* data = nullptr;
+    int capacity = 0;         // bytes in data; a longer datagram is cut to it
+    int length = 0;           // bytes received
+    Ipv4Endpoint source;      // sender
+    int arrivalInterface = 0; // with PacketInfo set, else 0
+};
+
 // The datagram operations the receivers use. UdpSocket is the real one; tests hand
 // receivers a fake that feeds datagrams and records what is sent.
 // Return conventions: receive and send give the byte count, 0 when the call would
@@ -52,6 +63,25 @@ public:
     // set, *arrivalInterface receives the index of the interface it came in on
     // (0 when unknown).
     virtual int receive(void* buffer, int size, Ipv4Endpoint* source, int* arrivalInterface = nullptr) = 0;
+    // Up to count waiting datagrams, one per slot, without blocking: the number taken;
+    // 0 when none waited (lastError() EWOULDBLOCK) or on an error (-1 when nothing was
+    // taken). Fewer than count means the queue ran empty (or failed). UdpSocket takes
+    // them in one system call; this one calls receive per datagram.
+    virtual int receiveMany(ReceivedDatagram* batch, int count)
+    {
+        int taken = 0;
+        while (taken < count) {
+            ReceivedDatagram& d = batch[taken];
+            const int n = receive(d.data, d.capacity, &d.source, &d.arrivalInterface);
+            if (n < 0)
+                return taken > 0 ? taken : -1;
+            if (n == 0 && lastError() != 0)
+                break; // would block
+            d.length = n;
+            ++taken;
+        }
+        return taken;
+    }
     virtual int send(const void* data, int length, const Ipv4Endpoint& destination) = 0;
     // Joins or leaves a multicast group on the interface with that index.
     virtual bool setMembership(const Ipv4Endpoint& group, bool join, int interfaceIndex) = 0;

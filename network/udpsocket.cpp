@@ -1,5 +1,6 @@
 #include "udpsocket.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <climits>
@@ -25,6 +26,19 @@ sockaddr_in toSockaddr(const Ipv4Endpoint& endpoint)
 bool wouldBlock(int error)
 {
     return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+// The interface a received datagram came in on (IP_PKTINFO), 0 when not reported.
+int arrivalInterfaceOf(msghdr* msg)
+{
+    for (cmsghdr* c = CMSG_FIRSTHDR(msg); c; c = CMSG_NXTHDR(msg, c)) {
+        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+            in_pktinfo info;
+            std::memcpy(&info, CMSG_DATA(c), sizeof info);
+            return info.ipi_ifindex;
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -108,17 +122,50 @@ int UdpSocket::receive(void* buffer, int size, Ipv4Endpoint* source, int* arriva
     m_lastError = 0;
     if (source)
         *source = Ipv4Endpoint(ntohl(from.sin_addr.s_addr), ntohs(from.sin_port));
-    if (arrivalInterface) {
-        *arrivalInterface = 0;
-        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
-                in_pktinfo info;
-                std::memcpy(&info, CMSG_DATA(c), sizeof info);
-                *arrivalInterface = info.ipi_ifindex;
-            }
-        }
-    }
+    if (arrivalInterface)
+        *arrivalInterface = arrivalInterfaceOf(&msg);
     return int(n);
+}
+
+int UdpSocket::receiveMany(ReceivedDatagram* batch, int count)
+{
+    constexpr int kChunk = 64;
+    sockaddr_in from[kChunk];
+    iovec iov[kChunk];
+    alignas(cmsghdr) char control[kChunk][CMSG_SPACE(sizeof(in_pktinfo))];
+    mmsghdr msgs[kChunk];
+    int taken = 0;
+    while (taken < count) {
+        const int n = std::min(count - taken, kChunk);
+        for (int i = 0; i < n; ++i) {
+            ReceivedDatagram& d = batch[taken + i];
+            iov[i] = iovec{d.data, size_t(d.capacity < 0 ? 0 : d.capacity)};
+            msgs[i] = mmsghdr{};
+            msgs[i].msg_hdr.msg_name = &from[i];
+            msgs[i].msg_hdr.msg_namelen = sizeof from[i];
+            msgs[i].msg_hdr.msg_iov = &iov[i];
+            msgs[i].msg_hdr.msg_iovlen = 1;
+            msgs[i].msg_hdr.msg_control = control[i];
+            msgs[i].msg_hdr.msg_controllen = sizeof control[i];
+        }
+        const int got = ::recvmmsg(m_fd, msgs, unsigned(n), MSG_DONTWAIT, nullptr);
+        if (got < 0) {
+            const int error = errno;
+            m_lastError = wouldBlock(error) ? EWOULDBLOCK : error;
+            return taken > 0 || wouldBlock(error) ? taken : -1;
+        }
+        m_lastError = 0;
+        for (int i = 0; i < got; ++i) {
+            ReceivedDatagram& d = batch[taken + i];
+            d.length = int(msgs[i].msg_len);
+            d.source = Ipv4Endpoint(ntohl(from[i].sin_addr.s_addr), ntohs(from[i].sin_port));
+            d.arrivalInterface = arrivalInterfaceOf(&msgs[i].msg_hdr);
+        }
+        taken += got;
+        if (got < n)
+            break; // the queue ran empty
+    }
+    return taken;
 }
 
 int UdpSocket::send(const void* data, int length, const Ipv4Endpoint& destination)

@@ -23,6 +23,8 @@ public:
     bool close() override;
     int waitReadable(int timeoutMs) override;
     int receive(void* buffer, int size, Ipv4Endpoint* source, int* arrivalInterface = nullptr) override;
+    // recvmmsg: one system call for a whole batch.
+    int receiveMany(ReceivedDatagram* batch, int count) override;
     int send(const void* data, int length, const Ipv4Endpoint& destination) override;
     bool setMembership(const Ipv4Endpoint& group, bool join, int interfaceIndex) override;
     bool setMulticastInterface(quint32 address) override;

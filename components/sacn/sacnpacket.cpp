@@ -78,8 +78,11 @@ std::optional<Packet> decodePacket(const quint8* data, int length)
     const int propertyCount = be16(data + 123);
     if (propertyCount == 0 || data[125] != 0x00)
         return std::nullopt;
+    // A count beyond the values carried would record the missing channels as zeros.
+    if (propertyCount - 1 > length - kDataHeaderLength)
+        return std::nullopt;
     packet.values = data + kDataHeaderLength;
-    packet.count = quint32(std::min({propertyCount - 1, kMaxValues, length - kDataHeaderLength}));
+    packet.count = quint32(std::min(propertyCount - 1, kMaxValues));
     return packet;
 }
 

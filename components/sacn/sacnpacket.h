@@ -40,14 +40,15 @@ struct Packet
     // Stream_Terminated: the sender leaves the universe; values and count are unset.
     bool terminated = false;
     const quint8* values = nullptr;
-    // min(property value count - 1, 512, values present)
+    // min(property value count - 1, 512)
     quint32 count = 0;
 };
 
 // Checks the datagram layer by layer and decodes it; nullopt at the first check
 // that fails. Never reads beyond length. Preview data, priorities above 200, a
-// property value count of 0 and a START code other than 0 are refused; a
-// Stream_Terminated packet is accepted without its DMP layer.
+// property value count of 0 or one claiming more values than the datagram carries,
+// and a START code other than 0 are refused; a Stream_Terminated packet is accepted
+// without its DMP layer.
 std::optional<Packet> decodePacket(const quint8* data, int length);
 
 // At most 63 bytes of a UTF-8 name, cut before a character rather than inside one.

@@ -6,7 +6,6 @@
 #include "udpsocket.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -14,7 +13,7 @@ namespace {
 constexpr int kSendTimeoutMs = 20;
 constexpr int kMulticastTtl = 20;
 // A flood must not keep the protocol thread in one poll; what is left waits in the
-// socket's buffer for the next call.
+// socket's buffer for the next call, which follows at once.
 constexpr int kMaxDatagramsPerPoll = 4096;
 
 // "error 98 (Address already in use)"
@@ -41,7 +40,7 @@ SacnReceiver::SacnReceiver(std::unique_ptr<DatagramSocket> receiveSocket,
                            std::unique_ptr<DatagramSocket> sendSocket, NetworkInterfaceTable* interfaces,
                            MillisecondClock clock)
     : m_receiveSocket(std::move(receiveSocket)), m_sendSocket(std::move(sendSocket)),
-      m_interfaces(interfaces), m_clock(std::move(clock))
+      m_interfaces(interfaces), m_clock(std::move(clock)), m_batch(Sacn::kReceiveBufferSize)
 {
 }
 
@@ -69,9 +68,10 @@ bool SacnReceiver::setUniverseHandler(quint16 universe, SacnUniverseHandler hand
         return true;
     m_universes.erase(it);
     if (isStarted()) {
-        if (m_universes.empty())
+        if (m_universes.empty()) {
             m_receiveSocket->close();
-        else
+            m_batch.clear();
+        } else
             join(universe, false);
     }
     return true;
@@ -87,6 +87,7 @@ bool SacnReceiver::start(int interfaceIndex, const Sacn::Cid& cid, const QByteAr
     }
     const quint32 address = m_interfaces->address(interfaceIndex);
     m_interfaceIndex = interfaceIndex;
+    m_fullSenderTableCount = 0;
     m_cid = cid;
     m_sourceName = Sacn::truncateSourceName(sourceNameUtf8);
 
@@ -115,6 +116,7 @@ bool SacnReceiver::start(int interfaceIndex, const Sacn::Cid& cid, const QByteAr
 void SacnReceiver::stop()
 {
     m_receiveSocket->close();
+    m_batch.clear();
     m_sendSocket->close();
     m_interfaceIndex = -1;
     m_cid = {};
@@ -164,31 +166,30 @@ void SacnReceiver::resetSources(UniverseEntry& entry)
     entry.topCount = 0;
     entry.mergePending = false;
     entry.fullReported = false;
-    entry.slotHeld = {};
-    for (auto& slot : entry.mergeSlots)
-        slot.fill(0);
 }
 
-void SacnReceiver::releaseSlot(UniverseEntry& entry, Source& source)
+void SacnReceiver::removeSource(UniverseEntry& entry, SourceMap::iterator source)
 {
-    if (source.slot == NoSlot)
-        return;
-    // Zeroed, so a later merge never mixes in the values of a sender that stopped.
-    entry.mergeSlots[size_t(source.slot)].fill(0);
-    entry.slotHeld[size_t(source.slot)] = false;
-    source.slot = NoSlot;
-}
-
-void SacnReceiver::removeSource(UniverseEntry& entry, std::map<Sacn::Cid, Source>::iterator source)
-{
-    releaseSlot(entry, source->second);
     entry.sources.erase(source);
     if (int(entry.sources.size()) < kMaxSourcesPerUniverse)
         entry.fullReported = false;
 }
 
+std::vector<SacnReceiver::SenderInfo> SacnReceiver::senders(quint16 universe) const
+{
+    std::vector<SenderInfo> list;
+    const auto it = m_universes.find(universe);
+    if (it == m_universes.end())
+        return list;
+    for (const auto& s : it->second.sources)
+        list.push_back({s.first, s.second.priority, s.second.lastPacketMs});
+    return list;
+}
+
 bool SacnReceiver::waitForData(int timeoutMs)
 {
+    if (m_batch.hasPending())
+        return true;
     return m_receiveSocket->isOpen() && m_receiveSocket->waitReadable(timeoutMs) > 0;
 }
 
@@ -212,34 +213,31 @@ void SacnReceiver::timeOutSources(qint64 now)
     m_nextTimeoutScanMs = oldest + Sacn::kSourceTimeoutMs + 1;
 }
 
-bool SacnReceiver::poll(int maxDatagrams)
+bool SacnReceiver::poll(int maxFrames)
 {
     if (!isStarted())
         return false;
     const qint64 now = m_clock();
     timeOutSources(now);
 
+    // Only delivered frames (merges included) count against the caller's room: junk is
+    // read and dropped however much of it waits, so it cannot push valid frames out of
+    // the socket's queue.
     bool drained = false;
     if (m_receiveSocket->isOpen()) {
-        const int budget = std::min(maxDatagrams, kMaxDatagramsPerPoll);
-        // receive does not block: an empty queue ends the loop, with no readiness check
-        // per datagram.
-        for (int i = 0; i < budget; ++i) {
-            Ipv4Endpoint sender;
-            int arrivalInterface = 0;
-            const int n = m_receiveSocket->receive(m_buffer, sizeof m_buffer, &sender, &arrivalInterface);
-            if (n == 0 && m_receiveSocket->lastError() == EWOULDBLOCK) {
-                drained = true;
+        int delivered = 0;
+        for (int taken = 0;
+             delivered + int(m_pendingMerges.size()) < maxFrames && taken < kMaxDatagramsPerPoll; ++taken) {
+            const ReceivedDatagram* d = m_batch.next(*m_receiveSocket);
+            if (!d) {
+                drained = m_batch.end() == DatagramBatch::End::Drained; // an error: the next poll tries again
                 break;
             }
-            if (n < 0)
-                break; // the next poll tries again
-            if (n == 0)
-                continue; // an empty datagram
             // The socket listens on every interface; only the chosen network is recorded.
-            if (arrivalInterface != m_interfaceIndex)
+            if (d->length == 0 || d->arrivalInterface != m_interfaceIndex)
                 continue;
-            handleDatagram(m_buffer, n, now);
+            if (handleDatagram(d->data, d->length, now))
+                ++delivered;
         }
     }
 
@@ -252,44 +250,83 @@ bool SacnReceiver::poll(int maxDatagrams)
             continue;
         UniverseEntry& entry = it->second;
         entry.mergePending = false;
-        for (int i = 0; i < Sacn::kMaxValues; ++i)
-            m_merged[i] = std::max(entry.mergeSlots[0][size_t(i)], entry.mergeSlots[1][size_t(i)]);
+        merge(entry);
         entry.handler(universe, m_merged, Sacn::kMaxValues);
     }
     m_pendingMerges.clear();
     return drained;
 }
 
-void SacnReceiver::handleDatagram(const quint8* data, int length, qint64 now)
+bool SacnReceiver::handleDatagram(const quint8* data, int length, qint64 now)
 {
     const std::optional<Sacn::Packet> packet = Sacn::decodePacket(data, length);
     if (!packet)
-        return;
+        return false;
     auto it = m_universes.find(packet->universe);
     if (it == m_universes.end() || !it->second.handler)
-        return;
+        return false;
     UniverseEntry& entry = it->second;
     if (packet->terminated) {
         auto source = entry.sources.find(packet->cid);
         if (source != entry.sources.end())
             removeSource(entry, source);
-        return;
+        return false;
     }
-    acceptValues(packet->universe, entry, *packet, now);
+    return acceptValues(packet->universe, entry, *packet, now);
 }
 
-void SacnReceiver::acceptValues(quint16 universe, UniverseEntry& entry, const Sacn::Packet& packet,
+void SacnReceiver::merge(const UniverseEntry& entry)
+{
+    std::fill(std::begin(m_merged), std::end(m_merged), quint8(0));
+    for (const auto& s : entry.sources) {
+        if (!s.second.holdsValues)
+            continue;
+        const quint8* values = s.second.values.data();
+        for (int i = 0; i < Sacn::kMaxValues; ++i)
+            m_merged[i] = std::max(m_merged[i], values[i]);
+    }
+}
+
+bool SacnReceiver::makeRoom(quint16 universe, UniverseEntry& entry, quint8 priority)
+{
+    ++m_fullSenderTableCount;
+    auto victim = entry.sources.end();
+    for (auto it = entry.sources.begin(); it != entry.sources.end(); ++it) {
+        if (victim == entry.sources.end() || it->second.priority < victim->second.priority ||
+            (it->second.priority == victim->second.priority &&
+             it->second.lastPacketMs < victim->second.lastPacketMs))
+            victim = it;
+    }
+    if (victim == entry.sources.end())
+        return false;
+    const int lowest = victim->second.priority;
+    // Logged once per fill, not per packet of a flood.
+    if (!entry.fullReported) {
+        if (lowest < priority)
+            qCWarning(lcSacn,
+                      "Universe %u has %d senders; a new one at priority %d replaces one at priority %d",
+                      unsigned(universe), kMaxSourcesPerUniverse, int(priority), lowest);
+        else
+            qCWarning(lcSacn,
+                      "Universe %u has %d senders; new ones at priority %d or below are ignored until some "
+                      "time out",
+                      unsigned(universe), kMaxSourcesPerUniverse, lowest);
+    }
+    entry.fullReported = true;
+    if (lowest >= priority)
+        return false;
+    entry.sources.erase(victim);
+    return true;
+}
+
+bool SacnReceiver::acceptValues(quint16 universe, UniverseEntry& entry, const Sacn::Packet& packet,
                                 qint64 now)
 {
     auto it = entry.sources.find(packet.cid);
     if (it == entry.sources.end()) {
-        if (int(entry.sources.size()) >= kMaxSourcesPerUniverse) {
-            if (!entry.fullReported)
-                qCWarning(lcSacn, "Universe %u has %d senders; new ones are ignored until some time out",
-                          unsigned(universe), kMaxSourcesPerUniverse);
-            entry.fullReported = true;
-            return;
-        }
+        if (int(entry.sources.size()) >= kMaxSourcesPerUniverse &&
+            !makeRoom(universe, entry, packet.priority))
+            return false;
         it = entry.sources.emplace(packet.cid, Source{}).first;
     }
     Source& source = it->second;
@@ -309,31 +346,25 @@ void SacnReceiver::acceptValues(quint16 universe, UniverseEntry& entry, const Sa
         }
     }
     // A sender that left the top priority (a higher one appeared, or its own priority
-    // fell) gives its slot back, so merges only ever read current top senders.
+    // fell) gives its values up, so merges only ever read current top senders.
     for (auto& s : entry.sources) {
         if (s.second.priority < top)
-            releaseSlot(entry, s.second);
+            s.second.holdsValues = false;
     }
     if (packet.priority < top)
-        return;
+        return false;
     entry.topCount = topCount;
 
-    // Only top senders hold slots, so with one or two of them a slot is free.
-    if (source.slot == NoSlot && topCount <= 2) {
-        source.slot = entry.slotHeld[SlotA] ? SlotB : SlotA;
-        entry.slotHeld[size_t(source.slot)] = true;
-    }
-    // More than two top senders deliver nothing, but slot holders keep their slots
-    // current for the merge that follows when the count falls back to two.
-    if (source.slot != NoSlot) {
-        auto& slot = entry.mergeSlots[size_t(source.slot)];
-        std::memcpy(slot.data(), packet.values, packet.count);
-        std::fill(slot.begin() + packet.count, slot.end(), quint8(0));
-    }
+    std::memcpy(source.values.data(), packet.values, packet.count);
+    std::fill(source.values.begin() + packet.count, source.values.end(), quint8(0));
+    source.holdsValues = true;
     if (topCount == 1) {
         entry.handler(universe, packet.values, packet.count);
-    } else if (topCount == 2 && !entry.mergePending) {
+        return true;
+    }
+    if (!entry.mergePending) {
         entry.mergePending = true;
         m_pendingMerges.push_back(universe);
     }
+    return false; // the merge is delivered at the end of the poll
 }

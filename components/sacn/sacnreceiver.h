@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datagrambatch.h"
 #include "datagramsocket.h"
 #include "millisecondclock.h"
 #include "sacnpacket.h"
@@ -18,7 +19,7 @@ using SacnUniverseHandler = std::function<void(quint32 universe, const quint8* v
 
 // sACN receiver: joins the multicast group of every registered universe on one
 // interface, validates the data packets, tracks the senders of each universe and
-// delivers the values of the highest-priority sender; two senders sharing the top
+// delivers the values of the highest-priority sender; senders sharing the top
 // priority are merged channel by channel, highest value first. It sends nothing.
 //
 // Threads: every operation runs on the capture's protocol thread (registration
@@ -27,9 +28,19 @@ using SacnUniverseHandler = std::function<void(quint32 universe, const quint8* v
 class SacnReceiver
 {
 public:
-    // At most this many senders per universe; more are ignored until some time out,
-    // so a flood of made-up CIDs cannot grow memory without bound.
+    // At most this many senders per universe, so a flood of made-up CIDs cannot grow
+    // memory without bound. A new sender that finds the table full replaces the
+    // lowest-priority, longest-silent one when its priority is higher, and is ignored
+    // otherwise: low-priority junk cannot lock a console out.
     static constexpr int kMaxSourcesPerUniverse = 64;
+
+    // One sender heard on a universe.
+    struct SenderInfo
+    {
+        Sacn::Cid cid{};
+        quint8 priority = 0;
+        qint64 lastPacketMs = 0;
+    };
 
     // The process-wide receiver on UDP sockets, the process-wide interface table and
     // the monotonic clock.
@@ -58,11 +69,12 @@ public:
     // Closes both sockets and forgets the senders heard; the universes stay.
     // Protocol thread.
     void stop();
-    // Protocol thread. Times out silent senders, then handles the waiting datagrams, at
-    // most maxDatagrams (the rest stay queued in the socket for the next call), and
-    // delivers the merges. Does nothing while stopped. True when the socket reported
-    // nothing more waiting.
-    bool poll(int maxDatagrams = kDefaultPollBudget);
+    // Protocol thread. Times out silent senders, then handles the waiting datagrams,
+    // taken in batches, until maxFrames frames (merges included) are to be delivered; the
+    // rest stay queued for the next call. Datagrams that deliver nothing (junk, lower
+    // priorities, other interfaces) do not count. Then delivers the merges. Does nothing
+    // while stopped. True when nothing more waits.
+    bool poll(int maxFrames = kDefaultPollBudget);
     static constexpr int kDefaultPollBudget = 4096;
     // Protocol thread, the only one that uses the sockets. Blocks until a datagram waits
     // or timeoutMs passed, so an idle capture does not wake every millisecond; true when
@@ -71,46 +83,50 @@ public:
     // Asked of the kernel for the receive queue, so a stalled thread loses nothing.
     static constexpr int kReceiveBufferBytes = 4 << 20;
 
+    // Protocol thread. The senders of a universe in CID order.
+    std::vector<SenderInfo> senders(quint16 universe) const;
+    // Protocol thread. How often a new sender met a full sender table since start (it
+    // replaced a sender or was ignored); each fill is also logged once.
+    quint64 fullSenderTableCount() const { return m_fullSenderTableCount; }
+
     bool isStarted() const { return m_interfaceIndex != -1; }
     int interfaceIndex() const { return m_interfaceIndex; }
     const QByteArray& sourceName() const { return m_sourceName; }
 
 private:
-    enum Slot : qint8
-    {
-        NoSlot = -1,
-        SlotA = 0,
-        SlotB = 1,
-    };
-
     struct Source
     {
         quint8 priority = 0;
         qint64 lastPacketMs = 0;
-        Slot slot = NoSlot;
+        // The values of its last packet at the top priority, the rest zero. A sender
+        // that leaves the top gives them up, so a merge never reads stale values.
+        bool holdsValues = false;
+        std::array<quint8, Sacn::kMaxValues> values{};
     };
+    using SourceMap = std::map<Sacn::Cid, Source>;
 
     struct UniverseEntry
     {
         SacnUniverseHandler handler;
-        std::map<Sacn::Cid, Source> sources;
+        SourceMap sources;
         int topCount = 0; // senders sharing the top priority at the last accepted packet
         bool mergePending = false;
         bool fullReported = false; // the sender limit was logged
-        // Merge slots A and B; a slot is held only by a sender at the top priority.
-        std::array<bool, 2> slotHeld{};
-        std::array<std::array<quint8, Sacn::kMaxValues>, 2> mergeSlots{};
     };
 
     bool openReceiveSocket();
     void join(quint16 universe, bool join);
     static void resetSources(UniverseEntry& entry);
-    // Removes the sender and gives its merge slot back.
-    static void removeSource(UniverseEntry& entry, std::map<Sacn::Cid, Source>::iterator source);
-    static void releaseSlot(UniverseEntry& entry, Source& source);
-    void handleDatagram(const quint8* data, int length, qint64 now);
+    static void removeSource(UniverseEntry& entry, SourceMap::iterator source);
+    // True when a frame was delivered at once.
+    bool handleDatagram(const quint8* data, int length, qint64 now);
     void timeOutSources(qint64 now);
-    void acceptValues(quint16 universe, UniverseEntry& entry, const Sacn::Packet& packet, qint64 now);
+    bool acceptValues(quint16 universe, UniverseEntry& entry, const Sacn::Packet& packet, qint64 now);
+    // A new sender's place in a full table: the lowest-priority, longest-silent sender
+    // is removed when the newcomer's priority is higher. False: the newcomer is ignored.
+    bool makeRoom(quint16 universe, UniverseEntry& entry, quint8 priority);
+    // Highest-takes-precedence over the senders holding values, into m_merged.
+    void merge(const UniverseEntry& entry);
 
     std::unique_ptr<DatagramSocket> m_receiveSocket;
     std::unique_ptr<DatagramSocket> m_sendSocket;
@@ -124,6 +140,7 @@ private:
     // every poll.
     qint64 m_nextTimeoutScanMs = 0;
     std::vector<quint16> m_pendingMerges;
-    quint8 m_buffer[Sacn::kReceiveBufferSize];
+    DatagramBatch m_batch;
+    quint64 m_fullSenderTableCount = 0;
     quint8 m_merged[Sacn::kMaxValues];
 };

@@ -129,6 +129,7 @@ private slots:
     void goodOutputFollowsRecentData();
     void startAndStop();
     void removedHandlerIsNeitherCalledNorAnnounced();
+    void pollTakesAtMostItsBudget();
 };
 
 void TestArtNetNode::dmxDelivery_data()
@@ -160,6 +161,9 @@ void TestArtNetNode::dmxDelivery_data()
     QTest::newRow("no handler for 0x0124") << artDmx(0x0124, 3, 3) << kPeer << -1 << QByteArray();
     QTest::newRow("Length 4 with 3 values present") << artDmx(291, 4, 3) << kPeer << -1 << QByteArray();
     QTest::newRow("Length 2 with 3 values present") << artDmx(291, 2, 3) << kPeer << 291 << bytes({1, 2});
+    QTest::newRow("Length 0 is no blackout") << artDmx(291, 0, 0) << kPeer << -1 << QByteArray();
+    QTest::newRow("Length 0 with values present") << artDmx(291, 0, 3) << kPeer << -1 << QByteArray();
+    QTest::newRow("Length 1") << artDmx(291, 1, 1) << kPeer << 291 << bytes({1});
     QTest::newRow("Length 600 delivers 512") << artDmx(291, 600, 600) << kPeer << 291 << values(512);
     QTest::newRow("Length 0xFFFF in a full datagram")
         << artDmx(291, 0xFFFF, 1472 - 18) << kPeer << -1 << QByteArray();
@@ -357,6 +361,32 @@ void TestArtNetNode::removedHandlerIsNeitherCalledNorAnnounced()
     f.feed(artPoll());
     QCOMPARE(f.deliveries.size(), 0);
     QCOMPARE(f.replySummaries(), QStringList{"bind 1 ports 1 net 0 sub 0 out 6"});
+}
+
+// A caller with little room left takes no more frames than it asked for; junk, polls and
+// frames of other universes between them do not use up that room, so a flood of them
+// cannot leave valid frames waiting in the socket until it overflows.
+void TestArtNetNode::pollTakesAtMostItsBudget()
+{
+    NodeFixture f;
+    f.listen(291);
+    QVERIFY(f.start());
+    for (int v : {1, 2, 3}) {
+        for (int junk = 0; junk < 300; ++junk) {
+            const QByteArray d = junk % 3 == 0   ? artDmx(291, 4, 3)
+                                 : junk % 3 == 1 ? artDmx(7, 1, 1)
+                                                 : artPoll(0x20, 5, 5);
+            f.socket->queue(d, Ipv4Endpoint(kPeer, ArtNet::kPort));
+        }
+        f.socket->queue(artDmx(291, v, v), Ipv4Endpoint(kPeer, ArtNet::kPort));
+    }
+    QCOMPARE(f.node.poll(2), false);
+    QCOMPARE(f.deliveries.size(), 2);
+    QCOMPARE(f.node.poll(2), true);
+    QCOMPARE(f.deliveries.size(), 3);
+    QCOMPARE(f.deliveries.last().values, values(3));
+    QVERIFY(f.socket->incoming.isEmpty());
+    QVERIFY(f.socket->sent.isEmpty()); // no registered Port-Address in the polls' range
 }
 
 QTEST_GUILESS_MAIN(TestArtNetNode)

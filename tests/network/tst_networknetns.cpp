@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <cerrno>
+
 namespace {
 
 constexpr quint32 kAddressA = 0xC6120001; // 198.18.0.1
@@ -146,6 +148,30 @@ void TestNetworkNetns::multicastReachesTheJoinedInterfaceOnly()
     QCOMPARE(from.address(), kAddressB);
     QCOMPARE(arrival, vethIndex);
     QCOMPARE(receiver.receive(buffer, sizeof buffer, &from), 0); // nothing else: would block
+
+    // In batches: each datagram in its own slot with its sender and arrival interface, a
+    // long one cut to its slot, an empty one kept; a short batch means the queue ran empty.
+    for (const QByteArray& d : {QByteArray("first"), QByteArray(), QByteArray(100, 'x'), QByteArray("last")})
+        QCOMPARE(sender.send(d.constData(), d.size(), joined), d.size());
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.waitReadable(0) > 0, kWaitMs);
+    QTest::qWait(50); // all four queued
+    quint8 storage[3][16];
+    ReceivedDatagram batch[3];
+    for (int i = 0; i < 3; ++i)
+        batch[i] = ReceivedDatagram{storage[i], 16, -1, Ipv4Endpoint(), 0};
+    const auto text = [&batch](int i) {
+        return QByteArray(reinterpret_cast<const char*>(batch[i].data), batch[i].length);
+    };
+    QCOMPARE(receiver.receiveMany(batch, 3), 3);
+    QCOMPARE(text(0), QByteArray("first"));
+    QCOMPARE(text(1), QByteArray());
+    QCOMPARE(text(2), QByteArray(16, 'x'));
+    QCOMPARE(batch[2].source.address(), kAddressB);
+    QCOMPARE(batch[2].arrivalInterface, vethIndex);
+    QCOMPARE(receiver.receiveMany(batch, 3), 1);
+    QCOMPARE(text(0), QByteArray("last"));
+    QCOMPARE(receiver.receiveMany(batch, 3), 0);
+    QCOMPARE(receiver.lastError(), EWOULDBLOCK);
 
     QVERIFY(receiver.setMembership(joined, false, vethIndex));
     QVERIFY(!receiver.setMembership(joined, false, vethIndex));

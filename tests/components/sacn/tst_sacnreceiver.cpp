@@ -169,7 +169,7 @@ private slots:
     void validation();
     void selectionAndMerge_data();
     void selectionAndMerge();
-    void sendersPerUniverseAreBounded();
+    void fullSenderTable();
     void pollTakesAtMostItsBudget();
     void socketsAndMemberships();
     void startFailures_data();
@@ -222,12 +222,18 @@ void TestSacnReceiver::validation_data()
     QTest::newRow("count 0") << packet(1, ramp(3), 100, cid('X'), 0, 0) << kIndex << -1 << 0;
     QTest::newRow("count 1: START code only") << packet(1, QByteArray()) << kIndex << 1 << 0;
     QTest::newRow("count 25 delivers 24") << packet(1, ramp(30), 100, cid('X'), 0, 25) << kIndex << 1 << 24;
-    QTest::newRow("count 600 delivers 512")
-        << packet(1, ramp(512), 100, cid('X'), 0, 600) << kIndex << 1 << 512;
+    QTest::newRow("count 513 with all 512 values") << packet(1, ramp(512)) << kIndex << 1 << 512;
+    // Counts beyond the values carried would record the missing channels as zeros.
+    QTest::newRow("count 600 with 512 values present")
+        << packet(1, ramp(512), 100, cid('X'), 0, 600) << kIndex << -1 << 0;
     QTest::newRow("count 513 with 24 values present")
-        << packet(1, ramp(24), 100, cid('X'), 0, 513) << kIndex << 1 << 24;
+        << packet(1, ramp(24), 100, cid('X'), 0, 513) << kIndex << -1 << 0;
+    QTest::newRow("count 26 with 24 values present")
+        << packet(1, ramp(24), 100, cid('X'), 0, 26) << kIndex << -1 << 0;
+    QTest::newRow("count 25 with 24 values present")
+        << packet(1, ramp(24), 100, cid('X'), 0, 25) << kIndex << 1 << 24;
     QTest::newRow("count 0xFFFF with 512 values present")
-        << packet(1, ramp(512), 100, cid('X'), 0, 0xFFFF) << kIndex << 1 << 512;
+        << packet(1, ramp(512), 100, cid('X'), 0, 0xFFFF) << kIndex << -1 << 0;
 }
 
 void TestSacnReceiver::validation()
@@ -272,13 +278,15 @@ void TestSacnReceiver::selectionAndMerge_data()
         << QList<Step>{send(0, 'Z', 120, {0x20}, "1:20"), send(0, 'X', 100, {0x40}, ""),
                        send(10, 'Z', 90, {0x20}, ""), send(20, 'X', 100, {0x40}, "1:40")};
 
-    // While three share the top nothing is delivered; the two left then merge with
-    // their current values.
-    QTest::newRow("a third sender at the shared top stops delivery")
-        << QList<Step>{send(0, 'X', 100, {0x40}, "1:40"),   send(0, 'Y', 100, {0x80}, "512:80"),
-                       send(0, 'W', 100, {0x10}, ""),       send(10, 'X', 100, {0x40}, ""),
-                       send(20, 'Y', 100, {0x30}, ""),      leave(30, 'W'),
-                       send(40, 'X', 100, {0x40}, "512:40")};
+    // Every sender at the shared top counts, each with its latest values; one that
+    // leaves stops counting at once.
+    QTest::newRow("three senders at the shared top merge by highest value") << QList<Step>{
+        send(0, 'X', 100, {0x40, 0x00, 0x01}, "3:40 00 01"), send(0, 'Y', 100, {0x80}, "512:80 00 01"),
+        send(0, 'W', 100, {0x10, 0x90}, "512:80 90 01"), send(10, 'X', 100, {0x40}, "512:80 90"),
+        send(20, 'Y', 100, {0x30}, "512:40 90"), leave(30, 'W'), send(40, 'X', 100, {0x40}, "512:40"),
+        send(50, 'Z', 120, {0x05}, "1:05"), leave(60, 'Z'),
+        // Y's values from before Z no longer count.
+        send(70, 'X', 100, {0x02}, "512:02")};
 
     QTest::newRow("Stream_Terminated removes its sender at once; its next packet adds it again")
         << QList<Step>{send(0, 'X', 100, {0x40, 0x10}, "2:40 10"),
@@ -342,32 +350,69 @@ void TestSacnReceiver::selectionAndMerge()
     }
 }
 
-// A flood of made-up CIDs fills the universe's sender set; a new sender is heard again
-// once the flood has timed out.
-void TestSacnReceiver::sendersPerUniverseAreBounded()
+// A flood of made-up CIDs fills the universe's sender table. A console above the
+// flood's priority takes the place of the lowest-priority, longest-silent sender and is
+// heard at once; newcomers not above the lowest are ignored until some time out.
+void TestSacnReceiver::fullSenderTable()
 {
     ReceiverFixture f;
     QVERIFY(f.listen(1));
     QVERIFY(f.start());
-    for (int i = 0; i < SacnReceiver::kMaxSourcesPerUniverse; ++i)
-        f.feed(packet(1, bytes({0x01}), 10, cid(char(i))));
-    QCOMPARE(f.feed(packet(1, bytes({0x77}), 200, cid('~'))), QString());
-    f.now = 2000;
-    QCOMPARE(f.feed(packet(1, bytes({0x77}), 200, cid('~'))), QString());
-    f.now = 2501;
-    QCOMPARE(f.feed(packet(1, bytes({0x77}), 200, cid('~'))), QStringLiteral("1:77"));
+    const int junk = SacnReceiver::kMaxSourcesPerUniverse - 1;
+    for (int i = 0; i < junk; ++i) {
+        f.now = i;
+        f.feed(packet(1, bytes({0x01}), 1, cid(char(i))));
+    }
+    f.now = 100;
+    f.feed(packet(1, bytes({0x01}), 5, cid('B')));     // a backup desk above the flood
+    f.feed(packet(1, bytes({0x01}), 1, cid(char(0)))); // the oldest junk speaks again
+    QCOMPARE(int(f.receiver.senders(1).size()), SacnReceiver::kMaxSourcesPerUniverse);
+    QCOMPARE(f.receiver.fullSenderTableCount(), quint64(0));
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("Universe 1 has 64 senders.*priority 100.*priority 1"));
+    f.now = 200;
+    QCOMPARE(f.feed(packet(1, bytes({0x77}), 100, cid('C'))), QStringLiteral("1:77"));
+    QCOMPARE(f.receiver.fullSenderTableCount(), quint64(1));
+    QStringList heard;
+    for (const SacnReceiver::SenderInfo& s : f.receiver.senders(1))
+        heard << QString::number(s.cid[15]);
+    QCOMPARE(heard.size(), SacnReceiver::kMaxSourcesPerUniverse);
+    QVERIFY(heard.contains(QString::number('C')));
+    QVERIFY(heard.contains(QString::number('B')));
+    QVERIFY(heard.contains(QStringLiteral("0")));  // spoke at 100
+    QVERIFY(!heard.contains(QStringLiteral("1"))); // silent since 1 ms: replaced
+
+    // A newcomer at the lowest priority is ignored, and not logged again.
+    f.now = 300;
+    QCOMPARE(f.feed(packet(1, bytes({0x66}), 1, cid('N'))), QString());
+    QCOMPARE(f.feed(packet(1, bytes({0x77}), 100, cid('C'))), QStringLiteral("1:77"));
+    QCOMPARE(f.receiver.fullSenderTableCount(), quint64(2));
+    QCOMPARE(int(f.receiver.senders(1).size()), SacnReceiver::kMaxSourcesPerUniverse);
+
+    // Once the flood has timed out there is room again.
+    f.now = 2700;
+    QCOMPARE(f.feed(packet(1, bytes({0x66}), 1, cid('N'))), QString());
+    QCOMPARE(f.feed(packet(1, bytes({0x77}), 100, cid('C'))), QStringLiteral("1:77"));
+    QCOMPARE(int(f.receiver.senders(1).size()), 2);
 }
 
-// A caller with little room left in its queue takes no more than it asked for, and is
-// told whether the socket still holds datagrams.
+// A caller with little room left in its queue takes no more frames than it asked for,
+// and is told whether the socket still holds datagrams. Junk between the frames does not
+// use up that room: a flood of it must not leave valid frames waiting in the socket.
 void TestSacnReceiver::pollTakesAtMostItsBudget()
 {
     ReceiverFixture f;
     QVERIFY(f.listen(1));
     QVERIFY(f.start());
-    for (int v : {1, 2, 3})
-        f.receiveSocket->queue(packet(1, bytes({v}), 100, cid('X')), Ipv4Endpoint(kPeer, Sacn::kPort),
-                               kIndex);
+    const auto queue = [&f](const QByteArray& d) {
+        f.receiveSocket->queue(d, Ipv4Endpoint(kPeer, Sacn::kPort), kIndex);
+    };
+    for (int v : {1, 2, 3}) {
+        for (int junk = 0; junk < 200; ++junk)
+            queue(junk % 2 ? with(packet(1, bytes({0xEE})), 108, 201) : packet(2, bytes({0xEE})));
+        queue(packet(1, bytes({v}), 100, cid('X')));
+    }
     QCOMPARE(f.receiver.poll(2), false);
     QCOMPARE(f.deliveries.size(), 2);
     QCOMPARE(f.receiver.poll(2), true);
@@ -375,6 +420,18 @@ void TestSacnReceiver::pollTakesAtMostItsBudget()
     QCOMPARE(f.deliveries.last().values, QByteArray(1, char(3)));
     QCOMPARE(f.receiver.poll(), true);
     QCOMPARE(f.deliveries.size(), 3);
+
+    // A merge counts as the one frame it delivers.
+    queue(packet(1, bytes({0x10}), 100, cid('Y')));
+    queue(packet(1, bytes({0x20}), 100, cid('X')));
+    queue(packet(1, bytes({0x30}), 100, cid('Y')));
+    for (int v : {0x10, 0x20, 0x30}) {
+        const int before = f.deliveries.size();
+        QCOMPARE(f.receiver.poll(1), false);
+        QCOMPARE(f.deliveries.size(), before + 1);
+        QCOMPARE(f.deliveries.last().values.left(1), QByteArray(1, char(v)));
+    }
+    QCOMPARE(f.receiver.poll(1), true);
 }
 
 void TestSacnReceiver::socketsAndMemberships()
