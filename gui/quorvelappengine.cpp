@@ -33,6 +33,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -370,12 +371,14 @@ bool QuorvelAppEngine::saveRecording()
         return false;
     m_player->pause();
     QString description = m_project->metadata().description;
-    if (description.isEmpty() && !editDescription(description, true))
+    const bool typed = description.isEmpty();
+    if (typed && !editDescription(description, true))
         return false;
-    const QString path = askForSavePath(QFileInfo(m_project->filePath()).fileName());
+    const QString path = askForSavePath(proposedFileName(description));
+    // A description typed on the way is the user's work, kept even when no file is chosen.
+    m_project->setDescription(description);
     if (path.isEmpty())
         return false;
-    m_project->setDescription(description);
 
     QuorvelProject* p = m_project.get();
     const TrimRegion* region = m_trimState->region();
@@ -423,6 +426,33 @@ bool QuorvelAppEngine::exitRecording()
     action(Command::ExitRecording)->setEnabled(false);
     m_gui->setPage(int(Page::Welcome));
     return true;
+}
+
+QString QuorvelAppEngine::proposedFileName(const QString& description) const
+{
+    if (m_project && !m_project->filePath().isEmpty())
+        return QFileInfo(m_project->filePath()).fileName();
+    const QString firstLine = description.section(QLatin1Char('\n'), 0, 0).simplified().left(64).trimmed();
+    QString name = sanitiseFileName(firstLine);
+    if (name.isEmpty()) {
+        const QDateTime start = m_project && m_project->metadata().startTime.isValid()
+                                    ? m_project->metadata().startTime
+                                    : QDateTime::currentDateTime();
+        name = start.toString(QStringLiteral("yyyy-MM-dd HH-mm"));
+    }
+    return name + QLatin1Char('.') + kExtension;
+}
+
+QString QuorvelAppEngine::saveFolder(const QString& rememberedFolder)
+{
+    // A chooser started in a folder that does not exist takes the folder's name for the
+    // file's.
+    if (!rememberedFolder.isEmpty() && QFileInfo(rememberedFolder).isDir())
+        return rememberedFolder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
 }
 
 QString QuorvelAppEngine::helpFilePath(const QString& programFolder)
@@ -567,8 +597,10 @@ QString QuorvelAppEngine::askForSavePath(const QString& suggestedName)
 {
     FileDialogMemory memory;
     memory.settingsKey = kLastRecordingKey;
+    // An absolute proposal puts the chooser in a folder that exists.
+    const QString proposal = QDir(saveFolder(defaultFolder(memory, true))).filePath(suggestedName);
     return getSaveFilePath(dialogParent(), tr("Choose a location to save the file"), tr("DMX recordings"),
-                           kExtension, suggestedName, memory, AskBeforeOverwrite | RemoveExistingFirst)
+                           kExtension, proposal, memory, AskBeforeOverwrite | RemoveExistingFirst)
         .path;
 }
 

@@ -109,6 +109,13 @@ public:
     bool exitRecording();
     void showHelp();
 
+    // The file name a save proposes: the recording's own, else the first line of its
+    // description, else its start time ("2026-12-13 20-15.tvcap").
+    QString proposedFileName(const QString& description) const;
+    // Where the save chooser starts: the remembered folder while it exists, else the
+    // documents folder while that exists, else the home folder.
+    static QString saveFolder(const QString& rememberedFolder);
+
     // "help/Quorvel Help.htm" beside the program, or one folder up; empty when neither exists.
     static QString helpFilePath(const QString& programFolder);
     // The companion application named in the metadata tooltip; empty unless a setting names it.

@@ -17,6 +17,9 @@ public:
     bool stopAndKeepAnswer = false;
     int stopAndKeepQuestions = 0;
     QString savePath;
+    QStringList proposedNames;
+    QString typedDescription = QStringLiteral("Scripted");
+    int descriptionEdits = 0;
     int questions = 0;
     int settingsRequests = 0;
     struct Message
@@ -49,10 +52,15 @@ protected:
     }
     bool askToRestart() override { return false; }
     QString askForOpenPath() override { return QString(); }
-    QString askForSavePath(const QString&) override { return savePath; }
+    QString askForSavePath(const QString& proposedName) override
+    {
+        proposedNames.append(proposedName);
+        return savePath;
+    }
     bool editDescription(QString& description, bool) override
     {
-        description = QStringLiteral("Scripted");
+        ++descriptionEdits;
+        description = typedDescription;
         return true;
     }
     void showMessage(QMessageBox::Icon icon, const QString& title, const QString& text) override

@@ -102,6 +102,10 @@ private Q_SLOTS:
     void closeWhileRecording_data();
     void closeWhileRecording();
     void quitWhileRecording();
+    void saveProposal_data();
+    void saveProposal();
+    void saveFolder_data();
+    void saveFolder();
     void protocolFailureReturnsToWelcome();
     void emptyRecordingOpensDialogAgain();
     void helpFile_data();
@@ -317,6 +321,67 @@ void TestQuorvelGui::quitWhileRecording()
     QVERIFY2(recovered.recover(folder), qPrintable(recovered.lastError()));
     QVERIFY(recovered.recordingDuration() > 0);
     QVERIFY(recovered.metadata().universes.test(1));
+}
+
+void TestQuorvelGui::saveProposal_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("description") << "  Cue 12: warm-up \nsecond line"
+                                 << "Cue 12_ warm-up.tvcap";
+    QTest::newRow("no description") << ""
+                                    << "2026-12-13 20-15.tvcap";
+}
+
+void TestQuorvelGui::saveProposal()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, proposed);
+    QTemporaryDir dir;
+    Fixture f(dir.path());
+    QVERIFY(f.record());
+    f.engine.project()->setStartTime(QDateTime(QDate(2026, 12, 13), QTime(20, 15, 42)));
+    f.engine.typedDescription = typed;
+    // The chooser cancelled: nothing saved, but what was typed stays.
+    QVERIFY(!f.engine.saveRecording());
+    QCOMPARE(f.engine.proposedNames, QStringList{proposed});
+    QCOMPARE(f.engine.project()->metadata().description, typed);
+    // The next save proposes the same, and asks again only for a description still empty.
+    f.engine.savePath = dir.filePath(QStringLiteral("chosen.tvcap"));
+    QVERIFY(f.engine.saveRecording());
+    QCOMPARE(f.engine.proposedNames.value(1), proposed);
+    QCOMPARE(f.engine.descriptionEdits, typed.isEmpty() ? 2 : 1);
+    // Once saved, its own name.
+    f.engine.savePath.clear();
+    QVERIFY(!f.engine.saveRecording());
+    QCOMPARE(f.engine.proposedNames.value(2), QStringLiteral("chosen.tvcap"));
+}
+
+void TestQuorvelGui::saveFolder_data()
+{
+    QTest::addColumn<bool>("remembered");
+    QTest::addColumn<bool>("documents");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("remembered folder") << true << true << "remembered";
+    QTest::newRow("remembered folder gone") << false << true << "Documents";
+    QTest::newRow("no documents folder") << false << false << "";
+}
+
+void TestQuorvelGui::saveFolder()
+{
+    QFETCH(bool, remembered);
+    QFETCH(bool, documents);
+    QFETCH(QString, expected);
+    QTemporaryDir home;
+    const QByteArray previousHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    if (remembered)
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("remembered")));
+    if (documents)
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+    const QString folder = QuorvelAppEngine::saveFolder(home.filePath(QStringLiteral("remembered")));
+    qputenv("HOME", previousHome);
+    QCOMPARE(QDir(folder), QDir(expected.isEmpty() ? home.path() : home.filePath(expected)));
 }
 
 void TestQuorvelGui::protocolFailureReturnsToWelcome()
