@@ -53,14 +53,20 @@ QuorvelApp::QuorvelApp(int& argc, char** argv, const QString& instanceKey) : QAp
     setOrganizationName(QStringLiteral("Tavrin"));
     setApplicationName(QStringLiteral("Quorvel"));
     setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+    const StartOptions options = parseArguments(arguments());
     if (!m_instance->isAttached()) {
+        // A file opened from the file manager goes to the recorder that runs.
+        if (!options.fileToOpen.isEmpty() && SingleInstance::handOver(instanceKey, options.fileToOpen))
+            return;
         QMessageBox::warning(nullptr, tr("Error"),
                              tr("An instance of %1 is already running.").arg(applicationName()),
                              QMessageBox::Ok);
         return;
     }
+    connect(m_instance.get(), &SingleInstance::fileHandedOver, this, [this](const QString& path) {
+        postEvent(this, new FileOpenedEvent(path, FileOpenedEvent::Origin::OtherInstance));
+    });
     watchTerminationSignals();
-    const StartOptions options = parseArguments(arguments());
     if (options.developerMode)
         DeveloperMode::setEnabled(true);
     // The start-up event's higher priority puts it before the file, whatever the order here.
@@ -201,9 +207,13 @@ bool QuorvelApp::event(QEvent* event)
         return true;
     }
     if (type == FileOpenedEvent::eventType()) {
-        const QString path = static_cast<FileOpenedEvent*>(event)->path;
-        if (m_engine && !path.isEmpty())
-            m_engine->openRecording(path);
+        const auto* opened = static_cast<FileOpenedEvent*>(event);
+        if (m_engine && !opened->path.isEmpty()) {
+            if (opened->origin == FileOpenedEvent::Origin::OtherInstance)
+                m_engine->openHandedFile(opened->path);
+            else
+                m_engine->openRecording(opened->path);
+        }
         return true;
     }
     if (dispatchSessionEvent(event, m_engine.get())) {

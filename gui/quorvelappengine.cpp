@@ -34,6 +34,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -41,6 +42,7 @@ namespace {
 const QString kLastRecordingKey = QStringLiteral("File/LastRecordingFile");
 const QString kCompanionKey = QStringLiteral("Preference/System/CompanionName");
 const QString kExtension = QStringLiteral("tvcap");
+constexpr int kHandedFileRetryMs = 300;
 
 } // namespace
 
@@ -311,6 +313,27 @@ bool QuorvelAppEngine::openRecording(const QString& path)
     action(Command::ExitRecording)->setEnabled(true);
     m_gui->setPage(int(Page::Timeline));
     return true;
+}
+
+void QuorvelAppEngine::openHandedFile(const QString& path)
+{
+    if (m_gui->isMinimized())
+        m_gui->showNormal();
+    m_gui->raise();
+    m_gui->activateWindow();
+    if (QApplication::activeModalWidget()) {
+        // A question or a dialog is open: its answer comes first.
+        QTimer::singleShot(kHandedFileRetryMs, this, [this, path] { openHandedFile(path); });
+        return;
+    }
+    if (isRecording()) {
+        showMessage(QMessageBox::Information, tr("Open Recording"),
+                    tr("%1 is recording. Stop the recording, then open %2.")
+                        .arg(QCoreApplication::applicationName(), QDir::toNativeSeparators(path)));
+        return;
+    }
+    if (mayDiscardRecording())
+        openRecording(path);
 }
 
 void QuorvelAppEngine::offerRecovery()

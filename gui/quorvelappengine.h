@@ -91,6 +91,10 @@ public:
     void stopRecording();
     // Opens path into a new project, replacing the open one; reports a failure.
     bool openRecording(const QString& path);
+    // A file that a later start of the program handed over: the window comes forward, and
+    // the file opens once no dialog is open, not while recording, and only when the open
+    // recording may be discarded.
+    void openHandedFile(const QString& path);
 
     // After start-up: offers the recordings that a crash left unsaved; the one the user
     // picks opens on the timeline page, the discarded ones are deleted.

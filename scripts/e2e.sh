@@ -131,6 +131,17 @@ journey_single() {
   [ "$status" -eq 0 ] || fail "the second start exited with $status"
   kill -0 "$first" 2>/dev/null || fail "the first recorder ended"
   ok "a second start warns and exits with $status while the first keeps running"
+
+  # A second start with a file, as a double click in a file manager: the running recorder
+  # opens it, and the second start ends quietly.
+  (cd "$WORK" && "$QUORVEL" "$(basename "$RECORDING")") >"$WORK/single-handed.log" 2>&1 &
+  second=$!
+  PIDS+=("$second")
+  wait_exit "$second" 10 || { fail "the start with a file did not end"; kill -9 "$second"; stop_app; return 1; }
+  [ "$EXIT_STATUS" -eq 0 ] || fail "the start with a file exited with $EXIT_STATUS"
+  [ -z "$(window_id Error)" ] || fail "the start with a file warned instead of handing it over"
+  wait_window 'random\.tvcap - Quorvel' 15 >/dev/null || fail "the running recorder did not open the handed file"
+  ok "a second start with a (relative) file hands it to the running recorder, which opens it"
   stop_app
 }
 

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +51,28 @@ QString instanceKey()
     return QStringLiteral("QuorvelTest-%1").arg(QCoreApplication::applicationPid());
 }
 
+RecordingSettings randomSettings(qint64 stopAfterMs)
+{
+    RecordingSettings settings;
+    settings.protocol = DmxProtocol::Random;
+    settings.universes.set(2);
+    if (stopAfterMs > 0)
+        settings.stopCondition.setAfterTime(stopAfterMs);
+    return settings;
+}
+
+// A later start of the program: on its own thread, while this one receives.
+bool handOver(const QString& path)
+{
+    std::atomic<int> result{-1};
+    std::unique_ptr<QThread> start(
+        QThread::create([&result, path] { result = SingleInstance::handOver(instanceKey(), path) ? 1 : 0; }));
+    start->start();
+    [[maybe_unused]] const bool answered = QTest::qWaitFor([&result] { return result.load() >= 0; }, 10000);
+    start->wait();
+    return result.load() == 1;
+}
+
 } // namespace
 
 class TestQuorvelApp : public QObject
@@ -62,6 +85,8 @@ private Q_SLOTS:
     void secondInstanceRefused();
     void lockOfKilledProcessTakenOver();
     void themeToggle();
+    void fileHandedOver_data();
+    void fileHandedOver();
     // Last: the quit it causes ends every event loop started after it.
     void terminationSignalKeepsRecording();
 };
@@ -108,6 +133,9 @@ void TestQuorvelApp::secondInstanceRefused()
     QVERIFY(app()->isOnlyInstance());
     SingleInstance second(instanceKey());
     QVERIFY(!second.isAttached());
+    // With no one listening the later start says so itself.
+    QVERIFY(
+        !SingleInstance::handOver(instanceKey() + QStringLiteral("-none"), QStringLiteral("/a.tvcap"), 1000));
 }
 
 void TestQuorvelApp::lockOfKilledProcessTakenOver()
@@ -158,14 +186,68 @@ void TestQuorvelApp::themeToggle()
     QCOMPARE(QDir::searchPaths("tvrn"), dark);
 }
 
+void TestQuorvelApp::fileHandedOver_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("nothing open") << "none" << true;
+    QTest::newRow("unsaved recording, save discarded") << "unsaved discard" << true;
+    QTest::newRow("unsaved recording, cancelled") << "unsaved cancel" << false;
+    QTest::newRow("recording") << "recording" << false;
+}
+
+void TestQuorvelApp::fileHandedOver()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, opened);
+    QTRY_VERIFY(app()->engine());
+    TestEngine* engine = app()->testEngine();
+    const QString file = g_dir->filePath(QStringLiteral("handed.tvcap"));
+    const auto recordFinished = [engine] {
+        engine->startRecordingSession(randomSettings(200));
+        return QTest::qWaitFor([engine] { return engine->gui()->currentPage() == 2; }, 10000);
+    };
+    if (!QFileInfo::exists(file)) {
+        QVERIFY(recordFinished());
+        engine->savePath = file;
+        QVERIFY(engine->saveRecording());
+        QVERIFY(engine->exitRecording());
+    }
+
+    if (state.startsWith(QLatin1String("unsaved")))
+        QVERIFY(recordFinished());
+    if (state == QLatin1String("recording"))
+        engine->startRecordingSession(randomSettings(0));
+    engine->saveAnswer =
+        state.endsWith(QLatin1String("discard")) ? QMessageBox::Discard : QMessageBox::Cancel;
+    const int questions = engine->questions;
+    const int messages = engine->messages.size();
+
+    // The other start is done once this one has the path; the open follows here.
+    QVERIFY(handOver(file));
+    if (opened) {
+        QTRY_COMPARE(engine->project() ? engine->project()->filePath() : QString(), file);
+        QCOMPARE(engine->gui()->currentPage(), 2);
+    } else {
+        QTest::qWait(500);
+        QVERIFY(engine->project()->filePath().isEmpty());
+    }
+    QCOMPARE(engine->questions - questions, state.startsWith(QLatin1String("unsaved")) ? 1 : 0);
+    QCOMPARE(engine->messages.size() - messages, state == QLatin1String("recording") ? 1 : 0);
+    if (state == QLatin1String("recording")) {
+        QVERIFY(engine->isRecording());
+        engine->stopRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(engine->gui()->currentPage(), 2, 10000);
+    }
+    engine->saveAnswer = QMessageBox::Discard;
+    QVERIFY(engine->exitRecording());
+}
+
 void TestQuorvelApp::terminationSignalKeepsRecording()
 {
     QTRY_VERIFY(app()->engine());
     TestEngine* engine = app()->testEngine();
-    RecordingSettings settings;
-    settings.protocol = DmxProtocol::Random;
-    settings.universes.set(2);
-    engine->startRecordingSession(settings);
+    engine->startRecordingSession(randomSettings(0));
     const QString folder = engine->project()->folderPath();
     QTRY_VERIFY_WITH_TIMEOUT(QuorvelProject::holdsUnsavedRecording(folder), 10000);
     QVERIFY(engine->isRecording());
