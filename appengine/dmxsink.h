@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <atomic>
+
 class RecordingStore;
 
 // Takes the frames of a running capture into the store and reports to the GUI
@@ -29,10 +31,22 @@ public:
     // False when a write failed: the capture must end.
     bool keepDurable(qint64 nowNs);
 
+    // GUI thread: the store that the recording continues in once the running take reaches
+    // its time limit (null: the limit ends the recording). The store must outlive the
+    // capture's consumer thread or be replaced before it goes.
+    void setNextTake(RecordingStore* store) { m_nextStore.store(store); }
+    // Consumer thread, at the time limit (boundaryNs, steady): hands the running take to
+    // the kernel, posts TakeFinishedEvent and goes on in the next take's store from
+    // boundaryNs, opened with the running take's last values. False, with nothing changed,
+    // when there is no next take or it cannot be opened: the recording then ends.
+    bool startNextTake(qint64 boundaryNs);
+
     RecordingStore* store() const { return m_store; }
 
 private:
     RecordingStore* m_store;
+    std::atomic<RecordingStore*> m_nextStore{nullptr};
+    int m_take = 1;
     qint64 m_recordStart = 0;
     bool m_recording = false;
     qint64 m_lastDurable = 0;

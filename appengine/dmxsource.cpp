@@ -211,11 +211,11 @@ void AbstractDmxSource::consumerLoop()
         }
         if (!woken) {
             if (m_stop.deadlineReached(steadyNowNs())) {
-                // Frames queued before the deadline are part of the recording.
-                drainQueued(phase);
-                endAt(m_stop.steadyDeadlineNs());
-                m_state.store(SourceState::Stopping);
-                break;
+                // Frames queued before the deadline are part of the recording; one after it
+                // ends the take itself.
+                if (!drainQueued(phase) || (m_stop.deadlineReached(steadyNowNs()) && !continueAfterLimit()))
+                    break;
+                continue;
             }
             if (phase == SourceState::Recording && !m_sink->keepDurable(steadyNowNs())) {
                 endAt(steadyNowNs());
@@ -243,10 +243,28 @@ bool AbstractDmxSource::consumeNext(SourceState& phase)
     return goOn;
 }
 
-void AbstractDmxSource::drainQueued(SourceState& phase)
+bool AbstractDmxSource::drainQueued(SourceState& phase)
 {
-    while (m_queued.load(std::memory_order_acquire) > 0 && consumeNext(phase)) {
+    while (m_queued.load(std::memory_order_acquire) > 0) {
+        if (!consumeNext(phase))
+            return false;
     }
+    return true;
+}
+
+bool AbstractDmxSource::continueAfterLimit()
+{
+    const qint64 boundary = m_stop.steadyDeadlineNs();
+    if (m_sink->startNextTake(boundary)) {
+        // The next take's limit runs from where the last one ended, so no time is lost
+        // or counted twice however late the consumer noticed the limit.
+        m_stop.arm(boundary);
+        m_stop.setMaxLengthReached(false);
+        return true;
+    }
+    endAt(boundary);
+    m_state.store(SourceState::Stopping);
+    return false;
 }
 
 bool AbstractDmxSource::consumeFrame(const DmxFrame& frame, SourceState& phase)
@@ -267,11 +285,11 @@ bool AbstractDmxSource::consumeFrame(const DmxFrame& frame, SourceState& phase)
     }
     if (phase == SourceState::Recording) {
         // The limit is judged by the frame's arrival, not by when it is consumed: a frame
-        // from after the deadline ends the recording without being stored.
-        if (m_stop.deadlineReached(frame.time)) {
-            endAt(m_stop.steadyDeadlineNs());
-            m_state.store(SourceState::Stopping);
-            return false;
+        // from after the deadline ends the recording without being stored, or is the
+        // first of the next take.
+        while (m_stop.deadlineReached(frame.time)) {
+            if (!continueAfterLimit())
+                return false;
         }
         if (m_recorded.test(universe) &&
             !m_sink->recordFrame(universe, frame.values.data(), frame.count, frame.time)) {

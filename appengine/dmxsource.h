@@ -107,8 +107,12 @@ private:
     // Consumer thread: conditions, sink and store for one frame; phase is the consumer's
     // view of the state. False when the frame ended the capture.
     bool consumeFrame(const DmxFrame& frame, SourceState& phase);
-    // Consumer thread: consumeFrame for every queued frame until one ends the capture.
-    void drainQueued(SourceState& phase);
+    // Consumer thread: consumeFrame for every queued frame until one ends the capture;
+    // false when one did.
+    bool drainQueued(SourceState& phase);
+    // Consumer thread, once the time limit has passed: the recording goes on in the next
+    // take when the sink has one (true), else it ends at the limit.
+    bool continueAfterLimit();
 
     std::unique_ptr<std::thread> m_protocolThread;
     sem_t m_pending;

@@ -471,6 +471,13 @@ void QuorvelProject::trimChanged(std::chrono::milliseconds regionLength)
 
 void QuorvelProject::startRecording(const RecordingSettings& settings)
 {
+    prepareTake(settings);
+    m_session = std::make_unique<RecordingSession>(settings);
+    m_session->start(m_store.get());
+}
+
+RecordingStore* QuorvelProject::prepareTake(const RecordingSettings& settings)
+{
     // The previous capture must be joined before its store goes away.
     stopSession();
     m_session.reset();
@@ -483,8 +490,12 @@ void QuorvelProject::startRecording(const RecordingSettings& settings)
     m_store = std::make_unique<RecordingStore>(recordingFolderPath(), m_metadata.universes, 0);
     setUnsaved(true);
     writeWorkingMetadata();
-    m_session = std::make_unique<RecordingSession>(settings);
-    m_session->start(m_store.get());
+    return m_store.get();
+}
+
+void QuorvelProject::takeOverSession(QuorvelProject& previous)
+{
+    m_session = std::move(previous.m_session);
 }
 
 void QuorvelProject::stopRecording()

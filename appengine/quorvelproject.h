@@ -107,6 +107,11 @@ public:
 
     void startRecording(const RecordingSettings& settings);
     void stopRecording();
+    // Consecutive takes: makes the store of the next take of a session that another project
+    // runs, without a session of its own; takeOverSession() then moves the session here
+    // once the capture went on in this store.
+    RecordingStore* prepareTake(const RecordingSettings& settings);
+    void takeOverSession(QuorvelProject& previous);
 
     void setDescription(const QString& text);
     void setStartTime(const QDateTime& time);

@@ -4,9 +4,25 @@
 #include "dmxsource.h"
 #include "protocolsources.h"
 
+#include <algorithm>
+
+qint64 recordingLimitMs()
+{
+    bool ok = false;
+    const qint64 ms = qEnvironmentVariable("QUORVEL_RECORDING_LIMIT_MS").toLongLong(&ok);
+    return ok && ms > 0 ? std::min(ms, kMaximumRecordingMs) : kMaximumRecordingMs;
+}
+
+std::optional<std::chrono::milliseconds> shownRemainingTime(qint64 limitMs, qint64 elapsedMs)
+{
+    const qint64 left = limitMs - elapsedMs;
+    if (left > kRemainingTimeShownMs)
+        return std::nullopt;
+    return std::chrono::milliseconds(std::max<qint64>(0, left + 999) / 1000 * 1000);
+}
+
 CaptureChain::CaptureChain(std::unique_ptr<AbstractDmxSource> source, std::unique_ptr<DmxSink> sink)
-    : m_source(std::move(source))
-    , m_sink(std::move(sink))
+    : m_source(std::move(source)), m_sink(std::move(sink))
 {
 }
 
@@ -38,10 +54,7 @@ std::unique_ptr<CaptureChain> createCaptureChain(DmxProtocol protocol, Recording
     return std::make_unique<CaptureChain>(std::move(source), std::move(sink));
 }
 
-RecordingSession::RecordingSession(const RecordingSettings& settings)
-    : m_settings(settings)
-{
-}
+RecordingSession::RecordingSession(const RecordingSettings& settings) : m_settings(settings) {}
 
 RecordingSession::~RecordingSession()
 {
@@ -52,10 +65,17 @@ void RecordingSession::start(RecordingStore* store)
 {
     m_chain = createCaptureChain(m_settings.protocol, store);
     if (AbstractDmxSource* source = m_chain->source()) {
-        source->setup(m_settings.interfaceIndex, m_settings.universes, m_settings.startCondition,
-                      m_settings.stopCondition);
+        StopRecordCondition stop = m_settings.stopCondition;
+        stop.setTimeLimit(std::min(stop.duration(), recordingLimitMs()));
+        source->setup(m_settings.interfaceIndex, m_settings.universes, m_settings.startCondition, stop);
         source->start();
     }
+}
+
+void RecordingSession::setNextTake(RecordingStore* store)
+{
+    if (m_chain && m_chain->sink())
+        m_chain->sink()->setNextTake(store);
 }
 
 void RecordingSession::stop()

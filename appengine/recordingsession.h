@@ -2,7 +2,9 @@
 
 #include "recordingsettings.h"
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 class AbstractDmxSource;
 class DmxSink;
@@ -30,6 +32,16 @@ private:
 // chain without a source.
 std::unique_ptr<CaptureChain> createCaptureChain(DmxProtocol protocol, RecordingStore* store);
 
+// The time limit of one recording (take): 30 minutes. The environment variable
+// QUORVEL_RECORDING_LIMIT_MS shortens it, so that tests of what happens at the limit need
+// not run for half an hour; it cannot lengthen it.
+qint64 recordingLimitMs();
+// The remaining time of a recording is shown from this long before its limit.
+constexpr qint64 kRemainingTimeShownMs = 5 * 60 * 1000;
+// The time left before limitMs as shown after elapsedMs: whole seconds rounded up, so that
+// 0 is shown only at the limit itself; none while more than kRemainingTimeShownMs are left.
+std::optional<std::chrono::milliseconds> shownRemainingTime(qint64 limitMs, qint64 elapsedMs);
+
 // One recording session of a project. All operations run on the GUI thread.
 class RecordingSession
 {
@@ -43,6 +55,8 @@ public:
     void start(RecordingStore* store);
     // Stops the source and joins its threads; the store is no longer written afterwards.
     void stop();
+    // The store of the next take (see DmxSink::setNextTake); ignored before start().
+    void setNextTake(RecordingStore* store);
 
     const RecordingSettings& settings() const { return m_settings; }
     CaptureChain* chain() const { return m_chain.get(); }

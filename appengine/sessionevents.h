@@ -58,6 +58,24 @@ public:
     const qint64 cutAtMs;
 };
 
+// A recording that continues in consecutive takes reached its time limit: the take
+// numbered `take` (1 for the first) ended at endNs (ns since its start) and is handed to
+// the kernel but not yet synced; the capture goes on from that moment into the next
+// take's store, which opens with every recorded universe's values of that moment.
+class TakeFinishedEvent : public QEvent
+{
+public:
+    TakeFinishedEvent(int finishedTake, qint64 end, const QDateTime& nextStart)
+        : QEvent(eventType()), take(finishedTake), endNs(end), nextStartTime(nextStart)
+    {
+    }
+    static QEvent::Type eventType();
+    const int take;
+    const qint64 endNs;
+    // Wall-clock time at which the next take starts.
+    const QDateTime nextStartTime;
+};
+
 class FailedToOpenFileEvent : public QEvent
 {
 public:

@@ -23,6 +23,9 @@ bool dispatchSessionEvent(QEvent* event, SessionHandler* handler)
     } else if (type == StoppedRecordingEvent::eventType()) {
         if (handler)
             handler->recordingStopped(*static_cast<StoppedRecordingEvent*>(event));
+    } else if (type == TakeFinishedEvent::eventType()) {
+        if (handler)
+            handler->takeFinished(*static_cast<TakeFinishedEvent*>(event));
     } else if (type == FailedToOpenFileEvent::eventType()) {
         if (handler)
             handler->failedToOpenFile();

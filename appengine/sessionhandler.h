@@ -6,6 +6,7 @@
 
 class QEvent;
 class StoppedRecordingEvent;
+class TakeFinishedEvent;
 
 // Receives the session events that the capture threads post to the application object.
 // Both programs route them through dispatchSessionEvent, so they cannot disagree about
@@ -20,6 +21,8 @@ public:
     virtual void universeDataReceived(const bitvector& universes) = 0;
     virtual void triggerValueReceived(quint32 universe, quint32 value) = 0;
     virtual void recordingStopped(const StoppedRecordingEvent& event) = 0;
+    // Only for a session that continues in consecutive takes.
+    virtual void takeFinished(const TakeFinishedEvent& event) { Q_UNUSED(event) }
     virtual void failedToOpenFile() = 0;
     // reason is empty when the receiver gave none.
     virtual void failedToStartProtocol(const QString& reason) = 0;

@@ -289,7 +289,8 @@ ParseOutcome parseRecordArguments(const QStringList& args, RecordOptions* out)
     const QCommandLineOption output = valueOption({QStringLiteral("o"), QStringLiteral("output")});
     const QCommandLineOption force = flagOption({QStringLiteral("f"), QStringLiteral("force")});
     const QCommandLineOption quiet = flagOption({QStringLiteral("q"), QStringLiteral("quiet")});
-    parser.addOptions({protocol, universes, iface, start, stop, description, output, force, quiet});
+    const QCommandLineOption takes = flagOption({QStringLiteral("takes")});
+    parser.addOptions({protocol, universes, iface, start, stop, description, output, force, quiet, takes});
     ParseOutcome outcome = runParser(parser, args, 0);
     if (outcome.status != ParseStatus::Ok)
         return outcome;
@@ -320,6 +321,13 @@ ParseOutcome parseRecordArguments(const QStringList& args, RecordOptions* out)
     out->stop.setWaitingUserStop();
     if (parser.isSet(stop) && !parseStopCondition(parser.value(stop), *p, &out->stop, &message))
         return error(QStringLiteral("--stop: ") + message);
+
+    if (parser.isSet(takes)) {
+        if (out->stop.kind() == ConditionType::AfterTime)
+            return error(Texts::tr("--takes goes on past the 30-minute limit; --stop after:TIME ends "
+                                   "the recording before it."));
+        out->takes = TakeMode::Consecutive;
+    }
 
     out->description = parser.value(description);
     out->output = parser.value(output);

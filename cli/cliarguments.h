@@ -3,6 +3,7 @@
 #include "dmxtypes.h"
 #include "networkinterfaces.h"
 #include "recordconditions.h"
+#include "recordingsettings.h"
 #include "universenumbers.h"
 
 #include <QList>
@@ -78,6 +79,7 @@ struct RecordOptions
     StopRecordCondition stop;
     QString description;
     QString output; // empty: a name made from the start time
+    TakeMode takes = TakeMode::Single;
     bool force = false;
     bool quiet = false;
 };

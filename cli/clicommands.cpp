@@ -115,9 +115,15 @@ const char* const kRecordHelp = QT_TRANSLATE_NOOP(
     "        Replace FILE when it exists; without it an existing file is never replaced.\n"
     "  -q, --quiet\n"
     "        Print nothing on standard error but errors.\n"
+    "  --takes\n"
+    "        Record past the 30-minute limit in consecutive takes: at the limit the take\n"
+    "        is saved and the next starts at once from the same capture, no frame lost or\n"
+    "        doubled. Take 2, 3... go to FILE-2, FILE-3... (or to names made from their\n"
+    "        start times); each path is printed once saved. Not with --stop after:TIME.\n"
     "  -h, --help\n"
     "        Show this help.\n"
     "\n"
+    "From 5 minutes before the limit the status line shows the time left.\n"
     "Quote conditions in the shell: > and < would redirect otherwise.\n"
     "\n"
     "Exit codes: 0 saved; 1 no socket, interface not connected or a file error (a\n"
@@ -127,7 +133,8 @@ const char* const kRecordHelp = QT_TRANSLATE_NOOP(
     "Examples:\n"
     "  quorvel-cli record --protocol sacn --universes \"1-4, 8\" --stop after:10m -o show.tvcap\n"
     "  quorvel-cli record -p artnet -u 0-3 -i eth0 --start \"0:1>0\" --stop \"0:1=0\"\n"
-    "  quorvel-cli record -p random -u 0-2 --stop after:2s --quiet\n");
+    "  quorvel-cli record -p random -u 0-2 --stop after:2s --quiet\n"
+    "  quorvel-cli record -p sacn -u 1-4 --takes -o show.tvcap\n");
 
 const char* const kInfoHelp = QT_TRANSLATE_NOOP(
     "QuorvelCli", "Usage: quorvel-cli info FILE [--json]\n"

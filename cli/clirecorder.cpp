@@ -6,6 +6,7 @@
 #include "logging.h"
 #include "quorvelpreferences.h"
 #include "quorvelproject.h"
+#include "recordingsession.h"
 #include "recordingsettings.h"
 #include "recordingstore.h"
 #include "saveprogress.h"
@@ -74,26 +75,6 @@ Recorder::Recorder(const RecordOptions& options, QTextStream& out, QTextStream& 
 }
 
 Recorder::~Recorder() = default;
-
-QString Recorder::defaultFileName(const QDateTime& startTime)
-{
-    return QStringLiteral("recording-") + startTime.toString(QStringLiteral("yyyyMMdd-HHmmss")) +
-           QStringLiteral(".tvcap");
-}
-
-QString Recorder::freePath(const QString& path)
-{
-    if (!QFileInfo::exists(path))
-        return path;
-    const QFileInfo info(path);
-    const QString base = info.dir().filePath(info.completeBaseName());
-    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    for (int n = 1;; ++n) {
-        const QString candidate = base + QLatin1Char('-') + QString::number(n) + suffix;
-        if (!QFileInfo::exists(candidate))
-            return candidate;
-    }
-}
 
 void Recorder::note(const QString& line)
 {
@@ -183,6 +164,7 @@ std::optional<int> Recorder::start()
     settings.universes = m_options.universes;
     settings.startCondition = m_options.start;
     settings.stopCondition = m_options.stop;
+    settings.takes = m_options.takes;
     if (m_options.protocol != DmxProtocol::Random) {
         int index = -1;
         if (const std::optional<int> code = chooseInterface(&index))
@@ -210,14 +192,21 @@ std::optional<int> Recorder::start()
                  .arg(formatDuration(milliseconds(m_options.stop.duration()), 2)));
         break;
     case ConditionType::ChannelValue:
-        note(Texts::tr(
-                 "The recording stops when %1, or on SIGINT (Ctrl+C) or SIGTERM, after 30 minutes at most.")
+        note((settings.continuesInTakes()
+                  ? Texts::tr("The recording stops when %1, or on SIGINT (Ctrl+C) or SIGTERM.")
+                  : Texts::tr("The recording stops when %1, or on SIGINT (Ctrl+C) or SIGTERM, after 30 "
+                              "minutes at most."))
                  .arg(conditionText(m_options.stop, m_options.protocol)));
         break;
     default:
-        note(Texts::tr("The recording stops on SIGINT (Ctrl+C) or SIGTERM, after 30 minutes at most."));
+        note(settings.continuesInTakes()
+                 ? Texts::tr("The recording stops on SIGINT (Ctrl+C) or SIGTERM.")
+                 : Texts::tr("The recording stops on SIGINT (Ctrl+C) or SIGTERM, after 30 minutes at most."));
         break;
     }
+    if (settings.continuesInTakes())
+        note(Texts::tr("Every %1 the recording is saved and goes on in a new one (--takes).")
+                 .arg(formatDuration(milliseconds(recordingLimitMs()), 2)));
     if (m_options.start.kind() == ConditionType::ChannelValue)
         note(Texts::tr("Waiting for %1.").arg(conditionText(m_options.start, m_options.protocol)));
     else
@@ -229,6 +218,7 @@ std::optional<int> Recorder::start()
     m_state = State::Waiting;
     try {
         m_project->startRecording(settings);
+        m_takes.begin(*m_project);
     } catch (const std::system_error& e) {
         fail(Texts::tr("Unable to start the capture: %1").arg(QString::fromLocal8Bit(e.what())));
         return ExitFailure;
@@ -279,8 +269,21 @@ void Recorder::printProgress()
     // line holds back are merged into the next one.
     if (!m_news || m_options.quiet || (m_state != State::Waiting && m_state != State::Recording))
         return;
-    QString line =
-        m_state == State::Recording ? formatElapsed(milliseconds(m_elapsed.elapsed())) : Texts::tr("waiting");
+    const bool takes =
+        m_options.takes == TakeMode::Consecutive && m_options.stop.kind() != ConditionType::AfterTime;
+    QString line = Texts::tr("waiting");
+    if (m_state == State::Recording) {
+        line = formatElapsed(milliseconds(m_elapsed.elapsed()));
+        if (takes)
+            line = Texts::tr("take %1").arg(m_takes.take()) + QStringLiteral("  ") + line;
+        // A chosen stop time shows its own end; the limit is worth a warning only near it.
+        const std::optional<milliseconds> left = shownRemainingTime(recordingLimitMs(), m_elapsed.elapsed());
+        if (m_options.stop.kind() != ConditionType::AfterTime && left) {
+            const QString leftText = formatElapsed(*left);
+            line += QStringLiteral("  ") +
+                    (takes ? Texts::tr("new take in %1").arg(leftText) : Texts::tr("%1 left").arg(leftText));
+        }
+    }
     if (m_activity.any())
         line += QStringLiteral("  ") + Texts::tr("data: %1").arg(universeList(m_activity));
     const AbstractRecordCondition& trigger =
@@ -327,30 +330,50 @@ void Recorder::recordingStopped(const StoppedRecordingEvent& event)
                  "RecordingPage", "Maximum length reached. Recording stopped automatically after %1 minutes.")
                  .arg(kMaximumRecordingMs / 60000));
     note(Texts::tr("Recording stopped after %1.").arg(formatDuration(milliseconds(duration), 2)));
-    const int code = save();
+    m_takes.discard(); // the capture ended: the readied take stays empty
+    const int code = std::max(save(*m_project, m_takes.take()), m_takesCode);
     finish(cut ? std::max<int>(code, ExitFailure) : code);
 }
 
-int Recorder::save()
+void Recorder::takeFinished(const TakeFinishedEvent& event)
+{
+    if (m_state == State::Done || m_state == State::Idle)
+        return;
+    std::unique_ptr<QuorvelProject> take = m_takes.advance(m_project, event);
+    if (!take)
+        return;
+    m_elapsed.start();
+    const int number = m_takes.take() - 1;
+    note(Texts::tr("Take %1 reached the time limit after %2; take %3 goes on.")
+             .arg(number)
+             .arg(formatDuration(milliseconds(take->recordingDuration()), 2))
+             .arg(number + 1));
+    // Saved here, while the capture goes on in its own threads; their reports wait.
+    m_takesCode = std::max(m_takesCode, save(*take, number));
+}
+
+int Recorder::save(QuorvelProject& project, int take)
 {
     if (!m_options.description.isEmpty())
-        m_project->setDescription(m_options.description);
-    const QDateTime start = m_project->metadata().startTime.isValid() ? m_project->metadata().startTime
-                                                                      : QDateTime::currentDateTime();
-    const QString requested = m_options.output.isEmpty() ? defaultFileName(start) : m_options.output;
+        project.setDescription(m_options.description);
+    const QDateTime start =
+        project.metadata().startTime.isValid() ? project.metadata().startTime : QDateTime::currentDateTime();
+    const QString requested = m_options.output.isEmpty()
+                                  ? RecordingSessionTakes::defaultFileName(start)
+                                  : RecordingSessionTakes::takePath(m_options.output, take);
     QString target = requested;
     int code = ExitOk;
     if (!m_options.force && QFileInfo::exists(requested)) {
         // Something took the name while recording: keep the recording beside it rather
         // than replace that file or drop the recording.
-        target = freePath(requested);
+        target = RecordingSessionTakes::freePath(requested);
         if (!m_options.output.isEmpty()) {
             fail(requested + QStringLiteral(": ") +
                  Texts::tr("File exists; saving to %1 instead.").arg(target));
             code = ExitFailure;
         }
     }
-    if (saveTo(target)) {
+    if (saveTo(project, target)) {
         m_out << QFileInfo(target).absoluteFilePath() << Qt::endl;
         return code;
     }
@@ -358,31 +381,31 @@ int Recorder::save()
     // The working folder goes with the project, so the recording would be lost here.
     QString unsaved = QuorvelProject::keptRecordingsRoot();
     unsaved.chop(1);
-    const QString fallback = freePath(unsaved + QLatin1Char('/') + defaultFileName(start));
-    if (QDir().mkpath(unsaved) && saveTo(fallback)) {
+    const QString fallback = RecordingSessionTakes::freePath(unsaved + QLatin1Char('/') +
+                                                             RecordingSessionTakes::defaultFileName(start));
+    if (QDir().mkpath(unsaved) && saveTo(project, fallback)) {
         fail(Texts::tr("The recording was saved to %1 instead.").arg(fallback));
         m_out << fallback << Qt::endl;
         return ExitFailure;
     }
     // Nothing recorded is deleted because a save failed: the streams stay on disk.
-    const QString kept = m_project->keepRecording(unsaved);
+    const QString kept = project.keepRecording(unsaved);
     fail(Texts::tr("The recording could not be saved; its data is kept in %1.").arg(kept));
     m_out << kept << Qt::endl;
     return ExitFailure;
 }
 
-bool Recorder::saveTo(const QString& path)
+bool Recorder::saveTo(QuorvelProject& project, const QString& path)
 {
     note(Texts::tr("Saving to %1.").arg(path));
     std::unique_ptr<SaveProgress> progress;
     if (!m_options.quiet)
-        progress =
-            std::make_unique<SaveProgress>(m_status, path, folderBytes(m_project->recordingFolderPath()));
-    const bool ok = m_project->save(path, progress.get());
+        progress = std::make_unique<SaveProgress>(m_status, path, folderBytes(project.recordingFolderPath()));
+    const bool ok = project.save(path, progress.get());
     m_status.finish();
     if (!ok) {
         const QString reason =
-            m_project->lastError().isEmpty() ? Texts::tr("Unable to write the file") : m_project->lastError();
+            project.lastError().isEmpty() ? Texts::tr("Unable to write the file") : project.lastError();
         fail(path + QStringLiteral(": ") + reason);
     }
     return ok;

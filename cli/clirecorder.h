@@ -2,6 +2,7 @@
 
 #include "cliapplication.h"
 #include "cliarguments.h"
+#include "recordingsessiontakes.h"
 #include "statusline.h"
 
 #include <QDateTime>
@@ -34,13 +35,9 @@ public:
     void universeDataReceived(const bitvector& universes) override;
     void triggerValueReceived(quint32 universe, quint32 value) override;
     void recordingStopped(const StoppedRecordingEvent& event) override;
+    void takeFinished(const TakeFinishedEvent& event) override;
     void failedToOpenFile() override;
     void failedToStartProtocol(const QString& reason) override;
-
-    // The file name of a recording that started at the given time.
-    static QString defaultFileName(const QDateTime& startTime);
-    // path when no file is there, else the first free "name-N.ext" beside it.
-    static QString freePath(const QString& path);
 
 private:
     enum class State
@@ -57,9 +54,10 @@ private:
     void note(const QString& line);
     void fail(const QString& line);
     void finish(int code);
-    int save();
+    // Saves take number `take` (1 for the first, or the only one) of the recording.
+    int save(QuorvelProject& project, int take);
     // Saves to path with progress; false with the reason printed.
-    bool saveTo(const QString& path);
+    bool saveTo(QuorvelProject& project, const QString& path);
     std::optional<int> chooseInterface(int* index);
     QString universeList(const bitvector& universes) const;
 
@@ -70,7 +68,10 @@ private:
     // Declared before the project so that it goes after it: a signal during the project's
     // teardown then still cannot kill the process halfway.
     std::unique_ptr<SignalWatcher> m_signals;
+    // Before the project: the next take it readies goes only after the project's session.
+    RecordingSessionTakes m_takes;
     std::unique_ptr<QuorvelProject> m_project;
+    int m_takesCode = 0; // the worst exit code of the takes saved so far
     QElapsedTimer m_elapsed;
     StatusLine m_status;
     bitvector m_activity = bitvector(kUniverseCount);

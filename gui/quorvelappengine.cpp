@@ -13,6 +13,7 @@
 #include "recentfiles.h"
 #include "recorddialog.h"
 #include "recordingsession.h"
+#include "recordingsessiontakes.h"
 #include "recordingstore.h"
 #include "recoverydialog.h"
 #include "restartdialog.h"
@@ -59,6 +60,7 @@ QuorvelAppEngine::QuorvelAppEngine(VersionedSettings& settings, QObject* parent)
                                               m_settings, this);
     m_recentFiles->load();
     m_preferences = new QuorvelPreferences(m_settings, this);
+    m_takes = new RecordingSessionTakes(this);
     m_themeAction = createThemeToggleAction(*m_preferences, this);
     {
         const QSignalBlocker blocker(m_themeAction);
@@ -237,6 +239,7 @@ void QuorvelAppEngine::closeProject()
 {
     m_gui->releaseRecording();
     m_project.reset();
+    m_takes->discard();
     projectDirtyChanged(false);
 }
 
@@ -249,6 +252,7 @@ void QuorvelAppEngine::startRecordingSession(const RecordingSettings& settings)
     m_gui->setPage(int(Page::Recording));
     postSessionEvent(new InitiatedRecordingSessionEvent(settings));
     m_project->startRecording(settings);
+    m_takes->begin(*m_project);
 }
 
 void QuorvelAppEngine::stopRecording()
@@ -526,8 +530,37 @@ void QuorvelAppEngine::recordingStarted(const QDateTime& startTime)
         m_project->setStartTime(startTime);
 }
 
+void QuorvelAppEngine::takeFinished(const TakeFinishedEvent& event)
+{
+    if (!m_project)
+        return;
+    std::unique_ptr<QuorvelProject> live = std::move(m_project);
+    disconnect(live.get(), nullptr, this, nullptr);
+    std::unique_ptr<QuorvelProject> take = m_takes->advance(live, event);
+    adoptProject(std::move(live));
+    if (!take)
+        return;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = RecordingSessionTakes::freePath(
+        QDir(folder).filePath(RecordingSessionTakes::defaultFileName(take->metadata().startTime)));
+    QDir().mkpath(folder);
+    m_takes->saveInBackground(std::move(take), path, [this, path](QuorvelProject& saved, bool ok) {
+        if (ok) {
+            m_recentFiles->add(path);
+            return;
+        }
+        const QString reason = saved.lastError();
+        const QString kept = saved.keepRecording(QuorvelProject::keptRecordingsRoot());
+        showMessage(QMessageBox::Warning, tr("Save Recording"),
+                    tr("The recording could not be saved to %1; its data is kept in %2.")
+                            .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(kept)) +
+                        QStringLiteral("\n\n") + reason);
+    });
+}
+
 void QuorvelAppEngine::recordingStopped(const StoppedRecordingEvent& event)
 {
+    m_takes->discard(); // the capture ended: the readied take stays empty
     if (m_ending)
         return;
     if (m_project && m_project->recordingDuration() != 0) {

@@ -19,6 +19,7 @@ class QAction;
 class QuorvelGui;
 class QuorvelPreferences;
 class QuorvelProject;
+class RecordingSessionTakes;
 class TimeCursor;
 class TimelinePlayer;
 class TimescaleModel;
@@ -132,6 +133,9 @@ public:
     void universeDataReceived(const bitvector&) override {}
     void triggerValueReceived(quint32, quint32) override {}
     void recordingStopped(const StoppedRecordingEvent& event) override;
+    // The finished take is saved into the documents folder in the background and listed
+    // in the recent files; the window goes on showing the running recording.
+    void takeFinished(const TakeFinishedEvent& event) override;
     void failedToOpenFile() override;
     void failedToStartProtocol(const QString& reason) override;
 
@@ -177,6 +181,8 @@ private:
     QuorvelPreferences* m_preferences = nullptr;
     QuorvelGui* m_gui = nullptr;
     std::unique_ptr<QuorvelProject> m_project;
+    // A child: deleted after the project, whose session may write its next take until then.
+    RecordingSessionTakes* m_takes = nullptr;
     TimeCursor* m_timeCursor = nullptr;
     TimescaleModel* m_timescale = nullptr;
     TrimState* m_trimState = nullptr;

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -61,6 +62,7 @@ RecordDialog::RecordDialog(const RecordingSettings& initial, QuorvelPreferences*
 {
     build(interfaces);
     fill(initial.protocol, initial.universes, initial.startCondition, initial.stopCondition);
+    m_takes->setChecked(initial.takes == TakeMode::Consecutive);
 }
 
 void RecordDialog::build(NetworkInterfaceModel* interfaces)
@@ -268,6 +270,8 @@ QWidget* RecordDialog::buildConditionFrame()
     layout->addWidget(stopChannel, 8, 0);
     layout->addWidget(buildChannelRow(m_stop, stopChannel, StopUniverseError, StopComparisonError), 8, 1);
     layout->addWidget(stopChannelInfo, 8, 2, Qt::AlignLeft);
+    m_takes = new QCheckBox;
+    layout->addWidget(m_takes, 9, 0, 1, 3);
     layout->setColumnStretch(1, 1);
     m_conditionFrame->registerWidgets(StopDurationError, {m_duration});
 
@@ -281,6 +285,10 @@ QWidget* RecordDialog::buildConditionFrame()
         userStop->setText(tr("When stop is pressed"));
         afterTime->setText(tr("After elapsed time"));
         stopChannel->setText(tr("When universe"));
+        m_takes->setText(tr("Continue in a new recording"));
+        m_takes->setToolTip(tr("At the 30-minute limit the recording is saved to the documents folder and a "
+                               "new one starts at once, without losing a frame."));
+        m_takes->setAccessibleName(m_takes->text());
         immediately->setAccessibleName(immediately->text());
         userStop->setAccessibleName(userStop->text());
         afterTime->setAccessibleName(afterTime->text());
@@ -414,6 +422,7 @@ void RecordDialog::validate()
     set(m_conditionFrame, StartComparisonError, startChannel && !comparisonPossible(m_start));
 
     const int stopType = m_stopChoice->checkedId();
+    m_takes->setEnabled(stopType != kAfterTime);
     const std::optional<std::chrono::milliseconds> duration =
         m_duration->lineEdit()->text().isEmpty() ? std::nullopt
                                                  : parseDialogDuration(m_duration->lineEdit()->text());
@@ -487,6 +496,7 @@ RecordingSettings RecordDialog::settings()
         settings.stopCondition.setWaitingUserStop();
         break;
     }
+    settings.takes = m_takes->isEnabled() && m_takes->isChecked() ? TakeMode::Consecutive : TakeMode::Single;
 
     const MacAddress mac = m_network->currentData(NetworkInterfaceModel::MacRole).value<MacAddress>();
     QList<int> indexes;

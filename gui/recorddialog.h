@@ -11,6 +11,7 @@ class MillisecondsInputWidget;
 class NetworkInterfaceModel;
 class QAbstractButton;
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -104,6 +105,8 @@ private:
     ChannelFields m_start;
     ChannelFields m_stop;
     MillisecondsInputWidget* m_duration = nullptr;
+    // At the time limit, go on in a new recording (not for a chosen stop time).
+    QCheckBox* m_takes = nullptr;
     QAction* m_recordAction = nullptr;
     QAction* m_exitAction = nullptr;
     // While the form is filled, edits are not the user's and check no radio.

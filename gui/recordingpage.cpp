@@ -5,6 +5,7 @@
 #include "quorvelappengine.h"
 #include "quorvelfonts.h"
 #include "recordconditions.h"
+#include "recordingsession.h"
 #include "screenscale.h"
 #include "sessionevents.h"
 #include "timetextconversion.h"
@@ -42,17 +43,17 @@ bool isSessionEvent(QEvent::Type type)
     return type == InitiatedRecordingSessionEvent::eventType() ||
            type == StartedRecordingEvent::eventType() || type == ReceivedUniverseDataEvent::eventType() ||
            type == ReceivedTriggerChannelDataEvent::eventType() ||
-           type == StoppedRecordingEvent::eventType() || type == FailedToOpenFileEvent::eventType() ||
-           type == FailedToStartProtocol::eventType();
+           type == StoppedRecordingEvent::eventType() || type == TakeFinishedEvent::eventType() ||
+           type == FailedToOpenFileEvent::eventType() || type == FailedToStartProtocol::eventType();
 }
 
 } // namespace
 
 RecordingPage::RecordingPage(QuorvelAppEngine* engine, QWidget* parent)
     : TranslatableWidget<QWidget>(parent), m_engine(engine), m_stopAction(new QAction(this)),
-      m_elapsedLabel(new QLabel), m_mainLabel(new QLabel), m_secondaryLabel(new QLabel),
-      m_scrollArea(new QScrollArea), m_gridWidget(new QWidget), m_grid(new QGridLayout(m_gridWidget)),
-      m_elapsed(new CountingValue(CountingValue::Up, this)),
+      m_elapsedLabel(new QLabel), m_remainingLabel(new QLabel), m_mainLabel(new QLabel),
+      m_secondaryLabel(new QLabel), m_scrollArea(new QScrollArea), m_gridWidget(new QWidget),
+      m_grid(new QGridLayout(m_gridWidget)), m_elapsed(new CountingValue(CountingValue::Up, this)),
       m_countdown(new CountingValue(CountingValue::Down, this))
 {
     m_stopAction->setShortcut(QKeySequence::Cancel);
@@ -65,6 +66,9 @@ RecordingPage::RecordingPage(QuorvelAppEngine* engine, QWidget* parent)
     auto* top = new QHBoxLayout;
     top->setContentsMargins(ScreenScale::scaled(30), ScreenScale::scaled(30), ScreenScale::scaled(30), 0);
     top->addWidget(m_elapsedLabel);
+    top->addSpacing(ScreenScale::scaled(20));
+    top->addWidget(m_remainingLabel);
+    m_remainingLabel->hide();
     top->addStretch(1);
     top->addWidget(stopButton);
 
@@ -103,6 +107,8 @@ void RecordingPage::retranslate()
     m_stopAction->setToolTip(tr("Stop recording"));
     setAccessibleName(tr("Recording"));
     m_elapsedLabel->setAccessibleName(tr("Elapsed time"));
+    m_remainingLabel->setAccessibleName(tr("Remaining time"));
+    showRemaining(m_elapsed->value());
 }
 
 bool RecordingPage::event(QEvent* event)
@@ -131,6 +137,10 @@ bool RecordingPage::sessionEvent(QEvent* event)
             return false;
         const auto* trigger = static_cast<ReceivedTriggerChannelDataEvent*>(event);
         triggerValue(trigger->universe, trigger->value);
+    } else if (type == TakeFinishedEvent::eventType()) {
+        // The recording goes on in a new one: its time counts from 0 again.
+        if (m_state == State::Recording)
+            m_elapsed->start(std::chrono::milliseconds(m_limitMs));
     } else if (type == StoppedRecordingEvent::eventType()) {
         const auto* stopped = static_cast<StoppedRecordingEvent*>(event);
         if (stopped->maxLengthReached && m_settings.stopCondition.kind() != ConditionType::AfterTime)
@@ -189,7 +199,8 @@ bool RecordingPage::recordingStarted()
         kind != ConditionType::AfterTime)
         return false;
     m_state = State::Recording;
-    m_elapsed->start(std::chrono::milliseconds(kMaximumRecordingMs));
+    m_limitMs = recordingLimitMs();
+    m_elapsed->start(std::chrono::milliseconds(m_limitMs));
     switch (kind) {
     case ConditionType::WaitingUserStop:
         m_mainLabel->setText(tr("Recording..."));
@@ -225,6 +236,21 @@ void RecordingPage::triggerValue(quint32 universe, quint32 value)
 void RecordingPage::showElapsed(std::chrono::milliseconds time)
 {
     m_elapsedLabel->setText(formatElapsed(time));
+    showRemaining(time);
+}
+
+void RecordingPage::showRemaining(std::chrono::milliseconds elapsed)
+{
+    // A chosen stop time has its own countdown; the limit is announced only near its end.
+    const std::optional<std::chrono::milliseconds> left = shownRemainingTime(m_limitMs, elapsed.count());
+    if (m_state != State::Recording || m_settings.stopCondition.kind() == ConditionType::AfterTime || !left) {
+        m_remainingLabel->hide();
+        return;
+    }
+    const QString time = formatElapsed(*left);
+    m_remainingLabel->setText(m_settings.continuesInTakes() ? tr("New recording in %1").arg(time)
+                                                            : tr("Recording stops in %1").arg(time));
+    m_remainingLabel->show();
 }
 
 void RecordingPage::showCountdown(std::chrono::milliseconds time)
@@ -257,6 +283,7 @@ void RecordingPage::reset()
     m_secondaryLabel->setText(tr("No data is being received on any universes"));
     m_elapsed->stop();
     m_countdown->stop();
+    m_remainingLabel->hide();
     clearActivity();
 }
 

@@ -40,6 +40,8 @@ public:
     const RecordingSettings& sessionSettings() const { return m_settings; }
     QAction* stopAction() const { return m_stopAction; }
     QLabel* elapsedLabel() const { return m_elapsedLabel; }
+    // The time left before the length limit; shown only in the limit's last minutes.
+    QLabel* remainingLabel() const { return m_remainingLabel; }
     QLabel* mainLabel() const { return m_mainLabel; }
     QLabel* secondaryLabel() const { return m_secondaryLabel; }
     QGridLayout* activityGrid() const { return m_grid; }
@@ -61,6 +63,7 @@ private:
     void reset();
     void clearActivity();
     void showElapsed(std::chrono::milliseconds time);
+    void showRemaining(std::chrono::milliseconds elapsed);
     void showCountdown(std::chrono::milliseconds time);
     QString universeName(int universe) const;
 
@@ -69,6 +72,8 @@ private:
     RecordingSettings m_settings;
     QAction* m_stopAction;
     QLabel* m_elapsedLabel;
+    QLabel* m_remainingLabel;
+    qint64 m_limitMs = 0; // of the running recording (take)
     QLabel* m_mainLabel;
     QLabel* m_secondaryLabel;
     QScrollArea* m_scrollArea;

@@ -22,8 +22,13 @@ public:
         const QEvent::Type t = e->type();
         if (t == StartedRecordingEvent::eventType() || t == ReceivedUniverseDataEvent::eventType() ||
             t == ReceivedTriggerChannelDataEvent::eventType() || t == StoppedRecordingEvent::eventType() ||
-            t == FailedToOpenFileEvent::eventType() || t == FailedToStartProtocol::eventType()) {
+            t == FailedToOpenFileEvent::eventType() || t == FailedToStartProtocol::eventType() ||
+            t == TakeFinishedEvent::eventType()) {
             types.push_back(t);
+            if (t == TakeFinishedEvent::eventType()) {
+                const auto* take = static_cast<TakeFinishedEvent*>(e);
+                takes.push_back({take->take, take->endNs});
+            }
             if (t == ReceivedUniverseDataEvent::eventType())
                 activity.push_back(static_cast<ReceivedUniverseDataEvent*>(e)->universes);
             if (t == StoppedRecordingEvent::eventType()) {
@@ -48,6 +53,7 @@ public:
     std::vector<int> types;
     std::vector<bitvector> activity;
     std::vector<quint32> triggers;
+    std::vector<std::pair<int, qint64>> takes; // finished take's number, its end (ns)
     int stopFlag = -1;
     QString writeError;
 };

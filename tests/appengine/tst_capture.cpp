@@ -77,6 +77,27 @@ std::vector<quint8> frame(quint8 fill, size_t count = 512)
     return std::vector<quint8>(count, fill);
 }
 
+struct StreamRecord
+{
+    qint64 timeNs;
+    QByteArray values; // hex
+    bool operator==(const StreamRecord& o) const { return timeNs == o.timeNs && values == o.values; }
+};
+
+// The records of a stream file as written so far.
+std::vector<StreamRecord> streamRecords(const RecordingStore& store, UniverseIndex universe)
+{
+    std::vector<StreamRecord> records;
+    QFile file(store.filePath(universe));
+    if (!file.open(QIODevice::ReadOnly))
+        return records;
+    while (!file.atEnd()) {
+        const qint64 t = file.readLine().trimmed().toLongLong();
+        records.push_back({t, file.readLine().trimmed()});
+    }
+    return records;
+}
+
 struct Fixture
 {
     QTemporaryDir dir;
@@ -120,6 +141,9 @@ private Q_SLOTS:
     void writeFailureEndsRecording();
     void randomSessionRecords();
     void unknownProtocolHasNoSource();
+    void takesLoseAndDoubleNothing_data();
+    void takesLoseAndDoubleNothing();
+    void takeThatCannotOpenEndsAtLimit();
 };
 
 void TestCapture::immediateStartStoresFirstFrame()
@@ -443,6 +467,105 @@ void TestCapture::unknownProtocolHasNoSource()
     QVERIFY(!chain->source());
     auto random = createCaptureChain(DmxProtocol::Random, &store);
     QVERIFY(random->source());
+}
+
+void TestCapture::takesLoseAndDoubleNothing_data()
+{
+    QTest::addColumn<int>("frames");
+    // Frames flow across the boundaries: the one that crosses goes to exactly one take.
+    QTest::newRow("frames across the limit") << 400;
+    // Nothing arrives at the limit: the consumer's time-out starts the next take.
+    QTest::newRow("quiet at the limit") << 20;
+}
+
+void TestCapture::takesLoseAndDoubleNothing()
+{
+    QFETCH(int, frames);
+    constexpr qint64 limitMs = 120;
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<RecordingStore>> stores;
+    // More than the takes a loaded machine can need: frames come at most one a millisecond.
+    for (int i = 0; i < 24; ++i) {
+        QVERIFY(QDir(dir.path()).mkdir(QString::number(i)));
+        stores.push_back(
+            std::make_unique<RecordingStore>(dir.filePath(QString::number(i)), setOf({1, 2}), 0));
+    }
+    EventCatcher events;
+    DmxSink sink(stores[0].get());
+    ScriptedSource source(&sink);
+    StopRecordCondition stop;
+    stop.setTimeLimit(limitMs);
+    source.setup(0, setOf({1, 2}), StartRecordCondition(), stop);
+    // Every frame unique: its number in the first two values.
+    for (int i = 0; i < frames; ++i)
+        source.add(quint32(1 + i % 2), {quint8(i & 0xff), quint8(i >> 8), 7});
+    sink.setNextTake(stores[1].get());
+    source.start();
+    // The next take's store is handed over after each boundary, as the engine does.
+    size_t handed = 1;
+    QElapsedTimer timer;
+    timer.start();
+    while ((!source.allPushed() || events.takes.size() < 2) && timer.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (events.takes.size() >= handed && handed + 1 < stores.size())
+            sink.setNextTake(stores[++handed].get());
+        QThread::msleep(2);
+    }
+    QVERIFY(events.takes.size() >= 2);
+    source.stop();
+    sink.setNextTake(nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(events.count(StoppedRecordingEvent::eventType()), 1, 5000);
+    QCOMPARE(events.stopFlag, 0);
+    const size_t takes = events.takes.size() + 1;
+    for (size_t k = 0; k + 1 < takes; ++k) {
+        QCOMPARE(events.takes[k].first, int(k + 1));
+        QCOMPARE(events.takes[k].second, limitMs * 1000000); // the limit, however late it was noticed
+    }
+
+    for (UniverseIndex u : {UniverseIndex(1), UniverseIndex(2)}) {
+        std::vector<StreamRecord> joined;
+        for (size_t k = 0; k < takes; ++k) {
+            std::vector<StreamRecord> records = streamRecords(*stores[k], u);
+            for (const StreamRecord& r : records)
+                QVERIFY2(r.timeNs >= 0 && r.timeNs < limitMs * 1000000,
+                         qPrintable(QString::number(r.timeNs)));
+            if (k > 0) {
+                // Each take opens at 0 with the values the last one ended with.
+                QVERIFY(!records.empty() && !joined.empty());
+                QCOMPARE(records.front(), (StreamRecord{0, joined.back().values}));
+                records.erase(records.begin());
+            }
+            joined.insert(joined.end(), records.begin(), records.end());
+        }
+        QStringList got;
+        for (const StreamRecord& r : joined)
+            got << QString::fromLatin1(r.values);
+        QStringList want;
+        for (int i = u - 1; i < frames; i += 2)
+            want << QString::asprintf("%02x%02x07", i & 0xff, i >> 8);
+        QCOMPARE(got, want);
+    }
+}
+
+void TestCapture::takeThatCannotOpenEndsAtLimit()
+{
+    // The next take's folder is gone: the recording ends at the limit in the running take,
+    // as without takes, and nothing is lost.
+    Fixture f;
+    RecordingStore missing(f.dir.filePath("no/such/folder"), setOf({1, 2}), 0);
+    f.sink.setNextTake(&missing);
+    StopRecordCondition stop;
+    stop.setTimeLimit(100);
+    f.source.setup(0, setOf({1}), StartRecordCondition(), stop);
+    for (int i = 0; i < 300; ++i)
+        f.source.add(1, frame(static_cast<quint8>(i)));
+    f.source.start();
+    QVERIFY(f.waitStopped());
+    f.source.stop();
+    QCOMPARE(f.events.stopFlag, 1);
+    QVERIFY(f.events.takes.empty());
+    QCOMPARE(f.store.duration(), qint64(100));
+    QVERIFY(f.store.recordCount(1) > 0);
 }
 
 QTEST_GUILESS_MAIN(TestCapture)

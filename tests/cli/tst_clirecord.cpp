@@ -72,6 +72,7 @@ private Q_SLOTS:
     void interruptSaves();
     void failedSaveKeepsTheRecording_data();
     void failedSaveKeepsTheRecording();
+    void takesSaveEveryTake();
 
 private:
     // Records the random source's universes 0 to 2 for about 2 s into work/take.tvcap once.
@@ -250,6 +251,8 @@ void TestCliRecord::errors_data()
                                  << "channel must be 1 to 512";
     QTest::newRow("above 255") << sacn + QStringList{"1", "--stop", "1:5>255"} << 2 << "greater than 255";
     QTest::newRow("after 31m") << sacn + QStringList{"1", "--stop", "after:31m"} << 2 << "at most 30 minutes";
+    QTest::newRow("takes with a stop time") << sacn + QStringList{"1", "--stop", "after:5m", "--takes"} << 2
+                                            << "--takes goes on past the 30-minute limit";
     QTest::newRow("unknown interface") << sacn + QStringList{"1", "-i", "no-such-interface0"} << 2
                                        << "no network interface 'no-such-interface0'";
     QTest::newRow("no command") << QStringList{} << 2 << "No command given";
@@ -389,6 +392,55 @@ void TestCliRecord::failedSaveKeepsTheRecording()
         QVERIFY(m.universes.test(1));
     }
     QVERIFY(!QFile::exists(m_cli->work("gone")));
+}
+
+void TestCliRecord::takesSaveEveryTake()
+{
+    // A limit short enough to watch: at each limit the take is saved as show-N and the
+    // next goes on from the same capture, opening with the values the last one ended with.
+    constexpr qint64 limitMs = 1500;
+    qputenv("QUORVEL_RECORDING_LIMIT_MS", QByteArray::number(limitMs));
+    const auto unset = qScopeGuard([] { qunsetenv("QUORVEL_RECORDING_LIMIT_MS"); });
+    const auto p =
+        m_cli->start({"record", "-p", "random", "-u", "0-1", "--takes", "-d", "Show", "-o", "show.tvcap"});
+    QByteArray err;
+    QVERIFY2(CliRunner::waitForError(*p, "Take 2 reached the time limit", &err), err.constData());
+    QVERIFY2(CliRunner::waitForError(*p, "show-2.tvcap: 100%", &err), err.constData());
+    ::kill(pid_t(p->processId()), SIGINT);
+    const CliResult r = CliRunner::finish(*p);
+    err += r.err;
+    QVERIFY(!r.crashed);
+    QCOMPARE(r.exitCode, 0);
+    const QStringList names{"show.tvcap", "show-2.tvcap", "show-3.tvcap"};
+    QStringList printed;
+    for (const QByteArray& line : r.out.trimmed().split('\n'))
+        printed << QString::fromUtf8(line);
+    QCOMPARE(printed, (QStringList{m_cli->work(names[0]), m_cli->work(names[1]), m_cli->work(names[2])}));
+    // The status line warns from the start, as the limit is less than five minutes away.
+    QVERIFY2(err.contains("take 1  00:00:0") && err.contains("new take in 00:00:0"), err.constData());
+
+    std::vector<std::unique_ptr<QuorvelProject>> takes;
+    for (const QString& name : names) {
+        takes.push_back(std::make_unique<QuorvelProject>(false));
+        QVERIFY2(takes.back()->open(m_cli->work(name)), qPrintable(takes.back()->lastError()));
+        QCOMPARE(takes.back()->metadata().description, QString("Show"));
+    }
+    QCOMPARE(takes[0]->metadata().duration, limitMs);
+    QCOMPARE(takes[1]->metadata().duration, limitMs);
+    QVERIFY(takes[2]->metadata().duration <= limitMs);
+    QVERIFY(takes[0]->metadata().startTime.msecsTo(takes[1]->metadata().startTime) >= limitMs - 50);
+    for (int u = 0; u < 2; ++u) {
+        for (size_t k = 0; k + 1 < takes.size(); ++k) {
+            const QList<QByteArray> ended =
+                fileBytes(takes[k]->recordingFolderPath() + QString::number(u)).trimmed().split('\n');
+            const QList<QByteArray> opened =
+                fileBytes(takes[k + 1]->recordingFolderPath() + QString::number(u)).split('\n');
+            QVERIFY(ended.size() > 10 && opened.size() > 10);
+            QCOMPARE(opened[0], QByteArray("0"));
+            QCOMPARE(opened[1], ended.last());
+            QVERIFY(ended[ended.size() - 2].toLongLong() < limitMs * 1000000);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliRecord)

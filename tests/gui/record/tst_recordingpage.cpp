@@ -1,6 +1,7 @@
 #include "../shell/testengine.h"
 #include "countingvalue.h"
 #include "quorvelproject.h"
+#include "recentfiles.h"
 #include "recordingpage.h"
 #include "sessionevents.h"
 #include "sessionhandler.h"
@@ -84,6 +85,21 @@ protected:
     }
 };
 
+// New Recording answered with the random source continuing in takes.
+class TakesEngine : public TestEngine
+{
+public:
+    using TestEngine::TestEngine;
+
+protected:
+    std::optional<RecordingSettings> askForRecordingSettings(const RecordingSettings*) override
+    {
+        RecordingSettings s = settingsFor(DmxProtocol::Random, {0, 1});
+        s.takes = TakeMode::Consecutive;
+        return s;
+    }
+};
+
 } // namespace
 
 class TestRecordingPage : public QObject
@@ -103,6 +119,9 @@ private Q_SLOTS:
     void activityGrid();
     void blobFades();
     void newRecordStopThroughEngine();
+    void remainingTime_data();
+    void remainingTime();
+    void takesThroughEngine();
 };
 
 void TestRecordingPage::initTestCase()
@@ -348,6 +367,91 @@ void TestRecordingPage::newRecordStopThroughEngine()
     QVERIFY(engine.project());
     QVERIFY(engine.project()->recordingDuration() > 0);
     QCOMPARE(engine.settingsRequests, 1);
+}
+
+void TestRecordingPage::remainingTime_data()
+{
+    QTest::addColumn<int>("stop"); // ConditionType
+    QTest::addColumn<bool>("takes");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<QString>("remaining"); // empty: hidden
+    const int user = int(ConditionType::WaitingUserStop);
+    QTest::newRow("more than 5 minutes left") << user << false << qint64(1499750) << QString();
+    QTest::newRow("5 minutes left") << user << false << qint64(1500000) << "Recording stops in 00:05:00";
+    QTest::newRow("last second, rounded up")
+        << user << false << qint64(1799250) << "Recording stops in 00:00:01";
+    QTest::newRow("channel stop") << int(ConditionType::ChannelValue) << false << qint64(1620000)
+                                  << "Recording stops in 00:03:00";
+    QTest::newRow("takes") << user << true << qint64(1501000) << "New recording in 00:04:59";
+    // A chosen stop time counts down on its own.
+    QTest::newRow("timed stop") << int(ConditionType::AfterTime) << false << qint64(1799000) << QString();
+}
+
+void TestRecordingPage::remainingTime()
+{
+    QFETCH(int, stop);
+    QFETCH(bool, takes);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(QString, remaining);
+    TestPage page(nullptr);
+    RecordingSettings s = settingsFor(DmxProtocol::ArtNet, {1});
+    if (stop == int(ConditionType::AfterTime))
+        s.stopCondition.setAfterTime(kMaximumRecordingMs);
+    else if (stop == int(ConditionType::ChannelValue))
+        s.stopCondition.setChannelValue(1, 0, 9, ChannelValueOperator::EqualTo);
+    s.takes = takes ? TakeMode::Consecutive : TakeMode::Single;
+    secondaryAfterStart(page, s);
+    QVERIFY(page.remainingLabel()->isHidden());
+    while (page.elapsedCounter()->value().count() < elapsedMs)
+        page.elapsedCounter()->tick();
+    QCOMPARE(page.remainingLabel()->isHidden(), remaining.isEmpty());
+    if (!remaining.isEmpty())
+        QCOMPARE(page.remainingLabel()->text(), remaining);
+
+    // A finished take: the new recording's time starts again, far from its limit.
+    post(&page, new TakeFinishedEvent(1, kMaximumRecordingMs * 1000000, QDateTime::currentDateTime()));
+    QCOMPARE(page.elapsedLabel()->text(), QStringLiteral("00:00:00"));
+    QVERIFY(page.remainingLabel()->isHidden());
+    post(&page, new StoppedRecordingEvent(0));
+    QVERIFY(page.remainingLabel()->isHidden());
+}
+
+void TestRecordingPage::takesThroughEngine()
+{
+    // Consecutive takes with a limit short enough to watch: each finished take is saved
+    // into the documents folder in the background and listed in the recent files, while
+    // the page goes on with the running recording; Stop leaves the last take open.
+    qputenv("QUORVEL_RECORDING_LIMIT_MS", "400");
+    const auto unset = qScopeGuard([] { qunsetenv("QUORVEL_RECORDING_LIMIT_MS"); });
+    QTemporaryDir dir;
+    VersionedSettings settings(VersionNumber(1, 0, 2), dir.filePath(QStringLiteral("s.ini")),
+                               QSettings::IniFormat);
+    TakesEngine engine(settings);
+    SessionRouter router(&engine);
+    engine.gui()->buildPages();
+    auto* page = qobject_cast<RecordingPage*>(engine.gui()->page(int(QuorvelAppEngine::Page::Recording)));
+    QVERIFY(page);
+
+    engine.action(QuorvelAppEngine::Command::NewRecording)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(engine.recentFiles()->paths().size() >= 2, 20000);
+    QCOMPARE(page->state(), RecordingPage::State::Recording);
+    QCOMPARE(engine.gui()->currentPage(), int(QuorvelAppEngine::Page::Recording));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    for (int i = 0; i < 2; ++i) {
+        const QString path = engine.recentFiles()->paths().at(i);
+        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(documents).absoluteFilePath());
+        QuorvelProject take(false);
+        QVERIFY2(take.open(path), qPrintable(take.lastError()));
+        QCOMPARE(take.metadata().duration, qint64(400));
+        QVERIFY(take.metadata().startTime.isValid());
+        QFile::remove(path);
+    }
+
+    page->stopAction()->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(engine.gui()->currentPage(), int(QuorvelAppEngine::Page::Timeline), 10000);
+    QVERIFY(engine.project());
+    QVERIFY(engine.project()->recordingDuration() <= 400);
+    QVERIFY(engine.project()->isDirty());
 }
 
 QTEST_MAIN(TestRecordingPage)
