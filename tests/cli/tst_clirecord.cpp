@@ -428,7 +428,8 @@ void TestCliRecord::takesSaveEveryTake()
     QCOMPARE(takes[0]->metadata().duration, limitMs);
     QCOMPARE(takes[1]->metadata().duration, limitMs);
     QVERIFY(takes[2]->metadata().duration <= limitMs);
-    QVERIFY(takes[0]->metadata().startTime.msecsTo(takes[1]->metadata().startTime) >= limitMs - 50);
+    // Start times are stored in whole seconds.
+    QVERIFY(qAbs(takes[0]->metadata().startTime.msecsTo(takes[1]->metadata().startTime) - limitMs) <= 1000);
     for (int u = 0; u < 2; ++u) {
         for (size_t k = 0; k + 1 < takes.size(); ++k) {
             const QList<QByteArray> ended =
