@@ -472,15 +472,22 @@ void TestCapture::unknownProtocolHasNoSource()
 void TestCapture::takesLoseAndDoubleNothing_data()
 {
     QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("queuedGapMs"); // 0: pushed while capturing, one a millisecond
+    QTest::addColumn<int>("takes");       // finished before the stop, at least
     // Frames flow across the boundaries: the one that crosses goes to exactly one take.
-    QTest::newRow("frames across the limit") << 400;
+    QTest::newRow("frames across the limit") << 400 << 0 << 2;
     // Nothing arrives at the limit: the consumer's time-out starts the next take.
-    QTest::newRow("quiet at the limit") << 20;
+    QTest::newRow("quiet at the limit") << 20 << 0 << 2;
+    // Frames already queued when the consumer comes to them, from both sides of a limit:
+    // each frame's own time decides its take.
+    QTest::newRow("queued across the limit") << 4 << 50 << 1;
 }
 
 void TestCapture::takesLoseAndDoubleNothing()
 {
     QFETCH(int, frames);
+    QFETCH(int, queuedGapMs);
+    QFETCH(int, takes);
     constexpr qint64 limitMs = 120;
     QTemporaryDir dir;
     std::vector<std::unique_ptr<RecordingStore>> stores;
@@ -497,34 +504,42 @@ void TestCapture::takesLoseAndDoubleNothing()
     stop.setTimeLimit(limitMs);
     source.setup(0, setOf({1, 2}), StartRecordCondition(), stop);
     // Every frame unique: its number in the first two values.
-    for (int i = 0; i < frames; ++i)
-        source.add(quint32(1 + i % 2), {quint8(i & 0xff), quint8(i >> 8), 7});
+    for (int i = 0; i < frames; ++i) {
+        const std::vector<quint8> values{quint8(i & 0xff), quint8(i >> 8), 7};
+        if (queuedGapMs == 0) {
+            source.add(quint32(1 + i % 2), values);
+            continue;
+        }
+        if (i > 0)
+            QThread::msleep(queuedGapMs);
+        QVERIFY(source.pushFrame(quint32(1 + i % 2), values.data(), quint32(values.size())));
+    }
     sink.setNextTake(stores[1].get());
     source.start();
     // The next take's store is handed over after each boundary, as the engine does.
     size_t handed = 1;
     QElapsedTimer timer;
     timer.start();
-    while ((!source.allPushed() || events.takes.size() < 2) && timer.elapsed() < 20000) {
+    while ((!source.allPushed() || events.takes.size() < size_t(takes)) && timer.elapsed() < 20000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (events.takes.size() >= handed && handed + 1 < stores.size())
             sink.setNextTake(stores[++handed].get());
         QThread::msleep(2);
     }
-    QVERIFY(events.takes.size() >= 2);
+    QVERIFY(events.takes.size() >= size_t(takes));
     source.stop();
     sink.setNextTake(nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(events.count(StoppedRecordingEvent::eventType()), 1, 5000);
     QCOMPARE(events.stopFlag, 0);
-    const size_t takes = events.takes.size() + 1;
-    for (size_t k = 0; k + 1 < takes; ++k) {
+    const size_t used = events.takes.size() + 1;
+    for (size_t k = 0; k + 1 < used; ++k) {
         QCOMPARE(events.takes[k].first, int(k + 1));
         QCOMPARE(events.takes[k].second, limitMs * 1000000); // the limit, however late it was noticed
     }
 
     for (UniverseIndex u : {UniverseIndex(1), UniverseIndex(2)}) {
         std::vector<StreamRecord> joined;
-        for (size_t k = 0; k < takes; ++k) {
+        for (size_t k = 0; k < used; ++k) {
             std::vector<StreamRecord> records = streamRecords(*stores[k], u);
             for (const StreamRecord& r : records)
                 QVERIFY2(r.timeNs >= 0 && r.timeNs < limitMs * 1000000,
