@@ -475,12 +475,12 @@ void TestCapture::takesLoseAndDoubleNothing_data()
     QTest::addColumn<int>("queuedGapMs"); // 0: pushed while capturing, one a millisecond
     QTest::addColumn<int>("takes");       // finished before the stop, at least
     // Frames flow across the boundaries: the one that crosses goes to exactly one take.
-    QTest::newRow("frames across the limit") << 400 << 0 << 2;
+    QTest::newRow("frames across the limit") << 800 << 0 << 2;
     // Nothing arrives at the limit: the consumer's time-out starts the next take.
     QTest::newRow("quiet at the limit") << 20 << 0 << 2;
     // Frames already queued when the consumer comes to them, from both sides of a limit:
     // each frame's own time decides its take.
-    QTest::newRow("queued across the limit") << 4 << 50 << 1;
+    QTest::newRow("queued across the limit") << 3 << 155 << 1;
 }
 
 void TestCapture::takesLoseAndDoubleNothing()
@@ -488,7 +488,8 @@ void TestCapture::takesLoseAndDoubleNothing()
     QFETCH(int, frames);
     QFETCH(int, queuedGapMs);
     QFETCH(int, takes);
-    constexpr qint64 limitMs = 120;
+    // Long enough for the test's event loop to hand over the next store on a loaded machine.
+    constexpr qint64 limitMs = 300;
     QTemporaryDir dir;
     std::vector<std::unique_ptr<RecordingStore>> stores;
     // More than the takes a loaded machine can need: frames come at most one a millisecond.

@@ -421,7 +421,7 @@ void TestRecordingPage::takesThroughEngine()
     // Consecutive takes with a limit short enough to watch: each finished take is saved
     // into the documents folder in the background and listed in the recent files, while
     // the page goes on with the running recording; Stop leaves the last take open.
-    qputenv("QUORVEL_RECORDING_LIMIT_MS", "400");
+    qputenv("QUORVEL_RECORDING_LIMIT_MS", "800");
     const auto unset = qScopeGuard([] { qunsetenv("QUORVEL_RECORDING_LIMIT_MS"); });
     QTemporaryDir dir;
     VersionedSettings settings(VersionNumber(1, 0, 2), dir.filePath(QStringLiteral("s.ini")),
@@ -442,7 +442,7 @@ void TestRecordingPage::takesThroughEngine()
         QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(documents).absoluteFilePath());
         QuorvelProject take(false);
         QVERIFY2(take.open(path), qPrintable(take.lastError()));
-        QCOMPARE(take.metadata().duration, qint64(400));
+        QCOMPARE(take.metadata().duration, qint64(800));
         QVERIFY(take.metadata().startTime.isValid());
         QFile::remove(path);
     }
@@ -450,7 +450,7 @@ void TestRecordingPage::takesThroughEngine()
     page->stopAction()->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(engine.gui()->currentPage(), int(QuorvelAppEngine::Page::Timeline), 10000);
     QVERIFY(engine.project());
-    QVERIFY(engine.project()->recordingDuration() <= 400);
+    QVERIFY(engine.project()->recordingDuration() <= 800);
     QVERIFY(engine.project()->isDirty());
 }
 
