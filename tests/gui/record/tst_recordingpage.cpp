@@ -421,9 +421,21 @@ void TestRecordingPage::takesThroughEngine()
     // Consecutive takes with a limit short enough to watch: each finished take is saved
     // into the documents folder in the background and listed in the recent files, while
     // the page goes on with the running recording; Stop leaves the last take open.
-    qputenv("QUORVEL_RECORDING_LIMIT_MS", "800");
-    const auto unset = qScopeGuard([] { qunsetenv("QUORVEL_RECORDING_LIMIT_MS"); });
     QTemporaryDir dir;
+    // The takes go to the documents folder: one of this test's own.
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", dir.path().toLocal8Bit());
+    qunsetenv("XDG_CONFIG_HOME");
+    qputenv("QUORVEL_RECORDING_LIMIT_MS", "800");
+    const auto restore = qScopeGuard([&] {
+        qunsetenv("QUORVEL_RECORDING_LIMIT_MS");
+        qputenv("HOME", home);
+        if (!configHome.isEmpty())
+            qputenv("XDG_CONFIG_HOME", configHome);
+    });
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QVERIFY2(documents.startsWith(dir.path()), qPrintable(documents));
     VersionedSettings settings(VersionNumber(1, 0, 2), dir.filePath(QStringLiteral("s.ini")),
                                QSettings::IniFormat);
     TakesEngine engine(settings);
@@ -436,7 +448,6 @@ void TestRecordingPage::takesThroughEngine()
     QTRY_VERIFY_WITH_TIMEOUT(engine.recentFiles()->paths().size() >= 2, 20000);
     QCOMPARE(page->state(), RecordingPage::State::Recording);
     QCOMPARE(engine.gui()->currentPage(), int(QuorvelAppEngine::Page::Recording));
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     for (int i = 0; i < 2; ++i) {
         const QString path = engine.recentFiles()->paths().at(i);
         QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(documents).absoluteFilePath());
@@ -444,7 +455,6 @@ void TestRecordingPage::takesThroughEngine()
         QVERIFY2(take.open(path), qPrintable(take.lastError()));
         QCOMPARE(take.metadata().duration, qint64(800));
         QVERIFY(take.metadata().startTime.isValid());
-        QFile::remove(path);
     }
 
     page->stopAction()->trigger();
