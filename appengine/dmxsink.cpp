@@ -64,7 +64,8 @@ bool DmxSink::startNextTake(qint64 boundaryNs)
     for (int u = universes.findFirst(); u != bitvector::npos; u = universes.findNext(u)) {
         const UniverseStream* s = m_store->stream(static_cast<UniverseIndex>(u));
         if (s && s->lastCount >= 0)
-            next->writeFrame(static_cast<UniverseIndex>(u), s->lastValues.data(), quint32(s->lastCount), 0);
+            next->writeOpeningFrame(static_cast<UniverseIndex>(u), s->lastValues.data(),
+                                    quint32(s->lastCount));
     }
     m_store = next;
     m_recordStart = boundaryNs;

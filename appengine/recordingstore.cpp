@@ -132,6 +132,15 @@ bool RecordingStore::writeFrame(UniverseIndex universe, const quint8* values, qu
     return true;
 }
 
+bool RecordingStore::writeOpeningFrame(UniverseIndex universe, const quint8* values, quint32 count)
+{
+    const bool ok = writeFrame(universe, values, count, 0);
+    const auto it = m_streams.find(universe);
+    if (it != m_streams.end())
+        it->second->rate = FrameRateEstimate();
+    return ok;
+}
+
 bool RecordingStore::writePending(UniverseStream& s)
 {
     if (s.writeFailed)

@@ -70,6 +70,9 @@ public:
     // Consumer thread. t is nanoseconds since the recording started. False once a write
     // failed: the recording must end, as nothing more can be stored reliably.
     bool writeFrame(UniverseIndex universe, const quint8* values, quint32 count, qint64 t);
+    // Consumer thread: the record at time 0 that opens a take with the values the last one
+    // ended with. It is no frame that arrived then, so the frame rate does not count it.
+    bool writeOpeningFrame(UniverseIndex universe, const quint8* values, quint32 count);
     // Hands every pending record to the kernel; false when a write failed (now or before).
     bool flush();
     // Consumer thread: hands the records of streams whose oldest pending record waited

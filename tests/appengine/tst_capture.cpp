@@ -144,6 +144,7 @@ private Q_SLOTS:
     void takesLoseAndDoubleNothing_data();
     void takesLoseAndDoubleNothing();
     void takeThatCannotOpenEndsAtLimit();
+    void takeOpeningIsNoFrame();
 };
 
 void TestCapture::immediateStartStoresFirstFrame()
@@ -582,6 +583,32 @@ void TestCapture::takeThatCannotOpenEndsAtLimit()
     QVERIFY(f.events.takes.empty());
     QCOMPARE(f.store.duration(), qint64(100));
     QVERIFY(f.store.recordCount(1) > 0);
+}
+
+void TestCapture::takeOpeningIsNoFrame()
+{
+    // The values a take opens with did not arrive at its time 0: a frame 5 ms later must
+    // not read as a 5 ms interval, or the take's frame rate comes out too high.
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("next"));
+    EventCatcher events;
+    RecordingStore first(dir.path(), setOf({1}), 0);
+    RecordingStore next(dir.filePath("next"), setOf({1}), 0);
+    DmxSink sink(&first);
+    sink.setNextTake(&next);
+    constexpr qint64 ms = 1000000;
+    const qint64 t0 = 1000 * ms;
+    sink.recordingStarted(t0);
+    const std::vector<quint8> values = frame(9, 4);
+    QVERIFY(sink.recordFrame(1, values.data(), 4, t0));
+    QVERIFY(sink.startNextTake(t0 + 100 * ms));
+    for (qint64 t = 105; t <= 205; t += 25)
+        QVERIFY(sink.recordFrame(1, values.data(), 4, t0 + t * ms));
+    sink.recordingStopped(t0 + 210 * ms, false);
+    QCOMPARE(next.frameRate(1), 40.0);
+    QCOMPARE(next.recordCount(1), 1); // the opening values, unchanged after it
+    QTRY_COMPARE(events.count(StoppedRecordingEvent::eventType()), 1);
+    QCOMPARE(events.takes, (std::vector<std::pair<int, qint64>>{{1, 100 * ms}}));
 }
 
 QTEST_GUILESS_MAIN(TestCapture)
