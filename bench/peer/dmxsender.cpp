@@ -5,12 +5,14 @@
 // Run it inside the sending network namespace; it sends to the universes' multicast groups
 // from the given address. Usage:
 //   dmxsender --from 198.18.0.2 [--universes 16] [--first 1] [--fps 44] [--seconds 60]
-//             [--pattern fade|random|ramp|constant] [--rt]
+//             [--pattern fade|random|ramp|count|constant] [--rt]
 // Patterns: fade (the default) moves a few dozen channels of each universe a little every
 // frame, as a busy show does, and one channel counts frames; random gives every value a new
 // random number every frame (the worst case for compression); ramp moves every value by one
-// every frame; constant keeps every value (only the sequence number moves). All but constant
-// change every frame of every universe. --rt asks for SCHED_FIFO.
+// every frame; count is ramp with the frame number in channels 1 and 2 (low byte first), so
+// a recording shows every lost or doubled frame; constant keeps every value (only the
+// sequence number moves). All but constant change every frame of every universe. --seconds 0
+// sends until the process is ended. --rt asks for SCHED_FIFO.
 // Prints one line: "sent <n> failed <n> late <us> elapsed <s> rt <0|1> lateframes <n>".
 // First: the string builder that the packet helper's QByteArray + QByteArray needs.
 #include <QString>
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/socket.h>
@@ -52,7 +55,7 @@ void sleepUntil(qint64 ns)
 int usage()
 {
     std::fprintf(stderr, "usage: dmxsender --from ADDRESS [--universes N] [--first U] [--fps F] "
-                         "[--seconds S] [--pattern fade|random|ramp|constant] [--rt]\n");
+                         "[--seconds S] [--pattern fade|random|ramp|count|constant] [--rt]\n");
     return 2;
 }
 
@@ -88,10 +91,11 @@ int main(int argc, char** argv)
     const bool fade = std::strcmp(pattern, "fade") == 0;
     const bool random = std::strcmp(pattern, "random") == 0;
     const bool ramp = std::strcmp(pattern, "ramp") == 0;
+    const bool count = std::strcmp(pattern, "count") == 0;
     const bool constant = std::strcmp(pattern, "constant") == 0;
     in_addr source{};
-    if (!(fade || random || ramp || constant) || !from || inet_pton(AF_INET, from, &source) != 1 ||
-        universes <= 0 || first < 1 || first + universes - 1 > 63999 || fps <= 0 || secondsToRun <= 0)
+    if (!(fade || random || ramp || count || constant) || !from || inet_pton(AF_INET, from, &source) != 1 ||
+        universes <= 0 || first < 1 || first + universes - 1 > 63999 || fps <= 0 || secondsToRun < 0)
         return usage();
 
     bool realtime = false;
@@ -139,7 +143,7 @@ int main(int argc, char** argv)
         return state;
     };
 
-    const auto frames = qint64(secondsToRun * fps);
+    const auto frames = secondsToRun > 0 ? qint64(secondsToRun * fps) : std::numeric_limits<qint64>::max();
     qint64 sent = 0, failed = 0, maxLateNs = 0, lateFrames = 0;
     const qint64 t0 = monotonicNs() + 10000000;
     for (qint64 k = 0; k < frames; ++k) {
@@ -151,9 +155,13 @@ int main(int argc, char** argv)
         for (int u = 0; u < universes; ++u) {
             char* d = packets[size_t(u)].data();
             char* values = d + Sacn::kDataHeaderLength;
-            if (ramp) {
+            if (ramp || count) {
                 for (int c = 0; c < 512; ++c)
                     values[c] = char((k + c + u) & 0xFF);
+                if (count) {
+                    values[0] = char(k & 0xFF);
+                    values[1] = char((k >> 8) & 0xFF);
+                }
             } else if (random) {
                 for (int c = 0; c < 512; ++c)
                     values[c] = char(next() & 0xFF);

@@ -1,0 +1,145 @@
+#include "soakreport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTextStream>
+
+namespace {
+
+constexpr qint64 kCliRssLimitKb = 300 * 1024;
+constexpr double kResponsiveMs = 50;
+
+QString mb(qint64 kb)
+{
+    return QString::number(double(kb) / 1024, 'f', 1);
+}
+
+} // namespace
+
+SoakTargets judge(const std::vector<GuiCycle>& gui, const std::vector<CliRun>& cli)
+{
+    SoakTargets t;
+    if (!gui.empty()) {
+        const GuiCycle& first = gui.front();
+        t.growthMb = double(gui.back().after.rssKb - first.after.rssKb) / 1024;
+        for (const GuiCycle& c : gui) {
+            if (c.after.fds > first.after.fds || c.after.threads > first.after.threads ||
+                c.workingFolders > first.workingFolders)
+                t.countsReturned = false;
+            if (c.recordingP99Ms > kResponsiveMs || c.playingP99Ms > kResponsiveMs)
+                t.responsive = false;
+            if (!c.errors.isEmpty() || !c.check.passed())
+                t.nothingLost = false;
+        }
+    }
+    for (const CliRun& r : cli) {
+        const bool longRun = r.name.startsWith(QLatin1String("long"));
+        if (!r.passed(0))
+            t.nothingLost = false;
+        if (longRun && r.maxRssKb >= kCliRssLimitKb)
+            t.cliMemoryBounded = false;
+    }
+    return t;
+}
+
+QString reportText(const std::vector<GuiCycle>& gui, const std::vector<CliRun>& cli, const SoakTargets& t)
+{
+    QString text;
+    QTextStream out(&text);
+    out << "recorder cycles (in-process window: record, stop, trim, save, close, open, play 10x to the "
+           "network, "
+           "close)\n";
+    out << "cycle  seconds  save_ms  open_ms  play_ms  rss_MB  fds  threads  folders  rec_p99_ms  "
+           "play_p99_ms  "
+           "records  lost  doubled  bad\n";
+    for (const GuiCycle& c : gui) {
+        out << QString::asprintf(
+                   "%5d  %7.1f  %7lld  %7lld  %7lld  %6s  %3d  %7d  %7d  %10.1f  %11.1f  %7lld  %4lld  "
+                   "%7lld  %3lld",
+                   c.number, c.seconds, c.saveMs, c.openMs, c.playMs, qPrintable(mb(c.after.rssKb)),
+                   c.after.fds, c.after.threads, c.workingFolders, c.recordingP99Ms, c.playingP99Ms,
+                   c.check.records, c.check.lost, c.check.doubled, c.check.badValues)
+            << "\n";
+        for (const QString& e : c.errors)
+            out << "       " << e << "\n";
+        if (!c.check.error.isEmpty())
+            out << "       " << c.check.error << "\n";
+    }
+    out << "\nquorvel-cli runs (record, then play of the saved file at 10x)\n";
+    out << "run          seconds  rec_exit  play_exit  rec_peak_MB  play_peak_MB  max_rss_MB  max_fds  "
+           "max_threads  "
+           "records  lost  doubled  bad\n";
+    for (const CliRun& r : cli) {
+        out << QString::asprintf(
+                   "%-11s  %7.1f  %8d  %9d  %11s  %12s  %10s  %7d  %11d  %7lld  %4lld  %7lld  %3lld",
+                   qPrintable(r.name), r.seconds, r.recordExit, r.playExit, qPrintable(mb(r.recordPeakRssKb)),
+                   qPrintable(mb(r.playPeakRssKb)), qPrintable(mb(r.maxRssKb)), r.maxFds, r.maxThreads,
+                   r.check.records, r.check.lost, r.check.doubled, r.check.badValues)
+            << "\n";
+        for (const QString& e : r.errors)
+            out << "       " << e << "\n";
+        if (!r.check.error.isEmpty())
+            out << "       " << r.check.error << "\n";
+    }
+    const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
+    out << "\ntargets\n";
+    out << QString::asprintf("  resident memory growth after the first cycle: %.1f MB (< 5 MB): %s\n",
+                             t.growthMb, verdict(t.growthMb < 5));
+    out << "  descriptors, threads and working folders back to their count after the first cycle: "
+        << verdict(t.countsReturned) << "\n";
+    out << "  GUI thread no-op delay p99 <= 50 ms while recording and playing: " << verdict(t.responsive)
+        << "\n";
+    out << "  every frame in every saved file, once: " << verdict(t.nothingLost) << "\n";
+    out << "  long recordings below 300 MB resident: " << verdict(t.cliMemoryBounded) << "\n";
+    return text;
+}
+
+QStringList writePlots(const QString& folder, const std::vector<GuiSample>& gui,
+                       const std::vector<CliSample>& cli)
+{
+    QStringList written;
+    QFile g(folder + QStringLiteral("/recorder-samples.tsv"));
+    if (g.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        QTextStream out(&g);
+        out << "# seconds rss_MB fds threads cpu_s working_folders p99_ms phase\n";
+        for (const GuiSample& s : gui)
+            out << QString::asprintf("%.1f %.2f %d %d %.2f %d %.2f %d\n", s.at,
+                                     double(s.process.rssKb) / 1024, s.process.fds, s.process.threads,
+                                     s.process.cpuSeconds, s.workingFolders, s.p99Ms, s.phase);
+        written << g.fileName();
+    }
+    QFile c(folder + QStringLiteral("/cli-samples.tsv"));
+    if (c.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        QTextStream out(&c);
+        out << "# seconds rss_MB fds command\n";
+        for (const CliSample& s : cli)
+            out << QString::asprintf("%.1f %.2f %d %s\n", s.at, double(s.rssKb) / 1024, s.fds,
+                                     qPrintable(s.command));
+        written << c.fileName();
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("gnuplot")).isEmpty())
+        return written;
+    const QString script =
+        QStringLiteral("set terminal pngcairo size 1000,500\n"
+                       "set xlabel 'seconds'\nset grid\n"
+                       "set output '%1/memory.png'\nset ylabel 'resident MB'\n"
+                       "plot '%2' using 1:2 with lines title 'quorvel', "
+                       "'%3' using 1:2 with points title 'quorvel-cli'\n"
+                       "set output '%1/descriptors.png'\nset ylabel 'open descriptors / threads'\n"
+                       "plot '%2' using 1:3 with lines title 'quorvel descriptors', "
+                       "'%2' using 1:4 with lines title 'quorvel threads', "
+                       "'%3' using 1:3 with points title 'quorvel-cli descriptors'\n"
+                       "set output '%1/responsiveness.png'\nset ylabel 'GUI no-op delay p99, ms'\n"
+                       "plot '%2' using 1:7 with linespoints title 'quorvel'\n")
+            .arg(folder, g.fileName(), c.fileName());
+    QProcess plot;
+    plot.start(QStringLiteral("gnuplot"), QStringList{});
+    plot.write(script.toUtf8());
+    plot.closeWriteChannel();
+    if (plot.waitForFinished(30000) && plot.exitCode() == 0) {
+        for (const char* name : {"memory", "descriptors", "responsiveness"})
+            written << QStringLiteral("%1/%2.png").arg(folder, QLatin1String(name));
+    }
+    return written;
+}
