@@ -47,12 +47,11 @@
 namespace {
 
 // The checks run in a child process so that the recorder's measured memory is its own.
-CountCheck checkInChild(const QString& path, int firstIndex)
+CountCheck checkInChild(const QString& path, int firstIndex, const QString& workingFolder = QString())
 {
     QProcess child;
-    child.start(
-        QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--check"), path, QStringLiteral("--first-index"), QString::number(firstIndex)});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--check"), path, QString::number(firstIndex), workingFolder});
     if (!child.waitForFinished(600000)) {
         CountCheck c;
         c.error = QStringLiteral("the check of %1 did not end").arg(path);
@@ -91,12 +90,13 @@ void stopSender(QProcess* sender)
 
 int main(int argc, char** argv)
 {
-    // A child that checks one saved file.
-    if (argc >= 3 && qstrcmp(argv[1], "--check") == 0) {
+    // A child that checks one saved file: --check FILE FIRST_INDEX [WORKING_FOLDER].
+    if (argc >= 4 && qstrcmp(argv[1], "--check") == 0) {
         QCoreApplication app(argc, argv);
         registerDmxMetaTypes();
-        const int firstIndex = argc >= 5 ? QString::fromLocal8Bit(argv[4]).toInt() : 0;
-        const CountCheck c = checkCountRecording(QString::fromLocal8Bit(argv[2]), firstIndex);
+        const CountCheck c =
+            checkCountRecording(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toInt(),
+                                argc >= 5 ? QString::fromLocal8Bit(argv[4]) : QString());
         std::printf("%s\n", c.toJson().constData());
         return 0;
     }
@@ -169,7 +169,7 @@ int main(int argc, char** argv)
     cliOptions.folder = files;
     cliOptions.sampleSeconds = sampleSeconds;
     cliOptions.clock = &clock;
-    cliOptions.check = checkInChild;
+    cliOptions.check = [](const QString& path, int firstIndex) { return checkInChild(path, firstIndex); };
     QProcessEnvironment cliEnvironment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         cliEnvironment.insert(QLatin1String(name),
@@ -200,7 +200,9 @@ int main(int argc, char** argv)
     guiOptions.recordSeconds = cycleSeconds;
     guiOptions.folder = files;
     guiOptions.settingsFile = home.path() + QStringLiteral("/recorder.ini");
-    guiOptions.check = [](const QString& path) { return checkInChild(path, 0); };
+    guiOptions.check = [](const QString& path, const QString& workingFolder) {
+        return checkInChild(path, 0, workingFolder);
+    };
     std::vector<GuiCycle> guiCycles;
     std::vector<GuiSample> samples;
     {
@@ -236,7 +238,7 @@ int main(int argc, char** argv)
 
     const SoakTargets targets = judge(guiCycles, cliRuns);
     const QString report = reportText(guiCycles, cliRuns, targets);
-    std::printf("\n%s", qPrintable(report));
+    std::printf("\n%s\n%s", qPrintable(report), qPrintable(resultLines(guiCycles, cliRuns)));
     QFile reportFile(log + QStringLiteral("/report.txt"));
     if (reportFile.open(QIODevice::WriteOnly | QIODevice::Text))
         reportFile.write(report.toUtf8());

@@ -44,6 +44,7 @@ args_for() {
       bench_capture) echo "--seconds 4 --rates 44,1000 --wide-universes 0" ;;
       bench_peer) echo "--seconds 10 --stress-seconds 5" ;;
       bench_play) echo "--seconds 10" ;;
+      bench_soak) echo "--quick" ;;
     esac
   else
     case "$name" in
@@ -52,13 +53,15 @@ args_for() {
       bench_project) echo "--minutes 30 --rounds 2" ;;
       bench_capture) echo "--seconds 20" ;;
       bench_peer) echo "--seconds 60 --stress-seconds 30 --repeat 3" ;;
+      # The full hour is bench_soak without arguments.
+      bench_soak) echo "--cycles 4 --minutes 1 --long-minutes 2" ;;
     esac
   fi
 }
 
 needs_root() {
   case "$1" in
-    bench_capture|bench_peer|bench_play) return 0 ;;
+    bench_capture|bench_peer|bench_play|bench_soak) return 0 ;;
   esac
   return 1
 }

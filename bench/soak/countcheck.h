@@ -14,6 +14,10 @@ struct CountCheck
     qint64 lost = 0;      // frame numbers skipped between consecutive records
     qint64 doubled = 0;   // a frame number stored twice in a row
     qint64 badValues = 0; // records or looked-up frames that are no frame of the pattern
+    // With the working streams: frames the capture took in one millisecond, of which a
+    // trimmed save keeps the newest, and the capture's own gaps and repeats.
+    qint64 collapsed = 0;
+    qint64 captureLost = 0, captureDoubled = 0;
     qint64 durationMs = 0;
     QString error;     // the file could not be read
     QStringList where; // the first gaps and repeats: universe, time, step
@@ -27,5 +31,8 @@ struct CountCheck
     static CountCheck fromJson(const QByteArray& json);
 };
 
-// firstIndex: the universe index the sender's first universe is recorded as.
-CountCheck checkCountRecording(const QString& path, int firstIndex);
+// firstIndex: the universe index the sender's first universe is recorded as. workingFolder,
+// when given, holds the streams as captured, of which path is a trimmed save: the capture
+// is checked whole, and the file's gaps are allowed only where the capture took the
+// missing frame in the same millisecond as the frame kept.
+CountCheck checkCountRecording(const QString& path, int firstIndex, const QString& workingFolder = QString());

@@ -4,6 +4,7 @@
 #include "networkoutput.h"
 #include "quorvelgui.h"
 #include "quorvelproject.h"
+#include "recordingstore.h"
 #include "responsivenessprobe.h"
 #include "sessionhandler.h"
 #include "soakengine.h"
@@ -161,6 +162,8 @@ GuiCycle GuiSoak::runCycle(int number)
         return c;
     }
     c.saveMs = step.elapsed();
+    // Checked while the working streams are still there: the capture whole, the file cut.
+    c.check = m_options.check(engine.savePath, engine.project()->store()->folderPath());
     engine.exitRecording();
 
     step.start();
@@ -202,7 +205,6 @@ GuiCycle GuiSoak::runCycle(int number)
 
     c.recordingP99Ms = quantile(m_recording, 0.99);
     c.playingP99Ms = quantile(m_playing, 0.99);
-    c.check = m_options.check(engine.savePath);
     QFile::remove(engine.savePath);
     // Let deferred deletions run before the process is measured.
     waitUntil([] { return false; }, 500);

@@ -49,8 +49,9 @@ public:
         double recordSeconds = 30;
         QString folder;       // where the saved files go
         QString settingsFile; // the engine's settings
-        // Checks a saved file (in a child process, so that its memory is not the recorder's).
-        std::function<CountCheck(const QString& path)> check;
+        // Checks a saved file against the working streams it was cut from (in a child
+        // process, so that its memory is not the recorder's).
+        std::function<CountCheck(const QString& path, const QString& workingFolder)> check;
     };
 
     explicit GuiSoak(const Options& options);

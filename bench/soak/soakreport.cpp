@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qint64 kCliRssLimitKb = 300 * 1024;
@@ -52,14 +54,15 @@ QString reportText(const std::vector<GuiCycle>& gui, const std::vector<CliRun>& 
            "close)\n";
     out << "cycle  seconds  save_ms  open_ms  play_ms  rss_MB  fds  threads  folders  rec_p99_ms  "
            "play_p99_ms  "
-           "records  lost  doubled  bad\n";
+           "records  lost  doubled  bad  collapsed  capture_lost\n";
     for (const GuiCycle& c : gui) {
         out << QString::asprintf(
                    "%5d  %7.1f  %7lld  %7lld  %7lld  %6s  %3d  %7d  %7d  %10.1f  %11.1f  %7lld  %4lld  "
-                   "%7lld  %3lld",
+                   "%7lld  %3lld  %9lld  %12lld",
                    c.number, c.seconds, c.saveMs, c.openMs, c.playMs, qPrintable(mb(c.after.rssKb)),
                    c.after.fds, c.after.threads, c.workingFolders, c.recordingP99Ms, c.playingP99Ms,
-                   c.check.records, c.check.lost, c.check.doubled, c.check.badValues)
+                   c.check.records, c.check.lost, c.check.doubled, c.check.badValues, c.check.collapsed,
+                   c.check.captureLost + c.check.captureDoubled)
             << "\n";
         for (const QString& e : c.errors)
             out << "       " << e << "\n";
@@ -92,6 +95,51 @@ QString reportText(const std::vector<GuiCycle>& gui, const std::vector<CliRun>& 
         << "\n";
     out << "  every frame in every saved file, once: " << verdict(t.nothingLost) << "\n";
     out << "  long recordings below 300 MB resident: " << verdict(t.cliMemoryBounded) << "\n";
+    return text;
+}
+
+QString resultLines(const std::vector<GuiCycle>& gui, const std::vector<CliRun>& cli)
+{
+    QString text;
+    const auto line = [&text](const QString& measure, const QString& figure, const QString& baseline,
+                              const QString& ratio, const QString& target) {
+        text += QStringLiteral("RESULT\tsoak\t%1\t%2\t%3\t%4\t%5\n")
+                    .arg(measure, figure, baseline, ratio, target);
+    };
+    const QString none = QStringLiteral("-");
+    qint64 lost = 0, doubled = 0;
+    double worstRecording = 0, worstPlaying = 0;
+    for (const GuiCycle& c : gui) {
+        lost += c.check.lost;
+        doubled += c.check.doubled;
+        worstRecording = std::max(worstRecording, c.recordingP99Ms);
+        worstPlaying = std::max(worstPlaying, c.playingP99Ms);
+    }
+    for (const CliRun& r : cli) {
+        lost += r.check.lost;
+        doubled += r.check.doubled;
+    }
+    if (!gui.empty()) {
+        const double first = double(gui.front().after.rssKb) / 1024,
+                     last = double(gui.back().after.rssKb) / 1024;
+        line(QStringLiteral("recorder resident MB, last cycle vs first"), QString::number(last, 'f', 1),
+             QString::number(first, 'f', 1), QString::number(last / first, 'f', 3),
+             QStringLiteral("growth < 5 MB"));
+        line(QStringLiteral("recorder descriptors, last cycle vs first"),
+             QString::number(gui.back().after.fds), QString::number(gui.front().after.fds), none,
+             QStringLiteral("equal"));
+        line(QStringLiteral("GUI no-op delay p99 ms, worst cycle recording"),
+             QString::number(worstRecording, 'f', 1), none, none, QStringLiteral("<= 50"));
+        line(QStringLiteral("GUI no-op delay p99 ms, worst cycle playing 10x"),
+             QString::number(worstPlaying, 'f', 1), none, none, QStringLiteral("<= 50"));
+    }
+    for (const CliRun& r : cli) {
+        if (r.name.startsWith(QLatin1String("long")))
+            line(QStringLiteral("quorvel-cli %1 max resident MB").arg(r.name), mb(r.maxRssKb), none, none,
+                 QStringLiteral("< 300"));
+    }
+    line(QStringLiteral("frames lost / doubled in all saved files"),
+         QStringLiteral("%1 / %2").arg(lost).arg(doubled), none, none, QStringLiteral("0 / 0"));
     return text;
 }
 

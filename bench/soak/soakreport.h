@@ -34,6 +34,9 @@ SoakTargets judge(const std::vector<GuiCycle>& gui, const std::vector<CliRun>& c
 QString reportText(const std::vector<GuiCycle>& gui, const std::vector<CliRun>& cli,
                    const SoakTargets& targets);
 
+// The figures as RESULT lines for scripts/bench.sh: each beside its baseline from the same run.
+QString resultLines(const std::vector<GuiCycle>& gui, const std::vector<CliRun>& cli);
+
 // Writes the samples as tab-separated files and, when gnuplot is installed, memory,
 // descriptors and responsiveness over time as PNG; returns the files written.
 QStringList writePlots(const QString& folder, const std::vector<GuiSample>& gui,
