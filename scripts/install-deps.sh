@@ -15,6 +15,7 @@ PACKAGES=(
   librsvg2-bin dpkg-dev fakeroot file man-db
   lintian desktop-file-utils appstream bash-completion
   xvfb xauth xdotool imagemagick python3
+  gnuplot-nox
 )
 
 missing=()
