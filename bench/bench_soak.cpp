@@ -13,7 +13,7 @@
 //
 // Needs root (network namespaces). Usage:
 //   bench_soak [--cycles 12] [--minutes 5] [--long-minutes 30] [--sample-seconds 10]
-//              [--quick] [--log FOLDER] [--no-cli]
+//              [--quick] [--log FOLDER] [--no-cli] [--no-long | --long-only]
 // --quick: 3 cycles of 30 s, long recordings of 10 s, samples every 5 s (for CI; under 3
 // minutes). Exits 1 on a leak (memory growth, descriptors, threads or working folders) or
 // a lost, doubled or wrong frame; the other targets are reported.
@@ -122,9 +122,13 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("quick"), QStringLiteral("3 cycles of 30 s, long recordings of 10 s.")});
     parser.addOption({QStringLiteral("log"), QStringLiteral("Report folder."), QStringLiteral("folder")});
     parser.addOption({QStringLiteral("no-cli"), QStringLiteral("Only the recorder's cycles.")});
+    parser.addOption({QStringLiteral("no-long"), QStringLiteral("No long quorvel-cli recordings.")});
+    parser.addOption({QStringLiteral("long-only"), QStringLiteral("Only the long quorvel-cli recordings.")});
     parser.process(app);
     const bool quick = parser.isSet(QStringLiteral("quick"));
-    const int cycles = quick ? 3 : parser.value(QStringLiteral("cycles")).toInt();
+    const bool longOnly = parser.isSet(QStringLiteral("long-only"));
+    const bool withLong = !parser.isSet(QStringLiteral("no-long"));
+    const int cycles = longOnly ? 0 : quick ? 3 : parser.value(QStringLiteral("cycles")).toInt();
     const double cycleSeconds = quick ? 30 : parser.value(QStringLiteral("minutes")).toDouble() * 60;
     const double longSeconds = quick ? 10 : parser.value(QStringLiteral("long-minutes")).toDouble() * 60;
     const double sampleSeconds = quick ? 5 : parser.value(QStringLiteral("sample-seconds")).toDouble();
@@ -137,7 +141,7 @@ int main(int argc, char** argv)
         std::printf("bench_soak: SKIP, %s\n", qPrintable(NetnsPair::skipReason()));
         return 0;
     }
-    if (cycles < 1 || cycleSeconds <= 0 || longSeconds <= 0 || sampleSeconds <= 0) {
+    if ((cycles < 1 && !longOnly) || cycleSeconds <= 0 || longSeconds <= 0 || sampleSeconds <= 0) {
         std::fprintf(stderr,
                      "bench_soak: cycles, minutes, long minutes and sample seconds must be positive\n");
         return 2;
@@ -177,7 +181,7 @@ int main(int argc, char** argv)
     cliOptions.environment = cliEnvironment;
     CliSoak cliSoak(cliOptions);
     std::atomic<bool> cliDone{parser.isSet(QStringLiteral("no-cli"))};
-    std::atomic<bool> guiDone{false};
+    std::atomic<bool> guiDone{cycles == 0};
     std::thread cliThread;
     if (!cliDone) {
         cliThread = std::thread([&] {
@@ -185,6 +189,10 @@ int main(int argc, char** argv)
             for (int k = 1; k <= cycles || !guiDone; ++k)
                 cliRuns.push_back(cliSoak.run(QStringLiteral("cli-%1").arg(k), QStringLiteral("1-16"), 0,
                                               cycleSeconds, true));
+            if (!withLong) {
+                cliDone = true;
+                return;
+            }
             cliRuns.push_back(
                 cliSoak.run(QStringLiteral("long-44"), QStringLiteral("1-16"), 0, longSeconds, false));
             QProcess* fast = startSender(pair, 17, 1000);
@@ -205,7 +213,7 @@ int main(int argc, char** argv)
     };
     std::vector<GuiCycle> guiCycles;
     std::vector<GuiSample> samples;
-    {
+    if (cycles > 0) {
         GuiSoak gui(guiOptions);
         QTimer sampler;
         QObject::connect(&sampler, &QTimer::timeout, [&] {
@@ -229,9 +237,9 @@ int main(int argc, char** argv)
                             : qPrintable(QStringLiteral(", ") + c.errors.join(QStringLiteral("; "))));
             std::fflush(stdout);
         }
-        guiDone = true;
-        waitUntil([&] { return cliDone.load(); }, std::numeric_limits<int>::max());
     }
+    guiDone = true;
+    waitUntil([&] { return cliDone.load(); }, std::numeric_limits<int>::max());
     if (cliThread.joinable())
         cliThread.join();
     stopSender(sender);
