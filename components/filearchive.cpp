@@ -153,6 +153,8 @@ la_ssize_t read(struct archive* a, void* client, const void** buffer)
     const qint64 n = c->device->read(c->readBuffer, ArchiveClient::readBufferSize);
     if (n < 0)
         archive_set_error(a, errnoOr(EIO), "IO device read error");
+    else if (c->progress)
+        c->progress->inputPositionReached(c->device->pos());
     return la_ssize_t(n);
 }
 

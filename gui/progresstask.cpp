@@ -9,6 +9,12 @@
 
 ProgressTask::ProgressTask(const QString& label, qint64 totalUnits) : m_label(label), m_total(totalUnits) {}
 
+qint64 ProgressTask::doneUnits() const
+{
+    const qint64 position = m_inputPosition.load(std::memory_order_relaxed);
+    return position > 0 ? position : m_done.load(std::memory_order_relaxed);
+}
+
 int ProgressTask::percent() const
 {
     if (m_total <= 0)

@@ -24,6 +24,8 @@ public:
     };
 
     // totalUnits: the units the work is expected to report (0 when unknown: a busy bar).
+    // Work that reports its input position counts in bytes of that input instead: then
+    // totalUnits is the input's size.
     ProgressTask(const QString& label, qint64 totalUnits);
 
     // GUI thread. work runs on a worker thread and must not touch widgets; its result
@@ -36,9 +38,13 @@ public:
     void stepEnded() override {}
     // Worker thread: set once the user pressed Cancel, so the work stops at its next unit.
     bool isCancelled() const override { return m_cancelled.load(std::memory_order_relaxed); }
+    void inputPositionReached(qint64 position) override
+    {
+        m_inputPosition.store(position, std::memory_order_relaxed);
+    }
 
-    // Any thread.
-    qint64 doneUnits() const { return m_done.load(std::memory_order_relaxed); }
+    // Any thread: the units reported, or the input position once one was reported.
+    qint64 doneUnits() const;
     // 0..100; 0 while the total is unknown.
     int percent() const;
 
@@ -46,5 +52,6 @@ private:
     QString m_label;
     qint64 m_total;
     std::atomic<qint64> m_done{0};
+    std::atomic<qint64> m_inputPosition{0};
     std::atomic<bool> m_cancelled{false};
 };

@@ -295,7 +295,7 @@ bool QuorvelAppEngine::openRecording(const QString& path)
     auto project = std::make_unique<QuorvelProject>(false);
     QuorvelProject* p = project.get();
     const ProgressTask::Outcome outcome =
-        runFileWork(tr("Opening %1").arg(QFileInfo(path).fileName()), 0,
+        runFileWork(tr("Opening %1").arg(QFileInfo(path).fileName()), QFileInfo(path).size(),
                     [p, &path](ProgressReporter* progress) { return p->open(path, progress); });
     if (outcome == ProgressTask::Outcome::Cancelled) {
         // Its working folder goes with it: nothing of the cancelled open is left.

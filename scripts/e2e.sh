@@ -4,9 +4,9 @@
 # screenshots, the files written and quorvel-cli's reading of them. Each journey gets its
 # own settings, data, cache and runtime folders. Without Xvfb or xdotool it skips.
 #
-#   scripts/e2e.sh [journey ...]      journeys: open single recover theme crash record
+#   scripts/e2e.sh [journey ...]      journeys: open single recover theme crash record keep
 #
-# record needs root (network namespaces, 198.18.0.1 and .2 on a veth pair) and skips without.
+# record and keep need root (network namespaces, 198.18.0.1 and .2 on a veth pair) and skips without.
 #
 # BUILD_DIR (default build/) names the build to try; it must be built already.
 set -euo pipefail
@@ -253,28 +253,14 @@ end_reporter() {
 }
 
 journey_record() {
-  if [ "$(id -u)" -ne 0 ] || ! command -v ip >/dev/null 2>&1; then
-    echo "e2e: SKIP [record] needs root and ip(8) for its network namespaces"
-    return 0
-  fi
+  can_make_netns || return 0
   new_home record
-  netns_up
-  NETNS_MADE=1
-  # The sender loops the prepared recording as sACN universes 1 and 2.
-  ip netns exec "$NS_A" "$QUORVEL_CLI" play "$RECORDING" -p sacn -i "$VETH_A" --map "0=1, 1=2" --loop \
-    >"$WORK/record-sender.log" 2>&1 &
-  local sender=$!
-  PIDS+=("$sender")
+  start_sender
+  local sender=$SENDER
   APP_NETNS="$NS_B" start_app
-  local win dialog
+  local win
   win="$(wait_window Quorvel)" || { fail "the window did not appear"; stop_app; return 1; }
-  keys_to "$win" ctrl+n
-  dialog="$(wait_window 'New Recording')" || { fail "New Recording showed no dialog"; stop_app; return 1; }
-  fill_record_dialog "$dialog" 1 "1-2"
-  sleep 0.3
-  shot "$dialog" "$WORK/record-dialog.png"
-  click_in "$dialog" "${DIALOG_RECORD[@]}"
-  wait_window_gone 'New Recording' 5 || { fail "Record did not start the recording"; stop_app; return 1; }
+  start_recording "$win" "$WORK/record-dialog.png" || { stop_app; return 1; }
   sleep 5
   shot "$win" "$WORK/record-recording.png"
   keys_to "$win" Escape
@@ -313,6 +299,12 @@ journey_record() {
   click_in "$meta" 463 337
   local chooser
   chooser="$(wait_window 'Choose a location to save the file')" || { fail "Save showed no file chooser"; stop_app; return 1; }
+  # Cancelled, the typed description stays: the next Save goes straight to the chooser.
+  keys_to "$chooser" Escape
+  wait_window_gone 'Choose a location to save the file' 5 || fail "Escape did not close the file chooser"
+  keys_to "$win" ctrl+s
+  chooser="$(wait_window 'Choose a location to save the file')" || { fail "the second Save showed no file chooser"; stop_app; return 1; }
+  [ -z "$(window_id Metadata)" ] || fail "the description typed before the cancelled chooser was lost"
   keys_to "$chooser" ctrl+a
   xdotool type --delay 30 "$WORK/journey.tvcap"
   xdotool key Return
@@ -323,6 +315,87 @@ journey_record() {
   stop_app
   check_recorded_file "$WORK/journey.tvcap"
   stop_app
+}
+
+# Whether this run may make network namespaces; says why not.
+can_make_netns() {
+  if [ "$(id -u)" -ne 0 ] || ! command -v ip >/dev/null 2>&1; then
+    echo "e2e: SKIP [$CURRENT] needs root and ip(8) for its network namespaces"
+    return 1
+  fi
+}
+
+# The network namespace pair, once per run, and a sender in it that loops the prepared
+# recording as sACN universes 1 and 2; sets SENDER.
+start_sender() {
+  if [ -z "${NETNS_MADE:-}" ]; then
+    netns_up
+    NETNS_MADE=1
+  fi
+  ip netns exec "$NS_A" "$QUORVEL_CLI" play "$RECORDING" -p sacn -i "$VETH_A" --map "0=1, 1=2" --loop \
+    >"$WORK/$CURRENT-sender.log" 2>&1 &
+  SENDER=$!
+  PIDS+=("$SENDER")
+}
+
+# New Recording in window $1: sACN universes 1-2, started at once; the dialog is shot to $2.
+start_recording() {
+  keys_to "$1" ctrl+n
+  local dialog
+  dialog="$(wait_window 'New Recording')" || { fail "New Recording showed no dialog"; return 1; }
+  fill_record_dialog "$dialog" 1 "1-2"
+  sleep 0.3
+  [ -z "${2:-}" ] || shot "$dialog" "$2"
+  click_in "$dialog" "${DIALOG_RECORD[@]}"
+  wait_window_gone 'New Recording' 5 || { fail "Record did not start the recording"; return 1; }
+}
+
+# How many recordings the next start would offer to recover.
+recoverable_count() {
+  "$QUORVEL_CLI" recover --list --json | python3 -c 'import json, sys; print(len(json.load(sys.stdin)))'
+}
+
+# Whatever ends the recorder while it records keeps the recording for the next start:
+# closing the window (after its question) and SIGTERM.
+journey_keep() {
+  can_make_netns || return 0
+  new_home keep
+  start_sender
+  APP_NETNS="$NS_B" start_app
+  local win box
+  win="$(wait_window Quorvel)" || { fail "the window did not appear"; stop_app; return 1; }
+  start_recording "$win" || { stop_app; return 1; }
+  sleep 3
+  close_window "$win"
+  box="$(wait_other_window "$win" 10)" || { fail "closing while recording did not ask"; stop_app; return 1; }
+  shot "$box" "$WORK/keep-question.png"
+  keys_to "$box" Escape
+  sleep 1
+  kill -0 "$APP" 2>/dev/null || { fail "Cancel ended the recorder"; return 1; }
+  ok "closing while recording asks; Cancel goes on recording"
+  close_window "$win"
+  box="$(wait_other_window "$win" 10)" || { fail "the second close did not ask"; stop_app; return 1; }
+  # Stop and Keep is the default button.
+  keys_to "$box" Return
+  wait_exit "$APP" 15 || { fail "Stop and Keep did not quit"; stop_app; return 1; }
+  [ "$EXIT_STATUS" -eq 0 ] || fail "the recorder exited with $EXIT_STATUS after Stop and Keep"
+  [ "$(recoverable_count)" = 1 ] || fail "the recording closed with Stop and Keep is not recoverable"
+  ok "Stop and Keep quits and keeps the recording for recovery"
+
+  APP_NETNS="$NS_B" start_app
+  local dialog
+  dialog="$(wait_window 'Recover Recordings')" || { fail "the next start offered no recovery"; stop_app; return 1; }
+  keys_to "$dialog" Escape # Later
+  wait_window_gone 'Recover Recordings' 5 || fail "Later did not close the recovery dialog"
+  win="$(wait_window Quorvel)" || { fail "the window did not appear after the recovery dialog"; stop_app; return 1; }
+  start_recording "$win" || { stop_app; return 1; }
+  sleep 3
+  kill -TERM "$APP"
+  wait_exit "$APP" 15 || { fail "SIGTERM did not end the recorder"; stop_app; return 1; }
+  [ "$EXIT_STATUS" -eq 0 ] || fail "the recorder exited with $EXIT_STATUS after SIGTERM"
+  [ "$(recoverable_count)" = 2 ] || fail "the recording ended by SIGTERM is not recoverable"
+  ok "SIGTERM while recording quits and keeps the recording too"
+  kill "$SENDER" 2>/dev/null || true
 }
 
 # The saved file holds what the sender sent: sACN universes 1 and 2 with the description,
@@ -362,7 +435,7 @@ THEME_BUTTON_X=59
 THEME_BUTTON_Y=770
 
 JOURNEYS=("$@")
-[ ${#JOURNEYS[@]} -gt 0 ] || JOURNEYS=(open single recover theme crash record)
+[ ${#JOURNEYS[@]} -gt 0 ] || JOURNEYS=(open single recover theme crash record keep)
 make_recording
 for j in "${JOURNEYS[@]}"; do
   CURRENT="$j"

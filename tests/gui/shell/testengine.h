@@ -33,6 +33,7 @@ public:
     QStringList helpOpened;
     RecoveryChoice recoveryAnswer;
     QList<RecoverableRecording> recoveryOffered;
+    QList<int> shownPercents; // of the last file work
 
 protected:
     QMessageBox::StandardButton askToSaveChanges() override
@@ -73,9 +74,32 @@ protected:
         recoveryOffered = found;
         return recoveryAnswer;
     }
-    ProgressTask::Outcome runFileWork(const QString&, qint64,
+    // The work runs here, without the dialog; the shares it would show are kept.
+    ProgressTask::Outcome runFileWork(const QString& label, qint64 totalUnits,
                                       const std::function<bool(ProgressReporter*)>& work) override
     {
-        return work(nullptr) ? ProgressTask::Outcome::Succeeded : ProgressTask::Outcome::Failed;
+        shownPercents.clear();
+        WatchedTask task(label, totalUnits, &shownPercents);
+        return work(&task) ? ProgressTask::Outcome::Succeeded : ProgressTask::Outcome::Failed;
     }
+
+private:
+    struct WatchedTask : ProgressTask
+    {
+        WatchedTask(const QString& label, qint64 total, QList<int>* seen)
+            : ProgressTask(label, total), m_seen(seen)
+        {
+        }
+        void stepAdvanced(int units) override
+        {
+            ProgressTask::stepAdvanced(units);
+            m_seen->append(percent());
+        }
+        void inputPositionReached(qint64 position) override
+        {
+            ProgressTask::inputPositionReached(position);
+            m_seen->append(percent());
+        }
+        QList<int>* m_seen;
+    };
 };

@@ -186,8 +186,12 @@ void TestQuorvelGui::stateTable()
     QVERIFY(!f.engine.project());
     QCOMPARE(title(), named(nullptr));
 
-    // Opened from the file: loaded and clean.
+    // Opened from the file: loaded and clean. The progress is the share of the file read.
     QVERIFY(f.engine.openRecording(f.engine.savePath));
+    const QList<int>& shown = f.engine.shownPercents;
+    QVERIFY(QSet<int>(shown.cbegin(), shown.cend()).size() > 2);
+    QVERIFY(std::is_sorted(shown.cbegin(), shown.cend()));
+    QCOMPARE(shown.last(), 100);
     QCOMPARE(gui->currentPage(), 2);
     QCOMPARE(title(), named("take.tvcap"));
     QVERIFY(f.enabled(Command::ExitRecording));
