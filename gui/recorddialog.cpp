@@ -270,8 +270,9 @@ QWidget* RecordDialog::buildConditionFrame()
     layout->addWidget(stopChannel, 8, 0);
     layout->addWidget(buildChannelRow(m_stop, stopChannel, StopUniverseError, StopComparisonError), 8, 1);
     layout->addWidget(stopChannelInfo, 8, 2, Qt::AlignLeft);
+    // Beside the first stop choice, in the room the channel rows leave: the dialog keeps its size.
     m_takes = new QCheckBox;
-    layout->addWidget(m_takes, 9, 0, 1, 3);
+    layout->addWidget(m_takes, 6, 1, 1, 2);
     layout->setColumnStretch(1, 1);
     m_conditionFrame->registerWidgets(StopDurationError, {m_duration});
 

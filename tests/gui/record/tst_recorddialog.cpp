@@ -9,6 +9,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -109,6 +110,7 @@ private Q_SLOTS:
     void readOutWritesPreferences();
     void restartStartsFromSettings();
     void interfacesShowTheirState();
+    void continueInNewRecording();
 };
 
 void TestRecordDialog::initTestCase()
@@ -343,6 +345,23 @@ void TestRecordDialog::interfacesShowTheirState()
     f.model.refresh(kWiredMac);
     QCOMPARE(proxy.rowCount(), 2);
     QVERIFY(!proxy.isConnected(1));
+}
+
+void TestRecordDialog::continueInNewRecording()
+{
+    Fixture f;
+    RecordingSettings initial;
+    initial.protocol = DmxProtocol::ArtNet;
+    initial.universes.set(1);
+    initial.takes = TakeMode::Consecutive;
+    const auto dialog = openDialog(f, &initial);
+    auto* takes = Fixture::field<QCheckBox>(dialog.get(), QStringLiteral("Continue in a new recording"));
+    QVERIFY(takes->isChecked() && takes->isEnabled());
+    QCOMPARE(dialog->settings().takes, TakeMode::Consecutive);
+    // A chosen stop time ends the recording before the limit: it has no takes.
+    Fixture::field<QRadioButton>(dialog.get(), QStringLiteral("After elapsed time"))->click();
+    QVERIFY(!takes->isEnabled());
+    QCOMPARE(dialog->settings().takes, TakeMode::Single);
 }
 
 QTEST_MAIN(TestRecordDialog)
