@@ -13,10 +13,14 @@
 // still falls behind (the "late" columns) it catches up in a burst. A scheduling probe at
 // the start shows how long this machine stalls even a real-time thread.
 //
+// Flood rows: 16 universes at 44 fps while a second sender process floods the receiving
+// port with junk (datagrams every receiver must drop) at the given rates; frames lost
+// and capture CPU show whether junk pushes valid frames out while CPU is free.
+//
 // Needs root (network namespaces). Usage:
 //   bench_capture [--seconds 20] [--rates 44,200,1000] [--universes 16]
 //                 [--wide-universes 64] [--wide-rate 44] [--protocols artnet,sacn]
-//                 [--rcvbuf bytes] [--normal-sender]
+//                 [--flood-rates 50000,150000,300000] [--rcvbuf bytes] [--normal-sender]
 #include "artnetpackets.h"
 #include "interfacelookup.h"
 #include "netns.h"
@@ -179,6 +183,80 @@ int runSender(int argc, char** argv)
     return 0;
 }
 
+// --junk <artnet|sacn> <datagrams per second> <seconds>: floods the receiving port with
+// datagrams every receiver must drop (noise, lying lengths, unrecorded universes, refused
+// sACN fields), paced per millisecond and sent in batches, and prints what it did.
+int runJunkSender(int argc, char** argv)
+{
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: --junk <artnet|sacn> <rate> <seconds>\n");
+        return 2;
+    }
+    const bool sacn = std::strcmp(argv[2], "sacn") == 0;
+    const qint64 rate = std::atoll(argv[3]);
+    const double secondsToRun = std::atof(argv[4]);
+    if (rate <= 0 || secondsToRun <= 0)
+        return 2;
+    UdpSocket socket;
+    if (!socket.open(false, SocketOptions()) || !socket.bind(Ipv4Endpoint(kAddressB, 0), -1) ||
+        !socket.setMulticastInterface(kAddressB)) {
+        std::fprintf(stderr, "junk socket: error %d\n", socket.lastError());
+        return 1;
+    }
+    std::vector<QByteArray> junk;
+    if (sacn) {
+        const QByteArray good = SacnTest::packet(1, QByteArray(512, char(0xEE)));
+        junk.push_back(SacnTest::packet(1, QByteArray(400, char(0xEE)), 201)); // priority
+        junk.push_back(
+            SacnTest::packet(1, QByteArray(64, char(0xEE)), 100, SacnTest::cid('J'), 0x80)); // preview
+        junk.push_back(good.left(300));                                                      // cut short
+        junk.push_back(SacnTest::packet(1, QByteArray(24, char(0xEE)), 100, SacnTest::cid('J'), 0, 513));
+        junk.push_back(QByteArray(100, char(0x5A))); // noise
+    } else {
+        QByteArray lying = *ArtNet::buildDmx(0, 0, QByteArray(100, char(0xEE)));
+        lying[16] = char(0x02); // Length 512 with 100 values
+        lying[17] = char(0x00);
+        junk.push_back(lying);
+        junk.push_back(*ArtNet::buildDmx(0, 0x7000, QByteArray(400, char(0xEE)))); // not recorded
+        junk.push_back(QByteArray("Art-Net\0", 8) + QByteArray(30, char(0x5A)));   // unknown OpCode
+        junk.push_back(QByteArray(100, char(0x5A)));                               // noise
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(sacn ? Sacn::kPort : kArtNetPort);
+    to.sin_addr.s_addr = htonl(sacn ? Sacn::multicastGroup(1) : kAddressA);
+    constexpr int kBatch = 64;
+    iovec iov[kBatch];
+    mmsghdr msgs[kBatch];
+    qint64 sent = 0, failed = 0, next = 0;
+    const qint64 total = qint64(secondsToRun * double(rate));
+    const qint64 t0 = monotonicNs() + 10000000;
+    for (qint64 tick = 0; next < total; ++tick) {
+        sleepUntil(t0 + tick * 1000000);
+        // Catches up after a late wake-up, as a flood does.
+        const qint64 due = std::min(total, (monotonicNs() - t0) * rate / 1000000000 + 1);
+        while (next < due) {
+            const int n = int(std::min<qint64>(kBatch, due - next));
+            for (int i = 0; i < n; ++i) {
+                QByteArray& d = junk[size_t((next + i) % qint64(junk.size()))];
+                iov[i] = iovec{d.data(), size_t(d.size())};
+                msgs[i] = mmsghdr{};
+                msgs[i].msg_hdr.msg_name = &to;
+                msgs[i].msg_hdr.msg_namelen = sizeof to;
+                msgs[i].msg_hdr.msg_iov = &iov[i];
+                msgs[i].msg_hdr.msg_iovlen = 1;
+            }
+            const int done = ::sendmmsg(socket.handle(), msgs, unsigned(n), 0);
+            sent += std::max(done, 0);
+            failed += n - std::max(done, 0);
+            next += n;
+        }
+    }
+    std::printf("junk sent %lld failed %lld elapsed %.3f\n", static_cast<long long>(sent),
+                static_cast<long long>(failed), double(monotonicNs() - t0) / 1e9);
+    return 0;
+}
+
 // ---- capture side ---------------------------------------------------------------------
 
 struct SenderResult
@@ -226,6 +304,42 @@ KernelCounters operator-(const KernelCounters& a, const KernelCounters& b)
 
 bool s_realtimeSender = true;
 int s_baselineRcvbuf = 0; // SO_RCVBUF the bare receiver asks for; 0 keeps the default
+int s_junkRate = 0;       // junk datagrams per second beside the frames; 0: none
+
+// The junk sender of a flood row, started beside the frame sender.
+class JunkSender
+{
+public:
+    JunkSender(const QString& ns, Protocol protocol, double seconds)
+    {
+        if (s_junkRate <= 0)
+            return;
+        m_process.start(QStringLiteral("ip"),
+                        {QStringLiteral("netns"), QStringLiteral("exec"), ns,
+                         QCoreApplication::applicationFilePath(), QStringLiteral("--junk"),
+                         protocol == Protocol::ArtNet ? QStringLiteral("artnet") : QStringLiteral("sacn"),
+                         QString::number(s_junkRate), QString::number(seconds)});
+        m_process.waitForStarted();
+    }
+    // Junk datagrams sent, -1 when the sender failed.
+    qint64 finish()
+    {
+        if (s_junkRate <= 0)
+            return 0;
+        long long sent = -1, failed = 0;
+        double elapsed = 0;
+        if (!m_process.waitForFinished(-1) || m_process.exitCode() != 0 ||
+            std::sscanf(m_process.readAllStandardOutput().constData(),
+                        "junk sent %lld failed %lld elapsed %lf", &sent, &failed, &elapsed) != 3) {
+            std::fprintf(stderr, "junk sender failed: %s\n", m_process.readAllStandardError().constData());
+            return -1;
+        }
+        return sent;
+    }
+
+private:
+    QProcess m_process;
+};
 
 SenderResult runSenderProcess(const QString& ns, Protocol protocol, int universes, int fps, double seconds)
 {
@@ -266,6 +380,7 @@ struct RunResult
     double wall = 0;
     QList<double> threadCpu; // per capture thread, seconds (ticks of /proc/self/task)
     qint64 socketBuffer = 0; // the receiving socket's buffer limit (what SO_RCVBUF gave), bytes
+    qint64 junkSent = 0;     // flood rows: junk datagrams sent beside the frames
 };
 
 // The receive buffer limit (skmem rb) of the UDP socket bound to a port in a namespace.
@@ -326,7 +441,9 @@ RunResult runCapture(NetnsPair& pair, int interfaceIndex, Protocol protocol, int
         session.start(&store);
     }
     QThread::msleep(300); // the protocol thread opens its socket and joins its groups
+    JunkSender junk(pair.nameB(), protocol, seconds);
     r.sender = runSenderProcess(pair.nameB(), protocol, universes, fps, seconds);
+    r.junkSent = junk.finish();
     QThread::msleep(300); // the last frames drain
     const KernelCounters k1 = readCounters(pair.nameA());
     r.socketBuffer =
@@ -379,10 +496,15 @@ RunResult runBaseline(NetnsPair& pair, int interfaceIndex, Protocol protocol, in
             }
             ready.store(ok ? 1 : -1);
             char buffer[1472];
+            // Under a flood only datagrams of a frame's size count (no junk has that size).
+            const ssize_t frameSize = protocol == Protocol::ArtNet ? 18 + 512 : Sacn::kDataHeaderLength + 512;
             while (ok && !stop.load()) {
                 const qint64 t0 = monotonicNs();
-                while (::recv(fd, buffer, sizeof buffer, 0) > 0)
-                    count.fetch_add(1, std::memory_order_relaxed);
+                ssize_t n;
+                while ((n = ::recv(fd, buffer, sizeof buffer, 0)) >= 0) {
+                    if (s_junkRate == 0 || n == frameSize)
+                        count.fetch_add(1, std::memory_order_relaxed);
+                }
                 sleepUntil(t0 + 1000000);
             }
             if (fd >= 0)
@@ -394,7 +516,9 @@ RunResult runBaseline(NetnsPair& pair, int interfaceIndex, Protocol protocol, in
     if (ready.load() < 0)
         std::fprintf(stderr, "baseline socket failed: %s\n", std::strerror(errno));
     QThread::msleep(300);
+    JunkSender junk(pair.nameB(), protocol, seconds);
     r.sender = runSenderProcess(pair.nameB(), protocol, universes, fps, seconds);
+    r.junkSent = junk.finish();
     QThread::msleep(300);
     const KernelCounters k1 = readCounters(pair.nameA());
     r.socketBuffer =
@@ -430,6 +554,25 @@ void printRow(Protocol protocol, int universes, int fps, const char* path, const
                 r.received ? r.cpu * 1000.0 / double(r.received) : 0.0, 100.0 * r.cpu / r.wall,
                 double(r.sender.maxLateUs) / 1000.0, static_cast<long long>(r.sender.lateFrames),
                 static_cast<long long>(r.socketBuffer / 1024));
+}
+
+void printFloodHeader()
+{
+    std::printf("%-8s %5s %5s %8s %-9s %9s %9s %9s %7s %8s %7s %7s %6s\n", "protocol", "univ", "fps",
+                "junk/s", "path", "junk sent", "frames", "stored", "lost", "loss%", "rcvbuf", "backlog",
+                "cpu%");
+}
+
+void printFloodRow(Protocol protocol, int universes, int fps, const char* path, const RunResult& r)
+{
+    const qint64 frames = r.sender.sent + r.sender.failed;
+    const qint64 lost = frames - r.received;
+    std::printf("%-8s %5d %5d %8d %-9s %9lld %9lld %9lld %7lld %7.3f%% %7lld %7lld %5.1f%%\n",
+                protocolName(protocol), universes, fps, s_junkRate, path, static_cast<long long>(r.junkSent),
+                static_cast<long long>(frames), static_cast<long long>(r.received),
+                static_cast<long long>(lost), frames ? 100.0 * double(lost) / double(frames) : 0.0,
+                static_cast<long long>(r.kernel.rcvbufErrors), static_cast<long long>(r.kernel.backlogDrops),
+                100.0 * r.cpu / r.wall);
 }
 
 // How late a real-time thread wakes from 1 ms sleeps: on a virtual machine whose CPUs the
@@ -484,6 +627,8 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--send") == 0)
         return runSender(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--junk") == 0)
+        return runJunkSender(argc, argv);
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
@@ -512,10 +657,15 @@ int main(int argc, char** argv)
         QStringLiteral("SO_RCVBUF the bare receiver asks for, bytes (0: the system's default). Shows what "
                        "a larger socket buffer changes; the capture keeps what its receivers set."),
         QStringLiteral("bytes"), QStringLiteral("0"));
+    const QCommandLineOption floodOption(
+        QStringLiteral("flood-rates"),
+        QStringLiteral(
+            "Junk datagrams per second of the flood rows (16 universes at 44 fps each); empty: none."),
+        QStringLiteral("list"), QStringLiteral("50000,150000,300000"));
     const QCommandLineOption normalSenderOption(QStringLiteral("normal-sender"),
                                                 QStringLiteral("Run the sender without real-time priority."));
     parser.addOptions({secondsOption, ratesOption, universesOption, wideOption, wideRateOption,
-                       protocolsOption, rcvbufOption, normalSenderOption});
+                       protocolsOption, rcvbufOption, floodOption, normalSenderOption});
     parser.process(app);
 
     if (!NetnsPair::haveRoot()) {
@@ -531,6 +681,9 @@ int main(int argc, char** argv)
         rates.append(r.toInt());
     const QStringList protocols = parser.value(protocolsOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
     s_baselineRcvbuf = parser.value(rcvbufOption).toInt();
+    QList<int> floodRates;
+    for (const QString& r : parser.value(floodOption).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        floodRates.append(r.toInt());
     s_realtimeSender = !parser.isSet(normalSenderOption);
     if (seconds <= 0 || universes <= 0 || universes > 63999 || wide < 0 || wideRate <= 0) {
         std::fprintf(stderr, "bad options\n");
@@ -618,6 +771,40 @@ int main(int argc, char** argv)
                                 .arg(ours.sender.sent + ours.sender.failed));
         std::fflush(stdout);
     }
+    if (!floodRates.isEmpty()) {
+        std::printf(
+            "\nflood: 16 universes at 44 fps while a second process sends junk to the receiving port; "
+            "frames = valid frames sent, cpu%% = capture threads (bare udp: its drain loop)\n");
+        printFloodHeader();
+    }
+    for (const QString& p : protocols) {
+        const Protocol protocol = p == QLatin1String("sacn") ? Protocol::Sacn : Protocol::ArtNet;
+        for (int junkRate : floodRates) {
+            s_junkRate = junkRate;
+            const RunResult base = runBaseline(pair, interfaceIndex, protocol, 16, 44, seconds);
+            printFloodRow(protocol, 16, 44, "bare udp", base);
+            const RunResult ours = runCapture(pair, interfaceIndex, protocol, 16, 44, seconds);
+            printFloodRow(protocol, 16, 44, "capture", ours);
+            const qint64 lost = ours.sender.sent + ours.sender.failed - ours.received;
+            const qint64 baseLost = base.sender.sent + base.sender.failed - base.received;
+            std::printf("RESULT\tcapture\t%s 16x44 + %d junk/s: frames lost of %lld (vs bare "
+                        "udp)\t%lld\t%lld\t-\t0\n",
+                        protocolName(protocol), junkRate,
+                        static_cast<long long>(ours.sender.sent + ours.sender.failed),
+                        static_cast<long long>(lost), static_cast<long long>(baseLost));
+            std::printf(
+                "RESULT\tcapture\t%s 16x44 + %d junk/s: capture cpu %% (vs bare udp)\t%.1f\t%.1f\t-\t-\n",
+                protocolName(protocol), junkRate, 100.0 * ours.cpu / ours.wall, 100.0 * base.cpu / base.wall);
+            verdicts.append(QStringLiteral("%1 16 x 44 fps + %2 junk/s (%3 sent): %4 lost of %5 (target 0)")
+                                .arg(QLatin1String(protocolName(protocol)))
+                                .arg(junkRate)
+                                .arg(ours.junkSent)
+                                .arg(lost)
+                                .arg(ours.sender.sent + ours.sender.failed));
+            std::fflush(stdout);
+        }
+    }
+    s_junkRate = 0;
     for (const QString& v : verdicts)
         std::printf("%s\n", qPrintable(v));
     return 0;
