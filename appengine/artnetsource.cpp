@@ -44,6 +44,12 @@ QString ArtNetSource::protocolStartError() const
 }
 
 // Protocol thread.
+QString ArtNetSource::protocolStartWarning() const
+{
+    return m_node->startWarning();
+}
+
+// Protocol thread.
 void ArtNetSource::stopProtocol()
 {
     m_node->stop();

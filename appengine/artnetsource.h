@@ -17,6 +17,7 @@ protected:
     void configure(int interfaceIndex, const bitvector& listenedUniverses) override;
     bool startProtocol() override;
     QString protocolStartError() const override;
+    QString protocolStartWarning() const override;
     void stopProtocol() override;
     bool poll() override;
     bool waitForData(int timeoutMs) override;

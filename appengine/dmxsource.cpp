@@ -137,6 +137,8 @@ void AbstractDmxSource::protocolLoop()
         qCWarning(lcCapture) << "the receiver could not be started";
         postSessionEvent(new FailedToStartProtocol(protocolStartError()));
         m_state.store(SourceState::Stopping);
+    } else if (const QString warning = protocolStartWarning(); !warning.isEmpty()) {
+        postSessionEvent(new ProtocolWarningEvent(warning));
     }
     while (m_state.load() != SourceState::Stopping) {
         const qint64 cycleStart = steadyNowNs();

@@ -70,6 +70,9 @@ protected:
     virtual bool startProtocol() = 0;
     // Protocol thread, after startProtocol failed: why, for the user (empty when unknown).
     virtual QString protocolStartError() const { return QString(); }
+    // Protocol thread, after startProtocol succeeded: what the user should know about this
+    // capture (empty when nothing); posted as a ProtocolWarningEvent.
+    virtual QString protocolStartWarning() const { return QString(); }
     virtual void stopProtocol() = 0;
     // Protocol thread. True when the receiver found nothing more waiting, so the thread
     // can wait for data without asking again.

@@ -92,6 +92,16 @@ public:
     const QString reason;
 };
 
+// The receiver started but the user should know something about this capture (another
+// program shares its port); posted once, right after the start.
+class ProtocolWarningEvent : public QEvent
+{
+public:
+    explicit ProtocolWarningEvent(const QString& text) : QEvent(eventType()), warning(text) {}
+    static QEvent::Type eventType();
+    const QString warning;
+};
+
 // Posts to the application object (thread-safe); drops the event when there is none.
 void postSessionEvent(QEvent* event);
 

@@ -32,6 +32,9 @@ bool dispatchSessionEvent(QEvent* event, SessionHandler* handler)
     } else if (type == FailedToStartProtocol::eventType()) {
         if (handler)
             handler->failedToStartProtocol(static_cast<FailedToStartProtocol*>(event)->reason);
+    } else if (type == ProtocolWarningEvent::eventType()) {
+        if (handler)
+            handler->protocolWarning(static_cast<ProtocolWarningEvent*>(event)->warning);
     } else {
         return false;
     }

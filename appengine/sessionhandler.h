@@ -26,6 +26,8 @@ public:
     virtual void failedToOpenFile() = 0;
     // reason is empty when the receiver gave none.
     virtual void failedToStartProtocol(const QString& reason) = 0;
+    // The capture runs, but warning says what may keep it from receiving everything.
+    virtual void protocolWarning(const QString& warning) { Q_UNUSED(warning) }
 };
 
 // True when event is a session event; it is then handed to handler (dropped when null).

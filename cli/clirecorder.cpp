@@ -419,6 +419,14 @@ void Recorder::failedToOpenFile()
     finish(ExitFailure);
 }
 
+// Shown even when quiet: it may explain an empty recording.
+void Recorder::protocolWarning(const QString& warning)
+{
+    if (m_state == State::Done || m_state == State::Idle)
+        return;
+    fail(Texts::tr("warning: %1").arg(warning));
+}
+
 void Recorder::failedToStartProtocol(const QString& reason)
 {
     if (m_state == State::Done || m_state == State::Idle)

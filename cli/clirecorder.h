@@ -38,6 +38,7 @@ public:
     void takeFinished(const TakeFinishedEvent& event) override;
     void failedToOpenFile() override;
     void failedToStartProtocol(const QString& reason) override;
+    void protocolWarning(const QString& warning) override;
 
 private:
     enum class State

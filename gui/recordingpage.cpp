@@ -44,7 +44,8 @@ bool isSessionEvent(QEvent::Type type)
            type == StartedRecordingEvent::eventType() || type == ReceivedUniverseDataEvent::eventType() ||
            type == ReceivedTriggerChannelDataEvent::eventType() ||
            type == StoppedRecordingEvent::eventType() || type == TakeFinishedEvent::eventType() ||
-           type == FailedToOpenFileEvent::eventType() || type == FailedToStartProtocol::eventType();
+           type == FailedToOpenFileEvent::eventType() || type == FailedToStartProtocol::eventType() ||
+           type == ProtocolWarningEvent::eventType();
 }
 
 } // namespace
@@ -52,8 +53,9 @@ bool isSessionEvent(QEvent::Type type)
 RecordingPage::RecordingPage(QuorvelAppEngine* engine, QWidget* parent)
     : TranslatableWidget<QWidget>(parent), m_engine(engine), m_stopAction(new QAction(this)),
       m_elapsedLabel(new QLabel), m_remainingLabel(new QLabel), m_mainLabel(new QLabel),
-      m_secondaryLabel(new QLabel), m_scrollArea(new QScrollArea), m_gridWidget(new QWidget),
-      m_grid(new QGridLayout(m_gridWidget)), m_elapsed(new CountingValue(CountingValue::Up, this)),
+      m_secondaryLabel(new QLabel), m_warningLabel(new QLabel), m_scrollArea(new QScrollArea),
+      m_gridWidget(new QWidget), m_grid(new QGridLayout(m_gridWidget)),
+      m_elapsed(new CountingValue(CountingValue::Up, this)),
       m_countdown(new CountingValue(CountingValue::Down, this))
 {
     m_stopAction->setShortcut(QKeySequence::Cancel);
@@ -78,6 +80,10 @@ RecordingPage::RecordingPage(QuorvelAppEngine* engine, QWidget* parent)
     m_secondaryLabel->setFont(quorvelFont(FontWeight::Light, 4));
     m_secondaryLabel->setAlignment(Qt::AlignCenter);
     m_secondaryLabel->setWordWrap(true);
+    m_warningLabel->setAlignment(Qt::AlignCenter);
+    m_warningLabel->setWordWrap(true);
+    m_warningLabel->setContentsMargins(ScreenScale::scaled(30), ScreenScale::scaled(8),
+                                       ScreenScale::scaled(30), 0);
 
     const int side = ScreenScale::scaled(43);
     m_grid->setContentsMargins(side, 0, side, 0);
@@ -93,6 +99,7 @@ RecordingPage::RecordingPage(QuorvelAppEngine* engine, QWidget* parent)
     layout->addLayout(top);
     layout->addWidget(m_mainLabel);
     layout->addWidget(m_secondaryLabel);
+    layout->addWidget(m_warningLabel);
     layout->addSpacing(ScreenScale::scaled(35));
     layout->addWidget(m_scrollArea, 1);
 
@@ -146,6 +153,11 @@ bool RecordingPage::sessionEvent(QEvent* event)
         if (stopped->maxLengthReached && m_settings.stopCondition.kind() != ConditionType::AfterTime)
             showMaximumLengthMessage();
         reset();
+    } else if (type == ProtocolWarningEvent::eventType()) {
+        if (m_state == State::Idle)
+            return false;
+        m_warningLabel->setText(static_cast<ProtocolWarningEvent*>(event)->warning);
+        m_warningLabel->show();
     }
     return true;
 }
@@ -281,6 +293,8 @@ void RecordingPage::reset()
     m_settings = RecordingSettings();
     m_mainLabel->setText(tr("Not recording"));
     m_secondaryLabel->setText(tr("No data is being received on any universes"));
+    m_warningLabel->clear();
+    m_warningLabel->hide();
     m_elapsed->stop();
     m_countdown->stop();
     m_remainingLabel->hide();

@@ -44,6 +44,8 @@ public:
     QLabel* remainingLabel() const { return m_remainingLabel; }
     QLabel* mainLabel() const { return m_mainLabel; }
     QLabel* secondaryLabel() const { return m_secondaryLabel; }
+    // What may keep the running capture from receiving everything; hidden when nothing.
+    QLabel* warningLabel() const { return m_warningLabel; }
     QGridLayout* activityGrid() const { return m_grid; }
     UniverseActivityWidget* activityWidget(int universe) const { return m_activity.value(universe); }
     CountingValue* elapsedCounter() const { return m_elapsed; }
@@ -76,6 +78,7 @@ private:
     qint64 m_limitMs = 0; // of the running recording (take)
     QLabel* m_mainLabel;
     QLabel* m_secondaryLabel;
+    QLabel* m_warningLabel;
     QScrollArea* m_scrollArea;
     QWidget* m_gridWidget;
     QGridLayout* m_grid;

@@ -26,8 +26,10 @@ ArtNetNode& ArtNetNode::instance()
 
 ArtNetNode::ArtNetNode() : ArtNetNode(std::make_unique<UdpSocket>(), &NetworkInterfaceTable::instance()) {}
 
-ArtNetNode::ArtNetNode(std::unique_ptr<DatagramSocket> socket, NetworkInterfaceTable* interfaces)
-    : m_socket(std::move(socket)), m_interfaces(interfaces), m_batch(ArtNet::kReceiveBufferSize)
+ArtNetNode::ArtNetNode(std::unique_ptr<DatagramSocket> socket, NetworkInterfaceTable* interfaces,
+                       UdpTableReader udpTables)
+    : m_socket(std::move(socket)), m_interfaces(interfaces), m_udpTables(std::move(udpTables)),
+      m_batch(ArtNet::kReceiveBufferSize)
 {
 }
 
@@ -56,6 +58,7 @@ bool ArtNetNode::start(int interfaceIndex, quint16 oemCode, quint16 estaCode, co
 {
     QMutexLocker lock(&m_mutex);
     m_startError.clear();
+    m_startWarning.clear();
     if (!m_interfaces->isConnected(interfaceIndex)) {
         qCWarning(lcArtNet, "Interface %d not connected", interfaceIndex);
         m_startError = QCoreApplication::translate("ArtNetNode", "The network interface is not connected.");
@@ -86,6 +89,15 @@ bool ArtNetNode::start(int interfaceIndex, quint16 oemCode, quint16 estaCode, co
         m_interfaceIndex = -1;
         return false;
     }
+    // Ours is bound now, so any further holder is another program (or another capture).
+    if (m_udpTables && UdpSocketUsers::countBound(m_udpTables(), ArtNet::kPort) > 1) {
+        qCWarning(lcArtNet, "Another socket on this machine holds UDP port %d", int(ArtNet::kPort));
+        m_startWarning = QCoreApplication::translate(
+            "ArtNetNode",
+            "Another program on this computer also uses UDP port 6454. Art-Net sent to this computer's "
+            "address reaches only one of them, so this recording may miss some or all of it; broadcast "
+            "Art-Net reaches both.");
+    }
     m_oemCode = oemCode;
     m_estaCode = estaCode;
     m_nodeName = ArtNet::truncateNodeName(nodeNameUtf8);
@@ -103,6 +115,12 @@ QString ArtNetNode::startError() const
 {
     QMutexLocker lock(&m_mutex);
     return m_startError;
+}
+
+QString ArtNetNode::startWarning() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_startWarning;
 }
 
 void ArtNetNode::stop()

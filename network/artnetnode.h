@@ -3,6 +3,7 @@
 #include "artnetpackets.h"
 #include "datagrambatch.h"
 #include "datagramsocket.h"
+#include "udpsocketusers.h"
 
 #include <QMutex>
 
@@ -28,9 +29,13 @@ public:
     // The process-wide node on a UDP socket and the process-wide interface table.
     static ArtNetNode& instance();
 
+    // The kernel's UDP socket tables (/proc/net/udp text), to see who else holds the port.
+    using UdpTableReader = std::function<QByteArray()>;
+
     ArtNetNode();
-    // Runs on the given socket and interface table (tests pass fakes).
-    ArtNetNode(std::unique_ptr<DatagramSocket> socket, NetworkInterfaceTable* interfaces);
+    // Runs on the given socket, interface table and socket tables (tests pass fakes).
+    ArtNetNode(std::unique_ptr<DatagramSocket> socket, NetworkInterfaceTable* interfaces,
+               UdpTableReader udpTables = UdpSocketUsers::systemTables);
     ~ArtNetNode();
     ArtNetNode(const ArtNetNode&) = delete;
     ArtNetNode& operator=(const ArtNetNode&) = delete;
@@ -47,6 +52,10 @@ public:
     bool start(int interfaceIndex, quint16 oemCode, quint16 estaCode, const QByteArray& nodeNameUtf8);
     // Why the last start failed, for the user; empty when no reason is known. Protocol thread.
     QString startError() const;
+    // After a successful start: what the user should know about this capture, empty when
+    // nothing. Another socket on this machine holding port 6454 takes (part of) the Art-Net
+    // sent to this machine's address. Protocol thread.
+    QString startWarning() const;
     // Closes the socket; registered handlers stay. Protocol thread.
     void stop();
     // Protocol thread. Handles the waiting datagrams, taken in batches, until maxFrames
@@ -96,6 +105,8 @@ private:
     quint32 m_netmask = 0;
     quint32 m_pollReplyCount = 0;
     QString m_startError;
+    QString m_startWarning;
+    UdpTableReader m_udpTables;
     std::map<quint16, UniverseEntry> m_universes;
     DatagramBatch m_batch;
 };

@@ -41,6 +41,7 @@ private Q_SLOTS:
     void recordsWhatWasSent_data();
     void recordsWhatWasSent();
     void nothingReceivedWritesNothing();
+    void sharedArtNetPortIsWarnedOf();
     void interfaceDown();
     void storeThatCannotOpen();
 
@@ -187,6 +188,26 @@ void TestCliNetns::nothingReceivedWritesNothing()
     QVERIFY2(err.contains("Nothing was recorded"), err.constData());
     QCOMPARE(r.out, QByteArray());
     QVERIFY(!QFile::exists(m_cli->work("none.tvcap")));
+}
+
+// Another socket on 6454 takes unicast Art-Net away: the recorder says so while it waits.
+void TestCliNetns::sharedArtNetPortIsWarnedOf()
+{
+    UdpSocket other;
+    {
+        NetnsScope in(m_pair->nameA());
+        QVERIFY(in.ok());
+        QVERIFY(other.open(false, SocketOption::ReuseAddress));
+        QVERIFY(other.bind(Ipv4Endpoint(0, 6454), -1));
+    }
+    const auto p = m_cli->start(
+        {"record", "-p", "artnet", "-u", "0", "-i", m_pair->vethA(), "-o", "shared.tvcap"}, inA());
+    QByteArray err;
+    QVERIFY2(CliRunner::waitForError(*p, "warning: Another program on this computer also uses UDP port 6454",
+                                     &err),
+             err.constData());
+    ::kill(pid_t(p->processId()), SIGINT);
+    CliRunner::finish(*p, 30000);
 }
 
 void TestCliNetns::interfaceDown()

@@ -1,6 +1,7 @@
 #include "artnetnode.h"
 #include "fakedatagramsocket.h"
 #include "networkinterfaces.h"
+#include "udpsocketusers.h"
 
 #include <QtTest>
 
@@ -61,6 +62,28 @@ QString summary(const QByteArray& r)
     return s;
 }
 
+// /proc/net/udp as the kernel writes it: our node on 6454 (0x1936) and a resolver.
+const QByteArray kUdpTable = "   sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   "
+                             "uid  timeout inode ref pointer drops\n"
+                             "  188: 00000000:1936 00000000:0000 07 00000000:00000000 00:00000000 00000000   "
+                             "  0        0 41213 2 0000000000000000 0\n"
+                             "  911: 3500007F:0035 00000000:0000 07 00000000:00000000 00:00000000 00000000   "
+                             "101        0 18123 2 0000000000000000 0\n";
+// Another program on 6454 of one address, one on 16454 (0x4046), and a socket whose
+// remote end (not its own) is 6454.
+const QByteArray kUdpOthers = "  189: 0100A8C0:1936 00000000:0000 07 00000000:00000000 00:00000000 00000000  "
+                              "1000        0 51213 2 0000000000000000 0\n"
+                              "  190: 00000000:4046 00000000:0000 07 00000000:00000000 00:00000000 00000000  "
+                              "1000        0 51214 2 0000000000000000 0\n"
+                              "  191: 00000000:D431 0200A8C0:1936 01 00000000:00000000 00:00000000 00000000  "
+                              "1000        0 51215 2 0000000000000000 0\n";
+// /proc/net/udp6: a dual-stack socket on 6454 also takes IPv4 datagrams.
+const QByteArray kUdp6Other =
+    "  sl  local_address                         remote_address                        st tx_queue rx_queue "
+    "tr tm->when retrnsmt   uid  timeout inode ref pointer drops\n"
+    "  502: 00000000000000000000000000000000:1936 00000000000000000000000000000000:0000 07 00000000:00000000 "
+    "00:00000000 00000000  1000        0 61213 2 0000000000000000 0\n";
+
 struct Delivery
 {
     quint16 portAddress;
@@ -76,7 +99,8 @@ struct NodeFixture
         return true;
     }};
     FakeDatagramSocket* socket = new FakeDatagramSocket;
-    ArtNetNode node{std::unique_ptr<DatagramSocket>(socket), &table};
+    QByteArray udpTable = kUdpTable;
+    ArtNetNode node{std::unique_ptr<DatagramSocket>(socket), &table, [this] { return udpTable; }};
     QList<Delivery> deliveries;
 
     NodeFixture()
@@ -130,6 +154,9 @@ private slots:
     void startAndStop();
     void removedHandlerIsNeitherCalledNorAnnounced();
     void pollTakesAtMostItsBudget();
+    void socketsBoundToAPort_data();
+    void socketsBoundToAPort();
+    void warnsOfAnotherHolderOfThePort();
 };
 
 void TestArtNetNode::dmxDelivery_data()
@@ -387,6 +414,49 @@ void TestArtNetNode::pollTakesAtMostItsBudget()
     QCOMPARE(f.deliveries.last().values, values(3));
     QVERIFY(f.socket->incoming.isEmpty());
     QVERIFY(f.socket->sent.isEmpty()); // no registered Port-Address in the polls' range
+}
+
+void TestArtNetNode::socketsBoundToAPort_data()
+{
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<int>("count");
+    QTest::newRow("ours alone") << kUdpTable << 6454 << 1;
+    QTest::newRow("another on one address; not 16454, not a remote 6454")
+        << kUdpTable + kUdpOthers << 6454 << 2;
+    QTest::newRow("16454") << kUdpTable + kUdpOthers << 16454 << 1;
+    QTest::newRow("udp and udp6 joined") << kUdpTable + '\n' + kUdp6Other << 6454 << 2;
+    QTest::newRow("headers only") << kUdpTable.left(kUdpTable.indexOf('\n')) << 6454 << 0;
+    QTest::newRow("nothing readable") << QByteArray() << 6454 << 0;
+    QTest::newRow("garbage") << QByteArray("1: :1936 x\nx: 1936 y\n2: 00000000:zz36 x\n3: 00000000:1936") << 6454 << 0;
+}
+
+void TestArtNetNode::socketsBoundToAPort()
+{
+    QFETCH(QByteArray, table);
+    QFETCH(int, port);
+    QFETCH(int, count);
+    QCOMPARE(UdpSocketUsers::countBound(table, quint16(port)), count);
+}
+
+// Linux hands a unicast datagram to only one socket of a shared port, so a second holder
+// of 6454 silently takes frames away: the start says so.
+void TestArtNetNode::warnsOfAnotherHolderOfThePort()
+{
+    NodeFixture f;
+    QVERIFY(f.start());
+    QCOMPARE(f.node.startWarning(), QString());
+    f.node.stop();
+
+    f.udpTable = kUdpTable + kUdpOthers;
+    QTest::ignoreMessage(QtWarningMsg, "Another socket on this machine holds UDP port 6454");
+    QVERIFY(f.start());
+    QVERIFY(f.node.startWarning().contains(QLatin1String("6454")));
+    f.node.stop();
+
+    f.udpTable = kUdpTable;
+    QVERIFY(f.start());
+    QCOMPARE(f.node.startWarning(), QString());
 }
 
 QTEST_GUILESS_MAIN(TestArtNetNode)

@@ -52,6 +52,7 @@ private slots:
     void interfaceTableSeesTheNamespace();
     void multicastReachesTheJoinedInterfaceOnly();
     void artNetNodeReceivesAndAnswers();
+    void artNetNodeWarnsOfASharedPort();
 
 private:
     std::unique_ptr<NetnsPair> m_pair;
@@ -193,6 +194,7 @@ void TestNetworkNetns::artNetNodeReceivesAndAnswers()
         QVERIFY(table.reload());
         vethIndex = findByName(table, pair.vethA())->index;
         QVERIFY(node.start(vethIndex, ArtNet::kOemUnregistered, ArtNet::kEstaPrototype, "Quorvel"));
+        QCOMPARE(node.startWarning(), QString()); // the port is ours alone in this namespace
     }
     // The controller in B listens on 6454 for the broadcast replies.
     UdpSocket controller;
@@ -238,6 +240,25 @@ void TestNetworkNetns::artNetNodeReceivesAndAnswers()
     QCOMPARE(reply.at(190), '\x03');                               // SwOut[0]
     const MacAddress mac = macOf(pair, pair.nameA(), pair.vethA());
     QCOMPARE(reply.mid(201, 6), QByteArray(reinterpret_cast<const char*>(mac.bytes.data()), 6));
+    node.stop();
+}
+
+// Another program's socket on 6454 (a second recorder, a player) takes unicast Art-Net
+// away; the node, started on a thread of its own namespace, finds it.
+void TestNetworkNetns::artNetNodeWarnsOfASharedPort()
+{
+    NetnsPair& pair = *m_pair;
+    NetworkInterfaceTable table;
+    ArtNetNode node(std::make_unique<UdpSocket>(), &table);
+    UdpSocket other;
+    NetnsScope in(pair.nameA());
+    QVERIFY(table.reload());
+    QVERIFY(other.open(false, SocketOption::ReuseAddress));
+    QVERIFY(other.bind(Ipv4Endpoint(0, ArtNet::kPort), -1));
+    QTest::ignoreMessage(QtWarningMsg, "Another socket on this machine holds UDP port 6454");
+    QVERIFY(node.start(findByName(table, pair.vethA())->index, ArtNet::kOemUnregistered,
+                       ArtNet::kEstaPrototype, "Quorvel"));
+    QVERIFY(node.startWarning().contains(QLatin1String("6454")));
     node.stop();
 }
 

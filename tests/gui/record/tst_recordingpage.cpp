@@ -112,6 +112,7 @@ private Q_SLOTS:
     void recordingTexts_data();
     void recordingTexts();
     void triggerValueOnlyForWatchedUniverse();
+    void protocolWarningUntilTheSessionEnds();
     void countdownRoundsUp();
     void maximumLengthMessage_data();
     void maximumLengthMessage();
@@ -229,6 +230,26 @@ void TestRecordingPage::triggerValueOnlyForWatchedUniverse()
     QVERIFY(!page.secondaryLabel()->text().contains(QLatin1String("42")));
     post(&page, new ReceivedTriggerChannelDataEvent(2, 43));
     QCOMPARE(page.secondaryLabel()->text(), QStringLiteral("The current value is 43"));
+}
+
+void TestRecordingPage::protocolWarningUntilTheSessionEnds()
+{
+    TestPage page(nullptr);
+    ProtocolWarningEvent idle(QStringLiteral("stale"));
+    QVERIFY(!page.sessionEvent(&idle));
+    QVERIFY(!page.warningLabel()->isVisibleTo(&page));
+
+    post(&page, new InitiatedRecordingSessionEvent(settingsFor(DmxProtocol::ArtNet, {1})));
+    post(&page, new ProtocolWarningEvent(QStringLiteral("Port shared")));
+    QVERIFY(page.warningLabel()->isVisibleTo(&page));
+    QCOMPARE(page.warningLabel()->text(), QStringLiteral("Port shared"));
+    post(&page, new StartedRecordingEvent(QDateTime::currentDateTime()));
+    QCOMPARE(page.warningLabel()->text(), QStringLiteral("Port shared"));
+
+    post(&page, new StoppedRecordingEvent(false));
+    QVERIFY(!page.warningLabel()->isVisibleTo(&page));
+    post(&page, new InitiatedRecordingSessionEvent(settingsFor(DmxProtocol::ArtNet, {1})));
+    QVERIFY(!page.warningLabel()->isVisibleTo(&page));
 }
 
 void TestRecordingPage::countdownRoundsUp()
