@@ -506,7 +506,10 @@ void QuorvelAppEngine::showHelp()
                         .arg(QDir::toNativeSeparators(folder + QStringLiteral("/help"))));
         return;
     }
-    openHelpUrl(path);
+    if (!openHelpUrl(path))
+        showMessage(QMessageBox::Warning, tr("Help"),
+                    tr("No web browser could show the help page. Open %1 in a browser.")
+                        .arg(QDir::toNativeSeparators(path)));
 }
 
 bool QuorvelAppEngine::eventFilter(QObject* watched, QEvent* event)
@@ -678,9 +681,9 @@ void QuorvelAppEngine::showMessage(QMessageBox::Icon icon, const QString& title,
     box.exec();
 }
 
-void QuorvelAppEngine::openHelpUrl(const QString& path)
+bool QuorvelAppEngine::openHelpUrl(const QString& path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 ProgressTask::Outcome QuorvelAppEngine::runFileWork(const QString& label, qint64 totalUnits,

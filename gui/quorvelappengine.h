@@ -152,7 +152,8 @@ protected:
     // The description editor; false when cancelled. forSaving: the recording has none yet.
     virtual bool editDescription(QString& description, bool forSaving);
     virtual void showMessage(QMessageBox::Icon icon, const QString& title, const QString& text);
-    virtual void openHelpUrl(const QString& path);
+    // False when no program could show the page.
+    virtual bool openHelpUrl(const QString& path);
     struct RecoveryChoice
     {
         QString recover;     // a folder to open, or empty

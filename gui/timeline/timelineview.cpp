@@ -27,6 +27,8 @@ namespace {
 constexpr int kRateDefault = 50;
 constexpr int kRateSliderWidth = 303;
 constexpr int kHistoryButtonSize = 21;
+// One key press zooms as much as two wheel notches: 1.21 times.
+constexpr int kKeyZoomSteps = 2;
 
 QHBoxLayout* bareRow(QWidget* parent)
 {
@@ -48,15 +50,24 @@ void keepSizeWhenHidden(QWidget* widget)
 
 TimelineView::TimelineView(TimeCursor* cursor, TimescaleModel* timescale, TrimState* trimState,
                            TimelinePlayer* player, QWidget* parent)
-    : QWidget(parent), m_cursor(cursor), m_trimState(trimState),
+    : QWidget(parent), m_cursor(cursor), m_timescale(timescale), m_trimState(trimState),
       m_timeline(new TimelineWidget(cursor, timescale, trimState, this)), m_timeLabel(new QLabel(this)),
       m_rateLabel(new QLabel), m_rateValueLabel(new QLabel), m_zoomToFitAction(new QAction(this)),
-      m_transport(new QWidget(this)), m_editButtons(new QWidget), m_trimButtons(new QWidget),
-      m_rateRow(new QWidget(this)), m_rateSlider(new KorrinSlider(Qt::Horizontal))
+      m_zoomInAction(new QAction(this)), m_zoomOutAction(new QAction(this)), m_transport(new QWidget(this)),
+      m_editButtons(new QWidget), m_trimButtons(new QWidget), m_rateRow(new QWidget(this)),
+      m_rateSlider(new KorrinSlider(Qt::Horizontal))
 {
     setFont(quorvelFont(FontWeight::Normal, 2));
     m_zoomToFitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     connect(m_zoomToFitAction, &QAction::triggered, timescale, &TimescaleModel::zoomToFit);
+    // Ctrl+= too: on most layouts "+" needs Shift.
+    m_zoomInAction->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    m_zoomOutAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    connect(m_zoomInAction, &QAction::triggered, this, [this] { zoomByKeyboard(-kKeyZoomSteps); });
+    connect(m_zoomOutAction, &QAction::triggered, this, [this] { zoomByKeyboard(kKeyZoomSteps); });
+    addAction(m_zoomInAction);
+    addAction(m_zoomOutAction);
 
     auto* transportRow = bareRow(m_transport);
     // The transport is used most: larger icons, apart enough to hit the right one.
@@ -158,6 +169,13 @@ void TimelineView::showButtonsFor(bool trimMode)
     m_trimButtons->setVisible(trimMode);
 }
 
+void TimelineView::zoomByKeyboard(int steps)
+{
+    const std::chrono::milliseconds cursor = m_cursor->time() - m_trimState->region()->start();
+    const bool cursorInView = cursor >= m_timescale->start() && cursor <= m_timescale->end();
+    m_timescale->zoomAt(cursorInView ? cursor : (m_timescale->start() + m_timescale->end()) / 2, steps);
+}
+
 void TimelineView::updateTimeLabel()
 {
     const TrimRegion* region = m_trimState->region();
@@ -184,6 +202,8 @@ void TimelineView::retranslate()
     m_timeLabel->setAccessibleName(tr("Time"));
     m_zoomToFitAction->setText(tr("Reset zoom"));
     m_zoomToFitAction->setToolTip(tr("Reset zoom"));
+    m_zoomInAction->setText(tr("Zoom in"));
+    m_zoomOutAction->setText(tr("Zoom out"));
     m_timeline->setAccessibleName(tr("Timeline"));
 }
 

@@ -33,6 +33,8 @@ public:
     QWidget* rateRow() const { return m_rateRow; }
     QWidget* editButtons() const { return m_editButtons; }
     QWidget* trimButtons() const { return m_trimButtons; }
+    QAction* zoomInAction() const { return m_zoomInAction; }
+    QAction* zoomOutAction() const { return m_zoomOutAction; }
 
     // "00:00:05.25 / 00:10:00.00": the cursor and the region's length, both from the
     // region's start.
@@ -45,15 +47,20 @@ private:
     void retranslate();
     void updateIcons();
     void showButtonsFor(bool trimMode);
+    // Zooms about the cursor while it is in view, else about the window's middle.
+    void zoomByKeyboard(int steps);
     KorrinToolButton* addToolButton(QWidget* parent, QAction* action);
 
     TimeCursor* m_cursor;
+    TimescaleModel* m_timescale;
     TrimState* m_trimState;
     TimelineWidget* m_timeline;
     QLabel* m_timeLabel;
     QLabel* m_rateLabel;
     QLabel* m_rateValueLabel;
     QAction* m_zoomToFitAction;
+    QAction* m_zoomInAction;
+    QAction* m_zoomOutAction;
     QWidget* m_transport;
     QWidget* m_editButtons; // undo, redo, trim
     QWidget* m_trimButtons; // commit, cancel

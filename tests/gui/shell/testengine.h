@@ -31,6 +31,7 @@ public:
     };
     QList<Message> messages;
     QStringList helpOpened;
+    bool browserShowsHelp = true;
     RecoveryChoice recoveryAnswer;
     QList<RecoverableRecording> recoveryOffered;
     QList<int> shownPercents; // of the last file work
@@ -68,7 +69,11 @@ protected:
     {
         messages.append({icon, title, text, gui()->isVisible()});
     }
-    void openHelpUrl(const QString& path) override { helpOpened.append(path); }
+    bool openHelpUrl(const QString& path) override
+    {
+        helpOpened.append(path);
+        return browserShowsHelp;
+    }
     RecoveryChoice askAboutRecoverable(const QList<RecoverableRecording>& found) override
     {
         recoveryOffered = found;

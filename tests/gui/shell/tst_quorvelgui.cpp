@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -110,6 +111,8 @@ private Q_SLOTS:
     void emptyRecordingOpensDialogAgain();
     void helpFile_data();
     void helpFile();
+    void helpWithoutBrowser_data();
+    void helpWithoutBrowser();
     void geometryRestore_data();
     void geometryRestore();
     void licenseTexts();
@@ -437,6 +440,40 @@ void TestQuorvelGui::helpFile()
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     QCOMPARE(QuorvelAppEngine::helpFilePath(dir.filePath(QStringLiteral("bin"))), expected);
+}
+
+void TestQuorvelGui::helpWithoutBrowser_data()
+{
+    QTest::addColumn<bool>("browser");
+    QTest::newRow("a browser shows it") << true;
+    QTest::newRow("no browser") << false;
+}
+
+void TestQuorvelGui::helpWithoutBrowser()
+{
+    QFETCH(bool, browser);
+    // The page is looked for beside the program, here the test.
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/help");
+    const QString page = folder + QStringLiteral("/Quorvel Help.htm");
+    const bool made = !QFileInfo::exists(page);
+    if (made) {
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    auto removal = qScopeGuard([&] {
+        if (made)
+            QDir(folder).removeRecursively();
+    });
+    QTemporaryDir dir;
+    Fixture f(dir.path());
+    f.engine.browserShowsHelp = browser;
+    f.engine.action(Command::Help)->trigger();
+    QCOMPARE(f.engine.helpOpened, QStringList{QFileInfo(page).absoluteFilePath()});
+    QCOMPARE(f.engine.messages.size(), browser ? 0 : 1);
+    if (!browser)
+        QVERIFY2(f.engine.messages[0].text.contains(QFileInfo(page).absoluteFilePath()),
+                 qPrintable(f.engine.messages[0].text));
 }
 
 void TestQuorvelGui::geometryRestore_data()

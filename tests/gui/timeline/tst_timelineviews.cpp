@@ -2,6 +2,7 @@
 #include "korrintoolbutton.h"
 #include "networkoutput.h"
 #include "networkoutputcontrols.h"
+#include "quorvelstyle.h"
 #include "recordingstore.h"
 #include "themeresources.h"
 #include "timecursor.h"
@@ -139,6 +140,8 @@ private slots:
     void initTestCase();
     void wheel_data();
     void wheel();
+    void keyboardZoom_data();
+    void keyboardZoom();
     void dragging_data();
     void dragging();
     void sheetLayout_data();
@@ -146,6 +149,8 @@ private slots:
     void sheetReadsTheCursorsFrame_data();
     void sheetReadsTheCursorsFrame();
     void gridReadsAsRows();
+    void cellShading_data();
+    void cellShading();
     void pageWithoutUniverses();
     void pageTabsAndKeys();
     void playToNetworkRetranslates();
@@ -185,6 +190,42 @@ void TestTimelineViews::wheel()
     sendWheel(&widget, 510, delta, control ? Qt::ControlModifier : Qt::NoModifier);
     QCOMPARE(models.timescale.start().count(), start);
     QCOMPARE(models.timescale.end().count(), end);
+}
+
+void TestTimelineViews::keyboardZoom_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<qint64>("cursor");
+    QTest::addColumn<qint64>("anchor"); // the time that keeps its place
+    QTest::addColumn<int>("steps");
+    // The window is 20 s .. 30 s.
+    QTest::newRow("Ctrl+Plus about the cursor") << int(Qt::Key_Plus) << 22000LL << 22000LL << -2;
+    QTest::newRow("Ctrl+= like Ctrl+Plus") << int(Qt::Key_Equal) << 22000LL << 22000LL << -2;
+    QTest::newRow("Ctrl+Minus about the cursor") << int(Qt::Key_Minus) << 29000LL << 29000LL << 2;
+    QTest::newRow("cursor out of view: about the middle") << int(Qt::Key_Plus) << 5000LL << 25000LL << -2;
+}
+
+void TestTimelineViews::keyboardZoom()
+{
+    QFETCH(int, key);
+    QFETCH(qint64, cursor);
+    QFETCH(qint64, anchor);
+    QFETCH(int, steps);
+    Models models;
+    TimelineView view(&models.cursor, &models.timescale, &models.trimState, &models.player);
+    models.timescale.setRange(milliseconds(20000), milliseconds(30000));
+    models.cursor.setTime(milliseconds(cursor));
+    activate(&view);
+    QTest::keyClick(&view, Qt::Key(key), Qt::ControlModifier);
+
+    TimescaleModel expected;
+    expected.setLength(milliseconds(100000));
+    expected.setRange(milliseconds(20000), milliseconds(30000));
+    expected.zoomAt(milliseconds(anchor), steps);
+    QCOMPARE(models.timescale.start(), expected.start());
+    QCOMPARE(models.timescale.end(), expected.end());
+    QVERIFY(steps < 0 ? models.timescale.end() - models.timescale.start() < milliseconds(10000)
+                      : models.timescale.end() - models.timescale.start() > milliseconds(10000));
 }
 
 void TestTimelineViews::dragging_data()
@@ -354,6 +395,46 @@ void TestTimelineViews::sheetReadsTheCursorsFrame()
     sheet->setUniverse(3);
     QVERIFY(!sheet->showsNoData());
     QVERIFY(grid->childCount() > 0);
+}
+
+void TestTimelineViews::cellShading_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<int>("value"); // channel value + 1 is the channel number under the ramp
+    QTest::addColumn<QColor>("fill");
+    // The fill is the background under the shading at an opacity equal to the value.
+    QTest::newRow("light 0") << ThemeResources::lightTheme() << 0 << QColor(0xCD, 0xCD, 0xCD);
+    QTest::newRow("light 128") << ThemeResources::lightTheme() << 128 << QColor(0xE6, 0xE6, 0xE6);
+    QTest::newRow("light 255") << ThemeResources::lightTheme() << 255 << QColor(0xFF, 0xFF, 0xFF);
+    QTest::newRow("dark 0") << ThemeResources::darkTheme() << 0 << QColor(0x41, 0x41, 0x41);
+    QTest::newRow("dark 128") << ThemeResources::darkTheme() << 128 << QColor(0x2C, 0x2C, 0x2C);
+    QTest::newRow("dark 255") << ThemeResources::darkTheme() << 255 << QColor(0x18, 0x18, 0x18);
+}
+
+void TestTimelineViews::cellShading()
+{
+    QFETCH(QString, theme);
+    QFETCH(int, value);
+    QFETCH(QColor, fill);
+    ThemeResources::apply(theme);
+    QApplication::setStyle(new QuorvelStyle);
+    auto restore = qScopeGuard([] {
+        ThemeResources::apply(ThemeResources::darkTheme());
+        QApplication::setStyle(QStringLiteral("Fusion"));
+    });
+    TimeCursor cursor;
+    RampReader reader;
+    UniverseChannelSheet sheet(&cursor);
+    sheet.setFrameReader(&reader);
+    sheet.setUniverse(1);
+    sheet.resize(1400, 700);
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    const QImage image = sheet.grab().toImage();
+    // The top right corner of the cell holds neither its number nor its value.
+    const QRect cell = sheet.cellRect(value).translated(sheet.viewport()->pos());
+    QCOMPARE(image.pixelColor(cell.right() - 3, cell.top() + 3), fill);
+    QCOMPARE(image.pixelColor(cell.topLeft()), QuorvelStyle::colour(QuorvelStyle::ColourRole::Outline));
 }
 
 void TestTimelineViews::gridReadsAsRows()
