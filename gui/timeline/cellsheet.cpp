@@ -1,5 +1,7 @@
 #include "cellsheet.h"
 
+#include "focusframe.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -160,4 +162,18 @@ void CellSheet::paintEvent(QPaintEvent* event)
     m_repaintAll = false;
     QPainter onScreen(viewport());
     onScreen.drawPixmap(dirty, m_cache, dirty);
+    // Over the cells, not in the cache: it comes and goes without repainting them.
+    drawKeyboardFocusFrame(onScreen, this, viewport()->rect());
+}
+
+void CellSheet::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void CellSheet::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }

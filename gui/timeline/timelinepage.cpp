@@ -3,8 +3,8 @@
 #include "networkinterfacemodel.h"
 #include "networkoutput.h"
 #include "networkoutputcontrols.h"
-#include "quorvelfonts.h"
 #include "quorvelpreferences.h"
+#include "quorveltabbar.h"
 #include "recordingstoreframereader.h"
 #include "timelineview.h"
 #include "universechannelsheet.h"
@@ -14,18 +14,17 @@
 #include <QHBoxLayout>
 #include <QShortcut>
 #include <QTabBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TimelinePage::TimelinePage(TimeCursor* cursor, TimescaleModel* timescale, TrimState* trimState,
                            TimelinePlayer* player, QWidget* parent)
-    : QWidget(parent), m_layout(new QHBoxLayout(this)), m_tabs(new QTabBar),
+    : QWidget(parent), m_layout(new QHBoxLayout(this)), m_tabs(new QuorvelTabBar),
       m_sheet(new UniverseChannelSheet(cursor)),
       m_view(new TimelineView(cursor, timescale, trimState, player)),
       m_output(new NetworkOutput(cursor, this)),
       m_outputControls(new NetworkOutputControls(m_output, new NetworkInterfaceModel(this)))
 {
-    m_tabs->setExpanding(false);
-    m_tabs->setFont(quorvelFont(FontWeight::Normal, 2));
 
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
@@ -64,8 +63,13 @@ void TimelinePage::setMenuBar(QWidget* menuBar)
 {
     delete m_menuBar;
     m_menuBar = menuBar;
-    if (menuBar)
-        m_layout->insertWidget(0, menuBar);
+    if (!menuBar)
+        return;
+    m_layout->insertWidget(0, menuBar);
+    // A tool bar keeps its buttons out of the Tab chain; Help and the theme toggle have no
+    // shortcut, so the keyboard could not reach them otherwise.
+    for (QToolButton* button : menuBar->findChildren<QToolButton*>())
+        button->setFocusPolicy(Qt::TabFocus);
 }
 
 void TimelinePage::setRecording(RecordingStore* store, const RecordingMetadata& metadata)

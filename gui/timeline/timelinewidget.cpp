@@ -1,5 +1,6 @@
 #include "timelinewidget.h"
 
+#include "focusframe.h"
 #include "quorvelstyle.h"
 #include "timecursor.h"
 #include "timescalemodel.h"
@@ -187,6 +188,7 @@ void TimelineWidget::paintEvent(QPaintEvent*)
     if (m_trimState->isTrimMode())
         paintTrim(painter, geometry);
     paintOverview(painter, geometry);
+    drawKeyboardFocusFrame(painter, this, rect());
 }
 
 void TimelineWidget::paintTicks(QPainter& painter, const TimelineGeometry& geometry) const

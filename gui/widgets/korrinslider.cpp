@@ -1,5 +1,6 @@
 #include "korrinslider.h"
 
+#include "focusframe.h"
 #include "screenscale.h"
 
 #include <QHelpEvent>
@@ -263,4 +264,6 @@ void KorrinSlider::paintEvent(QPaintEvent*)
         option.state |= QStyle::State_Sunken;
     }
     style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+    // The base style only tints the groove, too faint to find the slider by.
+    drawKeyboardFocusFrame(painter, this, rect());
 }

@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTabBar>
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QToolBar>
@@ -174,6 +175,18 @@ void QuorvelStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
     case PE_FrameLineEdit:
         // Drawn with the panel above.
         return;
+    case PE_IndicatorArrowLeft:
+    case PE_IndicatorArrowRight:
+        if (widget && qobject_cast<const QTabBar*>(widget->parentWidget())) {
+            drawScrollArrow(painter, option, element == PE_IndicatorArrowLeft);
+            return;
+        }
+        break;
+    case PE_FrameFocusRect:
+        // Fusion's is a faint tint of the highlight; this one reads on both themes.
+        drawRoundedPanel(painter, option->rect, 2, QPen(m_palette.colour(ColourRole::AccentButton), 1),
+                         Qt::NoBrush);
+        return;
     case PE_IndicatorRadioButton: {
         const QColor fill = (option->state & State_On) ? m_palette.colour(ColourRole::AccentButton)
                                                        : option->palette.color(QPalette::Window);
@@ -186,6 +199,26 @@ void QuorvelStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
         break;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void QuorvelStyle::drawScrollArrow(QPainter* painter, const QStyleOption* option, bool pointsLeft) const
+{
+    const qreal w = scaledF(7);
+    const qreal h = scaledF(12);
+    const QPointF centre = QRectF(option->rect).center();
+    const qreal tip = pointsLeft ? centre.x() - w / 2 : centre.x() + w / 2;
+    const qreal base = pointsLeft ? centre.x() + w / 2 : centre.x() - w / 2;
+    QPainterPath path;
+    path.moveTo(tip, centre.y());
+    path.lineTo(base, centre.y() - h / 2);
+    path.lineTo(base, centre.y() + h / 2);
+    path.closeSubpath();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->fillPath(path, m_palette.colour((option->state & State_Enabled)
+                                                 ? ColourRole::AccentButton
+                                                 : ColourRole::AccentButtonTextDisabled));
+    painter->restore();
 }
 
 void QuorvelStyle::drawToolButtonPanel(const QStyleOption* option, QPainter* painter,
@@ -518,6 +551,9 @@ int QuorvelStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, co
         return scaled(12);
     case PM_ToolBarFrameWidth:
         return 0;
+    case PM_TabBarScrollButtonWidth:
+        // Fusion's are too narrow to find or hit.
+        return scaled(28);
     case PM_ToolBarItemSpacing:
         return scaled(30);
     case PM_ToolBarItemMargin:

@@ -93,6 +93,8 @@ public:
 
 private:
     void drawToolButtonPanel(const QStyleOption* option, QPainter* painter, StyleClass styleClass) const;
+    // The scroll buttons of a tab bar: a triangle large enough to see and aim at.
+    void drawScrollArrow(QPainter* painter, const QStyleOption* option, bool pointsLeft) const;
     // The outline of a framed control: AccentButton while it has the focus (for controls
     // reached by click as well as by keyboard) or only while the keyboard moved the focus.
     enum class FocusFrom

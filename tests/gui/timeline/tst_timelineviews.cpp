@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QTranslator>
 #include <QtTest>
 
@@ -104,6 +105,23 @@ public:
     }
 };
 
+// The recorder's own style for as long as it lives: focus frames and the tabs' scroll
+// buttons are its drawing. Fusion again afterwards, as the other tests expect.
+struct RecorderStyle
+{
+    RecorderStyle() { QApplication::setStyle(new QuorvelStyle); }
+    ~RecorderStyle() { QApplication::setStyle(QStringLiteral("Fusion")); }
+};
+
+RecordingMetadata metadataOf(int protocol, int universes)
+{
+    RecordingMetadata metadata;
+    metadata.protocol = protocol;
+    for (int u = 0; u < universes; ++u)
+        metadata.universes.set(u);
+    return metadata;
+}
+
 QString accessibleName(QObject* object)
 {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
@@ -153,6 +171,8 @@ private slots:
     void cellShading();
     void pageWithoutUniverses();
     void pageTabsAndKeys();
+    void everyTabStopShowsItsFocus();
+    void tabsScrollWithVisibleButtons();
     void playToNetworkRetranslates();
     void buttonSetsFollowTrimMode();
 };
@@ -417,11 +437,8 @@ void TestTimelineViews::cellShading()
     QFETCH(int, value);
     QFETCH(QColor, fill);
     ThemeResources::apply(theme);
-    QApplication::setStyle(new QuorvelStyle);
-    auto restore = qScopeGuard([] {
-        ThemeResources::apply(ThemeResources::darkTheme());
-        QApplication::setStyle(QStringLiteral("Fusion"));
-    });
+    auto restore = qScopeGuard([] { ThemeResources::apply(ThemeResources::darkTheme()); });
+    const RecorderStyle style;
     TimeCursor cursor;
     RampReader reader;
     UniverseChannelSheet sheet(&cursor);
@@ -514,6 +531,98 @@ void TestTimelineViews::pageTabsAndKeys()
     QTest::keyClick(&page, Qt::Key_Left, Qt::ShiftModifier);
     QCOMPARE(slider->value(), 49);
     QCOMPARE(models.player.rate(), TimelinePlayer::rateForSliderValue(49));
+}
+
+void TestTimelineViews::everyTabStopShowsItsFocus()
+{
+    const RecorderStyle style;
+    Models models;
+    TimelinePage page(&models.cursor, &models.timescale, &models.trimState, &models.player);
+    page.setRecording(nullptr, metadataOf(16, 2));
+    page.refreshUniverses();
+    // The commands the window's bar holds; two of them have no shortcut.
+    auto* bar = new QToolBar;
+    bar->setOrientation(Qt::Vertical);
+    QAction help(QStringLiteral("Help"));
+    QAction theme(QStringLiteral("Toggle theme"));
+    bar->addAction(&help);
+    bar->addAction(&theme);
+    page.setMenuBar(bar);
+    page.resize(1100, 700);
+    activate(&page);
+
+    const QColor focusColour = QuorvelStyle::colour(QuorvelStyle::ColourRole::AccentButton);
+    const auto focusPixels = [&focusColour](QWidget* widget) {
+        const QImage image = widget->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y) == focusColour;
+        return n;
+    };
+    // Each stop, once the keyboard moved on, loses the frame that showed the keyboard was there.
+    QList<QWidget*> visited;
+    int focused = 0;
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &page, Qt::Key_Tab);
+        QWidget* stop = QApplication::focusWidget();
+        QVERIFY(stop);
+        if (!visited.isEmpty()) {
+            QWidget* left = visited.last();
+            const QString name =
+                QStringLiteral("%1 '%2'").arg(left->metaObject()->className(), left->accessibleName());
+            QVERIFY2(focused >= focusPixels(left) + 20, qPrintable(name));
+        }
+        if (visited.contains(stop))
+            break;
+        visited.append(stop);
+        focused = focusPixels(stop);
+    }
+    QVERIFY(visited.size() > 8);
+    QStringList barButtons;
+    for (QWidget* stop : visited) {
+        if (auto* button = qobject_cast<QToolButton*>(stop); button && button->parentWidget() == bar)
+            barButtons << button->defaultAction()->text();
+    }
+    QCOMPARE(barButtons, (QStringList{"Help", "Toggle theme"}));
+}
+
+void TestTimelineViews::tabsScrollWithVisibleButtons()
+{
+    const RecorderStyle style;
+    Models models;
+    TimelinePage page(&models.cursor, &models.timescale, &models.trimState, &models.player);
+    page.setRecording(nullptr, metadataOf(4, 16));
+    page.refreshUniverses();
+    page.resize(1024, 700);
+    activate(&page);
+    QTabBar* tabs = page.universeTabs();
+    QToolButton* back = nullptr;
+    QToolButton* forwards = nullptr;
+    for (QToolButton* button : tabs->findChildren<QToolButton*>()) {
+        if (button->isVisible())
+            (button->arrowType() == Qt::LeftArrow ? back : forwards) = button;
+    }
+    QVERIFY(back && forwards);
+    // Large enough to see and to hit.
+    for (QToolButton* button : {back, forwards}) {
+        QVERIFY(button->width() >= 20);
+        QVERIFY(button->height() >= tabs->height() - 10);
+    }
+    QVERIFY(!back->isEnabled());
+    const int buttonsLeft = std::min(back->x(), forwards->x());
+    QVERIFY(tabs->tabRect(15).right() > buttonsLeft);
+    for (int i = 0; i < 20 && forwards->isEnabled(); ++i)
+        QTest::mouseClick(forwards, Qt::LeftButton);
+    QVERIFY(!forwards->isEnabled());
+    QVERIFY(back->isEnabled());
+    QVERIFY2(tabs->tabRect(15).right() <= buttonsLeft,
+             qPrintable(QString::number(tabs->tabRect(15).right())));
+    QVERIFY(tabs->tabRect(0).left() < 0);
+    // The keyboard brings a tab scrolled away back into view.
+    QTest::keyClick(&page, Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(page.channelSheet()->universe(), 1);
+    QVERIFY(tabs->tabRect(1).left() >= 0);
 }
 
 void TestTimelineViews::playToNetworkRetranslates()

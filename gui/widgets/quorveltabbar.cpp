@@ -1,5 +1,6 @@
 #include "quorveltabbar.h"
 
+#include "focusframe.h"
 #include "quorvelfonts.h"
 #include "quorvelstyle.h"
 #include "screenscale.h"
@@ -7,6 +8,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -97,8 +99,16 @@ void QuorvelTabBar::paintEvent(QPaintEvent* event)
         painter.fillPath(topRoundedPath(r, radius), QuorvelStyle::colour(Role::TabBarCurrentTab));
         painter.setPen(QuorvelStyle::colour(Role::TabBarText));
         painter.drawText(r.adjusted(0, 0, 0, -stripHeight()), Qt::AlignCenter, tabText(current));
+        const int margin = ScreenScale::scaled(3);
+        drawKeyboardFocusFrame(painter, this,
+                               r.adjusted(margin, margin, -margin, -stripHeight() - margin + 1));
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(QRect(0, height() - stripHeight(), width(), stripHeight()),
                      QuorvelStyle::colour(Role::TabBarCurrentTab));
+    // The scroll buttons stand on the bar, not on the tabs scrolled under them.
+    for (const QToolButton* button : findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (button->isVisible())
+            painter.fillRect(button->geometry(), QuorvelStyle::colour(Role::TabBarBackground));
+    }
 }
