@@ -103,6 +103,8 @@ private Q_SLOTS:
     void closeWhileRecording_data();
     void closeWhileRecording();
     void quitWhileRecording();
+    void unsavedWorkKeptOnSignal_data();
+    void unsavedWorkKeptOnSignal();
     void saveProposal_data();
     void saveProposal();
     void saveFolder_data();
@@ -328,6 +330,41 @@ void TestQuorvelGui::quitWhileRecording()
     QVERIFY2(recovered.recover(folder), qPrintable(recovered.lastError()));
     QVERIFY(recovered.recordingDuration() > 0);
     QVERIFY(recovered.metadata().universes.test(1));
+}
+
+void TestQuorvelGui::unsavedWorkKeptOnSignal_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("recording") << "recording" << true;
+    QTest::newRow("finished, never saved") << "finished" << true;
+    // Its file holds the recording; the edits alone are not offered for recovery.
+    QTest::newRow("saved, then edited") << "edited" << false;
+}
+
+void TestQuorvelGui::unsavedWorkKeptOnSignal()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, kept);
+    QTemporaryDir dir;
+    QString folder;
+    {
+        Fixture f(dir.path());
+        QVERIFY(state == QLatin1String("recording") ? f.recordUntilStored() : f.record());
+        if (state == QLatin1String("edited")) {
+            f.engine.savePath = dir.filePath(QStringLiteral("saved.tvcap"));
+            QVERIFY(f.engine.saveRecording());
+            f.engine.project()->setDescription(QStringLiteral("Edited"));
+        }
+        folder = f.engine.project()->folderPath();
+        // What a termination signal does before the program quits.
+        f.engine.keepUnsavedWork();
+        QVERIFY(!f.engine.isRecording());
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(QuorvelProject::holdsUnsavedRecording(folder), kept);
+    QCOMPARE(QFileInfo::exists(folder), kept);
+    QDir(folder).removeRecursively();
 }
 
 void TestQuorvelGui::saveProposal_data()
