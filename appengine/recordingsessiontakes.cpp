@@ -14,7 +14,8 @@
 
 struct RecordingSessionTakes::Save
 {
-    std::unique_ptr<QuorvelProject> take;
+    FinishedTake take;
+    QString path;
     std::unique_ptr<QThread> thread;
     SaveDone done;
     bool ok = false; // the worker's until its thread finished
@@ -52,23 +53,27 @@ void RecordingSessionTakes::prepare(QuorvelProject& live)
     live.session()->setNextTake(store);
 }
 
-std::unique_ptr<QuorvelProject> RecordingSessionTakes::advance(std::unique_ptr<QuorvelProject>& live,
-                                                               const TakeFinishedEvent& event)
+RecordingSessionTakes::FinishedTake RecordingSessionTakes::advance(std::unique_ptr<QuorvelProject>& live,
+                                                                   const TakeFinishedEvent& event)
 {
     if (!m_next || !live || event.take != m_take)
-        return nullptr;
+        return {};
     m_next->takeOverSession(*live);
-    std::unique_ptr<QuorvelProject> finished = std::move(live);
+    FinishedTake finished{std::move(live), m_take, event.endNs};
     live = std::move(m_next);
     live->setStartTime(event.nextStartTime);
-    // The consumer thread handed the take to the kernel only: the sync was left to here
-    // so that the next take's frames never waited for the disk.
-    if (RecordingStore* store = finished->store())
-        store->finish(event.endNs);
-    finished->stopRecording();
     ++m_take;
     prepare(*live);
     return finished;
+}
+
+void RecordingSessionTakes::complete(FinishedTake& take)
+{
+    if (!take.project)
+        return;
+    if (RecordingStore* store = take.project->store())
+        store->finish(take.endNs);
+    take.project->stopRecording();
 }
 
 void RecordingSessionTakes::discard()
@@ -80,16 +85,18 @@ void RecordingSessionTakes::discard()
     m_next.reset();
 }
 
-void RecordingSessionTakes::saveInBackground(std::unique_ptr<QuorvelProject> take, const QString& path,
-                                             SaveDone done)
+void RecordingSessionTakes::saveInBackground(FinishedTake take, const QString& path, SaveDone done)
 {
     auto save = std::make_unique<Save>();
     Save* s = save.get();
     s->take = std::move(take);
+    s->path = path;
     s->done = std::move(done);
-    QuorvelProject* project = s->take.get();
-    // Worker thread: only the project's files; the GUI thread does not touch the take meanwhile.
-    s->thread.reset(QThread::create([s, project, path] { s->ok = project->save(path); }));
+    // Worker thread: only the take's files; no other thread touches the take meanwhile.
+    s->thread.reset(QThread::create([s, path] {
+        complete(s->take);
+        s->ok = s->take.project->save(path);
+    }));
     connect(
         s->thread.get(), &QThread::finished, this, [this, s] { saveEnded(s); }, Qt::QueuedConnection);
     m_saves.push_back(std::move(save));
@@ -106,7 +113,7 @@ void RecordingSessionTakes::saveEnded(Save* save)
     m_saves.erase(it);
     owned->thread->wait();
     if (owned->done)
-        owned->done(*owned->take, owned->ok);
+        owned->done(*owned->take.project, owned->ok);
 }
 
 QString RecordingSessionTakes::defaultFileName(const QDateTime& startTime)
@@ -129,14 +136,28 @@ QString RecordingSessionTakes::takePath(const QString& path, int take)
 
 QString RecordingSessionTakes::freePath(const QString& path)
 {
-    if (!QFileInfo::exists(path))
+    return firstFree(path, [](const QString& p) { return QFileInfo::exists(p); });
+}
+
+QString RecordingSessionTakes::freeSavePath(const QString& path) const
+{
+    return firstFree(path, [this](const QString& p) {
+        return QFileInfo::exists(p) ||
+               std::any_of(m_saves.begin(), m_saves.end(), [&p](const auto& s) { return s->path == p; });
+    });
+}
+
+QString RecordingSessionTakes::firstFree(const QString& path,
+                                         const std::function<bool(const QString&)>& taken)
+{
+    if (!taken(path))
         return path;
     const QFileInfo info(path);
     const QString base = info.dir().filePath(info.completeBaseName());
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     for (int n = 1;; ++n) {
         const QString candidate = base + QLatin1Char('-') + QString::number(n) + suffix;
-        if (!QFileInfo::exists(candidate))
+        if (!taken(candidate))
             return candidate;
     }
 }

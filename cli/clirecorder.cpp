@@ -339,17 +339,17 @@ void Recorder::takeFinished(const TakeFinishedEvent& event)
 {
     if (m_state == State::Done || m_state == State::Idle)
         return;
-    std::unique_ptr<QuorvelProject> take = m_takes.advance(m_project, event);
-    if (!take)
+    RecordingSessionTakes::FinishedTake take = m_takes.advance(m_project, event);
+    if (!take.project)
         return;
     m_elapsed.start();
-    const int number = m_takes.take() - 1;
+    // Synced and saved here, while the capture goes on in its own threads; their reports wait.
+    RecordingSessionTakes::complete(take);
     note(Texts::tr("Take %1 reached the time limit after %2; take %3 goes on.")
-             .arg(number)
-             .arg(formatDuration(milliseconds(take->recordingDuration()), 2))
-             .arg(number + 1));
-    // Saved here, while the capture goes on in its own threads; their reports wait.
-    m_takesCode = std::max(m_takesCode, save(*take, number));
+             .arg(take.number)
+             .arg(formatDuration(milliseconds(take.project->recordingDuration()), 2))
+             .arg(take.number + 1));
+    m_takesCode = std::max(m_takesCode, save(*take.project, take.number));
 }
 
 int Recorder::save(QuorvelProject& project, int take)

@@ -539,13 +539,13 @@ void QuorvelAppEngine::takeFinished(const TakeFinishedEvent& event)
         return;
     std::unique_ptr<QuorvelProject> live = std::move(m_project);
     disconnect(live.get(), nullptr, this, nullptr);
-    std::unique_ptr<QuorvelProject> take = m_takes->advance(live, event);
+    RecordingSessionTakes::FinishedTake take = m_takes->advance(live, event);
     adoptProject(std::move(live));
-    if (!take)
+    if (!take.project)
         return;
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = RecordingSessionTakes::freePath(
-        QDir(folder).filePath(RecordingSessionTakes::defaultFileName(take->metadata().startTime)));
+    const QString path = m_takes->freeSavePath(
+        QDir(folder).filePath(RecordingSessionTakes::defaultFileName(take.project->metadata().startTime)));
     QDir().mkpath(folder);
     m_takes->saveInBackground(std::move(take), path, [this, path](QuorvelProject& saved, bool ok) {
         if (ok) {

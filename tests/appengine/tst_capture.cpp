@@ -1,7 +1,9 @@
 #include "dmxsink.h"
 #include "dmxsource.h"
 #include "eventcatcher.h"
+#include "quorvelproject.h"
 #include "recordingsession.h"
+#include "recordingsessiontakes.h"
 #include "recordingstore.h"
 
 #include "universesets.h"
@@ -145,6 +147,7 @@ private Q_SLOTS:
     void takesLoseAndDoubleNothing();
     void takeThatCannotOpenEndsAtLimit();
     void takeOpeningIsNoFrame();
+    void takeSavesGetTheirOwnFiles();
 };
 
 void TestCapture::immediateStartStoresFirstFrame()
@@ -609,6 +612,20 @@ void TestCapture::takeOpeningIsNoFrame()
     QCOMPARE(next.recordCount(1), 1); // the opening values, unchanged after it
     QTRY_COMPARE(events.count(StoppedRecordingEvent::eventType()), 1);
     QCOMPARE(events.takes, (std::vector<std::pair<int, qint64>>{{1, 100 * ms}}));
+}
+
+void TestCapture::takeSavesGetTheirOwnFiles()
+{
+    // Takes named by their start times can share a name; one whose save still runs has no
+    // file yet, and must not be written over by the next.
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("recording.tvcap");
+    RecordingSessionTakes takes;
+    takes.saveInBackground({std::make_unique<QuorvelProject>(true), 1, 0}, path, {});
+    QCOMPARE(takes.freeSavePath(path), dir.filePath("recording-1.tvcap"));
+    QCOMPARE(RecordingSessionTakes::freePath(path), path); // by the files alone
+    QTRY_COMPARE(takes.runningSaves(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCapture)
