@@ -26,8 +26,13 @@ RecordingSessionTakes::RecordingSessionTakes(QObject* parent) : QObject(parent) 
 RecordingSessionTakes::~RecordingSessionTakes()
 {
     discard();
-    for (const auto& save : m_saves)
+    for (const auto& save : m_saves) {
         save->thread->wait();
+        // The program ends before the result was handled: a take that could not be saved
+        // stays for recovery rather than go with its working folder.
+        if (!save->ok)
+            save->take.project->keepRecording(QString());
+    }
 }
 
 void RecordingSessionTakes::begin(QuorvelProject& live)
