@@ -4,6 +4,7 @@
 #include <QEvent>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -21,10 +22,20 @@ public:
 ResponsivenessProbe::ResponsivenessProbe(QObject* parent) : QObject(parent)
 {
     m_clock.start();
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this,
-            [this] { QCoreApplication::postEvent(this, new NoOpEvent(m_clock.nsecsElapsed())); });
-    m_timer.start(50);
+    m_poster = std::thread([this] {
+        while (!m_stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            QCoreApplication::postEvent(this, new NoOpEvent(m_clock.nsecsElapsed()));
+        }
+    });
+}
+
+ResponsivenessProbe::~ResponsivenessProbe()
+{
+    m_stop = true;
+    m_poster.join();
+    // Events still queued for this object are dropped with it.
+    QCoreApplication::removePostedEvents(this);
 }
 
 std::vector<double> ResponsivenessProbe::take()
