@@ -1,6 +1,7 @@
 #include "cliarguments.h"
 
 #include "playbackschedule.h"
+#include "recordingchecks.h"
 #include "sacnpacket.h"
 #include "timetextconversion.h"
 
@@ -94,20 +95,7 @@ std::optional<DmxProtocol> parseProtocol(const QString& text)
 
 std::optional<bitvector> parseUniverseList(const QString& text, DmxProtocol protocol, QString* error)
 {
-    const QString t = text.trimmed();
-    if (!UniverseNumbers::expression(protocol, UniverseNumbers::Form::List).match(t).hasMatch()) {
-        *error = Texts::tr("'%1' is not a list of %2 such as 1-4, 8, 10.")
-                     .arg(text, UniverseNumbers::rangeText(protocol));
-        return std::nullopt;
-    }
-    // The expression has refused what the lenient reader would stop at.
-    const bitvector set = UniverseNumbers::parseList(t, protocol);
-    const int count = set.count();
-    if (count < 1 || count > 16) {
-        *error = Texts::tr("'%1' names %2 universes; choose 1 to 16.").arg(text).arg(count);
-        return std::nullopt;
-    }
-    return set;
+    return RecordingChecks::universeList(text, protocol, error);
 }
 
 std::optional<ChannelCondition> parseChannelCondition(const QString& text, DmxProtocol protocol,
@@ -123,35 +111,26 @@ std::optional<ChannelCondition> parseChannelCondition(const QString& text, DmxPr
                 .arg(text);
         return std::nullopt;
     }
-    const std::optional<UniverseIndex> universe = parseUniverseNumber(m.captured(1), protocol);
-    if (!universe) {
-        *error = Texts::tr("'%1': the universe must be one of the %2.")
-                     .arg(text, UniverseNumbers::rangeText(protocol));
+    QString reason;
+    const auto refuse = [&] {
+        *error = Texts::tr("'%1': %2").arg(text, reason);
         return std::nullopt;
-    }
+    };
+    const std::optional<UniverseIndex> universe = RecordingChecks::universe(m.captured(1), protocol, &reason);
+    if (!universe)
+        return refuse();
+    // Digits beyond any number's range read as none.
     bool ok = false;
     const uint channel = m.captured(2).toUInt(&ok);
-    if (!ok || channel < 1 || channel > 512) {
-        *error = Texts::tr("'%1': the channel must be 1 to 512.").arg(text);
-        return std::nullopt;
-    }
+    if (!RecordingChecks::channel(ok ? qint64(channel) : -1, &reason))
+        return refuse();
     const uint value = m.captured(4).toUInt(&ok);
-    if (!ok || value > 255) {
-        *error = Texts::tr("'%1': the value must be 0 to 255.").arg(text);
-        return std::nullopt;
-    }
     const QChar opChar = m.captured(3).at(0);
     const ChannelValueOperator op = opChar == QLatin1Char('>')   ? ChannelValueOperator::GreaterThan
                                     : opChar == QLatin1Char('<') ? ChannelValueOperator::LessThan
                                                                  : ChannelValueOperator::EqualTo;
-    if (op == ChannelValueOperator::GreaterThan && value == 255) {
-        *error = Texts::tr("'%1': no channel value is greater than 255.").arg(text);
-        return std::nullopt;
-    }
-    if (op == ChannelValueOperator::LessThan && value == 0) {
-        *error = Texts::tr("'%1': no channel value is less than 0.").arg(text);
-        return std::nullopt;
-    }
+    if (!RecordingChecks::comparison(op, ok ? qint64(value) : -1, &reason))
+        return refuse();
     ChannelCondition c;
     c.universe = *universe;
     c.channel = static_cast<quint16>(channel - 1);
@@ -188,8 +167,9 @@ bool parseStopCondition(const QString& text, DmxProtocol protocol, StopRecordCon
             *error = Texts::tr("'%1' is not a time such as 90, 3m30s, 1:30.5 or 13000.").arg(timeText);
             return false;
         }
-        if (ms->count() <= 0 || ms->count() > kMaximumRecordingMs) {
-            *error = Texts::tr("'%1': the time must be more than 0 and at most 30 minutes.").arg(text);
+        QString reason;
+        if (!RecordingChecks::duration(*ms, &reason)) {
+            *error = Texts::tr("'%1': %2").arg(text, reason);
             return false;
         }
         out->setAfterTime(ms->count());

@@ -10,6 +10,8 @@
 #include "numberwidget.h"
 #include "quorvelfonts.h"
 #include "quorvelpreferences.h"
+#include "recorddialogspinbox.h"
+#include "recordingchecks.h"
 #include "timetextconversion.h"
 #include "universenumbers.h"
 
@@ -21,8 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
-#include <QSpinBox>
 
 namespace {
 
@@ -37,6 +37,24 @@ QLabel* sectionLabel()
     label->setObjectName(QStringLiteral("sectionLabel"));
     label->setFont(quorvelFont(FontWeight::Light, 4));
     return label;
+}
+
+// Where a frame says why its marked fields are refused; hidden while there is nothing to say.
+QLabel* messageLabel()
+{
+    auto* label = new QLabel;
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->hide();
+    return label;
+}
+
+// Reasons come from the engine as clauses to follow what they refer to.
+QString sentence(QString clause)
+{
+    if (!clause.isEmpty())
+        clause[0] = clause.at(0).toUpper();
+    return clause;
 }
 
 } // namespace
@@ -69,8 +87,6 @@ void RecordDialog::build(NetworkInterfaceModel* interfaces)
 {
     m_durationValidator = new MillisecondsInputValidator(this);
     m_durationValidator->setConversions(dialogDurationConversions());
-    m_listValidator = new QRegularExpressionValidator(this);
-    m_singleValidator = new QRegularExpressionValidator(this);
 
     m_recordAction = new QAction(this);
     m_recordAction->setObjectName(QStringLiteral("modalAccentButton"));
@@ -103,9 +119,12 @@ void RecordDialog::build(NetworkInterfaceModel* interfaces)
     auto* record = new KorrinToolButton;
     record->setObjectName(QStringLiteral("modalAccentButton"));
     record->setDefaultAction(m_recordAction);
+    // Says why Record is off, next to it.
+    m_recordReason = messageLabel();
+    m_recordReason->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(exit);
-    buttons->addStretch(1);
+    buttons->addWidget(m_recordReason, 1);
     buttons->addWidget(record);
 
     auto* layout = new QVBoxLayout(this);
@@ -126,7 +145,10 @@ void RecordDialog::build(NetworkInterfaceModel* interfaces)
     connect(m_universes, &QLineEdit::textChanged, this, &RecordDialog::validate);
     connect(m_startChoice, qOverload<int, bool>(&QButtonGroup::idToggled), this, &RecordDialog::validate);
     connect(m_stopChoice, qOverload<int, bool>(&QButtonGroup::idToggled), this, &RecordDialog::validate);
-    connect(m_duration->lineEdit(), &QLineEdit::textChanged, this, &RecordDialog::validate);
+    connect(m_duration->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_durationMeaning->setText(m_durationValidator->meaning(text));
+        validate();
+    });
     connect(m_duration->lineEdit(), &QLineEdit::textEdited, this,
             [this] { m_stopChoice->button(kAfterTime)->setChecked(true); });
 }
@@ -142,8 +164,11 @@ QWidget* RecordDialog::buildUniverseFrame()
     // Long interface names and their state must stay readable.
     m_network->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* universesLabel = new QLabel;
+    // No validator: a refused keystroke would leave another valid list (64000 as 6400);
+    // what is typed stays, and validation says what is wrong with it.
     m_universes = new QLineEdit;
     m_universes->setMaxLength(1000);
+    m_universeMessages = messageLabel();
     for (QWidget* w : {static_cast<QWidget*>(m_networkLabel), static_cast<QWidget*>(m_network)}) {
         QSizePolicy policy = w->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
@@ -164,8 +189,10 @@ QWidget* RecordDialog::buildUniverseFrame()
     layout->addWidget(m_network, 2, 1, Qt::AlignLeft);
     layout->addWidget(universesLabel, 3, 0, 1, 2);
     layout->addWidget(m_universes, 4, 0, 1, 2, Qt::AlignLeft);
+    layout->addWidget(m_universeMessages, 5, 0, 1, 2);
     layout->setColumnStretch(1, 1);
     m_universeFrame->registerWidgets(UniversesError, {m_universes});
+    m_universeFrame->registerWidgets(ProtocolError, {m_protocol});
 
     addTranslation([=] {
         title->setText(tr("Universe"));
@@ -183,24 +210,21 @@ QWidget* RecordDialog::buildUniverseFrame()
     return m_universeFrame;
 }
 
-QWidget* RecordDialog::buildChannelRow(ChannelFields& fields, QAbstractButton* radio, int universeError,
-                                       int comparisonError)
+QWidget* RecordDialog::buildChannelRow(ChannelFields& fields, QAbstractButton* radio,
+                                       const ChannelErrors& errors)
 {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     fields.universe = new QLineEdit;
-    fields.universe->setMaxLength(5);
-    fields.universe->setValidator(nullptr);
+    fields.universe->setMaxLength(16);
     fields.channelLabel = new QLabel;
-    fields.channel = new QSpinBox;
-    fields.channel->setRange(1, kDmxChannels);
+    fields.channel = new RecordDialogSpinBox(1, kDmxChannels, 4);
     fields.comparison = new EnumCombo<ChannelValueOperator>;
     fields.comparison->addValue(QStringLiteral("="), ChannelValueOperator::EqualTo);
     fields.comparison->addValue(QStringLiteral(">"), ChannelValueOperator::GreaterThan);
     fields.comparison->addValue(QStringLiteral("<"), ChannelValueOperator::LessThan);
-    fields.value = new QSpinBox;
-    fields.value->setRange(0, 255);
+    fields.value = new RecordDialogSpinBox(0, 255, 3);
     fields.channelLabel->setBuddy(fields.channel);
     layout->addWidget(fields.universe);
     layout->addWidget(fields.channelLabel);
@@ -208,8 +232,9 @@ QWidget* RecordDialog::buildChannelRow(ChannelFields& fields, QAbstractButton* r
     layout->addWidget(fields.comparison);
     layout->addWidget(fields.value);
     layout->addStretch(1);
-    m_conditionFrame->registerWidgets(universeError, {fields.universe});
-    m_conditionFrame->registerWidgets(comparisonError, {fields.comparison, fields.value});
+    m_conditionFrame->registerWidgets(errors.universe, {fields.universe});
+    m_conditionFrame->registerWidgets(errors.channel, {fields.channel});
+    m_conditionFrame->registerWidgets(errors.comparison, {fields.comparison, fields.value});
 
     // An edit of the comparison means the user wants it.
     const auto choose = [this, radio] {
@@ -220,10 +245,30 @@ QWidget* RecordDialog::buildChannelRow(ChannelFields& fields, QAbstractButton* r
     connect(fields.universe, &QLineEdit::textEdited, this, choose);
     connect(fields.universe, &QLineEdit::textChanged, this, &RecordDialog::validate);
     connect(fields.channel, qOverload<int>(&QSpinBox::valueChanged), this, choose);
+    connect(fields.channel, &QSpinBox::textChanged, this, &RecordDialog::validate);
     connect(fields.comparison, qOverload<int>(&QComboBox::activated), this, choose);
     connect(fields.comparison, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &RecordDialog::validate);
     connect(fields.value, qOverload<int>(&QSpinBox::valueChanged), this, choose);
+    connect(fields.value, &QSpinBox::textChanged, this, &RecordDialog::validate);
+    return row;
+}
+
+QWidget* RecordDialog::buildDurationRow()
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_duration = new MillisecondsInputWidget;
+    m_duration->setValidator(m_durationValidator);
+    // Shows how the text reads as it is typed: 130 is 1 min 30 s, not 130 s.
+    m_durationMeaning = new QLabel;
+    m_durationMeaning->setObjectName(QStringLiteral("durationMeaning"));
+    m_durationMeaning->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_duration);
+    layout->addWidget(m_durationMeaning);
+    layout->addStretch(1);
+    m_conditionFrame->registerWidgets(StopDurationError, {m_duration});
     return row;
 }
 
@@ -250,8 +295,7 @@ QWidget* RecordDialog::buildConditionFrame()
     auto* immediatelyInfo = new InformationPopupButton;
     auto* startChannelInfo = new InformationPopupButton;
     auto* stopChannelInfo = new InformationPopupButton;
-    m_duration = new MillisecondsInputWidget;
-    m_duration->setValidator(m_durationValidator);
+    m_conditionMessages = messageLabel();
 
     auto* layout = new QGridLayout(m_conditionFrame);
     layout->setContentsMargins(12, 10, 12, 12);
@@ -260,21 +304,25 @@ QWidget* RecordDialog::buildConditionFrame()
     layout->addWidget(immediately, 2, 0);
     layout->addWidget(immediatelyInfo, 2, 2, Qt::AlignLeft);
     layout->addWidget(startChannel, 3, 0);
-    layout->addWidget(buildChannelRow(m_start, startChannel, StartUniverseError, StartComparisonError), 3, 1);
+    layout->addWidget(
+        buildChannelRow(m_start, startChannel, {StartUniverseError, StartChannelError, StartComparisonError}),
+        3, 1);
     layout->addWidget(startChannelInfo, 3, 2, Qt::AlignLeft);
     layout->setRowMinimumHeight(4, 10);
     layout->addWidget(stopLabel, 5, 0, 1, 3);
     layout->addWidget(userStop, 6, 0);
     layout->addWidget(afterTime, 7, 0);
-    layout->addWidget(m_duration, 7, 1, Qt::AlignLeft);
+    layout->addWidget(buildDurationRow(), 7, 1);
     layout->addWidget(stopChannel, 8, 0);
-    layout->addWidget(buildChannelRow(m_stop, stopChannel, StopUniverseError, StopComparisonError), 8, 1);
+    layout->addWidget(
+        buildChannelRow(m_stop, stopChannel, {StopUniverseError, StopChannelError, StopComparisonError}), 8,
+        1);
     layout->addWidget(stopChannelInfo, 8, 2, Qt::AlignLeft);
     // Beside the first stop choice, in the room the channel rows leave: the dialog keeps its size.
     m_takes = new QCheckBox;
     layout->addWidget(m_takes, 6, 1, 1, 2);
+    layout->addWidget(m_conditionMessages, 9, 0, 1, 3);
     layout->setColumnStretch(1, 1);
-    m_conditionFrame->registerWidgets(StopDurationError, {m_duration});
 
     addTranslation([=] {
         title->setText(tr("Recording"));
@@ -317,6 +365,20 @@ QWidget* RecordDialog::buildConditionFrame()
     return m_conditionFrame;
 }
 
+bool RecordDialog::event(QEvent* event)
+{
+    // The dialog is made to be filled in from the keyboard: its first field shows the focus
+    // from the start, not only after a first Tab. The window's mark of a keyboard focus
+    // change does not survive its showing, so it is set when the window is activated.
+    const bool handled = QuorvelDialog::event(event);
+    if (event->type() == QEvent::WindowActivate && !testAttribute(Qt::WA_KeyboardFocusChange)) {
+        setAttribute(Qt::WA_KeyboardFocusChange);
+        if (QWidget* focus = focusWidget())
+            focus->update();
+    }
+    return handled;
+}
+
 void RecordDialog::retranslate()
 {
     QuorvelDialog::retranslate();
@@ -326,7 +388,8 @@ void RecordDialog::retranslate()
     m_recordAction->setToolTip(tr("Start recording"));
     m_exitAction->setText(tr("Exit"));
     m_exitAction->setToolTip(tr("Exit new recording"));
-    announceErrors();
+    // The reasons are texts too.
+    validate();
 }
 
 void RecordDialog::fill(DmxProtocol protocol, const bitvector& universes, const StartRecordCondition& start,
@@ -376,74 +439,127 @@ void RecordDialog::protocolChanged()
     m_networkLabel->setVisible(code != DmxProtocol::Random);
     m_network->setVisible(code != DmxProtocol::Random);
     if (code == DmxProtocol::ArtNet || code == DmxProtocol::Sacn) {
-        m_universes->clear();
-        m_start.universe->clear();
-        m_stop.universe->clear();
-        m_listValidator->setRegularExpression(UniverseNumbers::expression(code, UniverseNumbers::Form::List));
-        m_singleValidator->setRegularExpression(
-            UniverseNumbers::expression(code, UniverseNumbers::Form::Single));
-        m_universes->setValidator(m_listValidator);
-        m_start.universe->setValidator(m_singleValidator);
-        m_stop.universe->setValidator(m_singleValidator);
+        // Numbers that the new protocol also has stay; the rest would mean other universes.
+        const auto keepIfValid = [code](QLineEdit* edit, UniverseNumbers::Form form) {
+            if (!UniverseNumbers::expression(code, form).match(edit->text().trimmed()).hasMatch())
+                edit->clear();
+        };
+        keepIfValid(m_universes, UniverseNumbers::Form::List);
+        keepIfValid(m_start.universe, UniverseNumbers::Form::Single);
+        keepIfValid(m_stop.universe, UniverseNumbers::Form::Single);
     }
     validate();
 }
 
-bool RecordDialog::channelUniverseValid(const ChannelFields& fields) const
+ErrorableWidgetFrame* RecordDialog::frameOf(int id) const
 {
-    const QString text = fields.universe->text();
-    const QRegularExpression& single = UniverseNumbers::expression(protocol(), UniverseNumbers::Form::Single);
-    return !text.isEmpty() && single.isValid() && !single.pattern().isEmpty() &&
-           single.match(text).hasMatch();
+    return id == UniversesError || id == ProtocolError ? m_universeFrame : m_conditionFrame;
 }
 
-bool RecordDialog::comparisonPossible(const ChannelFields& fields)
+void RecordDialog::setError(int id, const QString& message)
 {
-    const ChannelValueOperator op = fields.comparison->value();
-    const int value = fields.value->value();
-    return !(op == ChannelValueOperator::GreaterThan && value == 255) &&
-           !(op == ChannelValueOperator::LessThan && value == 0);
+    if (message.isEmpty())
+        m_errorMessages.remove(id);
+    else
+        m_errorMessages.insert(id, message);
+}
+
+QString RecordDialog::fieldMessage(QWidget* field, const QString& reason) const
+{
+    return tr("%1: %2").arg(field->accessibleName(), sentence(reason));
+}
+
+void RecordDialog::checkChannel(const ChannelFields& fields, const ChannelErrors& errors, bool chosen)
+{
+    QString reason;
+    const bool universeValid =
+        RecordingChecks::universe(fields.universe->text(), protocol(), &reason).has_value();
+    setError(errors.universe, chosen && !universeValid ? fieldMessage(fields.universe, reason) : QString());
+    const bool channelValid = RecordingChecks::channel(fields.channel->value(), &reason);
+    setError(errors.channel, chosen && !channelValid ? fieldMessage(fields.channel, reason) : QString());
+    const bool comparisonValid =
+        RecordingChecks::comparison(fields.comparison->value(), fields.value->value(), &reason);
+    setError(errors.comparison, chosen && !comparisonValid ? fieldMessage(fields.value, reason) : QString());
 }
 
 void RecordDialog::validate()
 {
     if (m_filling || !m_recordAction)
         return;
-    const auto set = [](ErrorableWidgetFrame* frame, int id, bool error) {
-        frame->setError(id, error ? ErrorState::Active : ErrorState::Inactive);
-    };
-    // Without a protocol the numbers cannot be read, so nothing typed there is valid.
+    QString reason;
     const DmxProtocol code = protocol();
-    const bool typed = code == DmxProtocol::ArtNet || code == DmxProtocol::Sacn;
-    const int count = typed ? UniverseNumbers::parseList(m_universes->text(), code).count() : 0;
-    set(m_universeFrame, UniversesError, count < 1 || count > 16);
+    if (code == DmxProtocol::None) {
+        // Without a protocol the numbers cannot be read: that is the one thing to say.
+        setError(ProtocolError, fieldMessage(m_protocol, tr("choose Art-Net or sACN.")));
+        setError(UniversesError, QString());
+    } else {
+        setError(ProtocolError, QString());
+        const QString text = m_universes->text();
+        if (text.trimmed().isEmpty())
+            reason = tr("type 1 to 16 universes, such as 1-4, 8, 10.");
+        else
+            RecordingChecks::universeList(text, code, &reason);
+        setError(UniversesError, reason.isEmpty() ? QString() : fieldMessage(m_universes, reason));
+    }
 
-    const bool startChannel = m_startChoice->checkedId() == kChannelValue;
-    set(m_conditionFrame, StartUniverseError, startChannel && !channelUniverseValid(m_start));
-    set(m_conditionFrame, StartComparisonError, startChannel && !comparisonPossible(m_start));
+    checkChannel(m_start, {StartUniverseError, StartChannelError, StartComparisonError},
+                 m_startChoice->checkedId() == kChannelValue);
 
     const int stopType = m_stopChoice->checkedId();
     m_takes->setEnabled(stopType != kAfterTime);
+    const QString durationText = m_duration->lineEdit()->text();
     const std::optional<std::chrono::milliseconds> duration =
-        m_duration->lineEdit()->text().isEmpty() ? std::nullopt
-                                                 : parseDialogDuration(m_duration->lineEdit()->text());
-    const bool durationValid = duration && duration->count() > 0 && duration->count() <= kMaximumRecordingMs;
-    set(m_conditionFrame, StopDurationError, stopType == kAfterTime && !durationValid);
-    set(m_conditionFrame, StopUniverseError, stopType == kChannelValue && !channelUniverseValid(m_stop));
-    set(m_conditionFrame, StopComparisonError, stopType == kChannelValue && !comparisonPossible(m_stop));
+        durationText.isEmpty() ? std::nullopt : parseDialogDuration(durationText);
+    reason.clear();
+    if (stopType == kAfterTime && !duration)
+        reason = tr("type a time such as 3m30s.");
+    else if (stopType == kAfterTime)
+        RecordingChecks::duration(*duration, &reason);
+    setError(StopDurationError, reason.isEmpty() ? QString() : fieldMessage(m_duration->lineEdit(), reason));
+    checkChannel(m_stop, {StopUniverseError, StopChannelError, StopComparisonError},
+                 stopType == kChannelValue);
+    showErrors();
+}
 
-    bool clean = true;
-    for (int id = UniversesError; id <= StopComparisonError; ++id)
-        clean = clean && !m_universeFrame->isErrorActive(id) && !m_conditionFrame->isErrorActive(id);
+void RecordDialog::showErrors()
+{
+    for (int id = UniversesError; id <= StopChannelError; ++id)
+        frameOf(id)->setError(id, m_errorMessages.contains(id) ? ErrorState::Active : ErrorState::Inactive);
+    QStringList universeMessages;
+    QStringList conditionMessages;
+    for (auto it = m_errorMessages.cbegin(); it != m_errorMessages.cend(); ++it)
+        (frameOf(it.key()) == m_universeFrame ? universeMessages : conditionMessages).append(it.value());
+    m_universeMessages->setText(universeMessages.join(QLatin1Char('\n')));
+    m_universeMessages->setVisible(!universeMessages.isEmpty());
+    m_conditionMessages->setText(conditionMessages.join(QLatin1Char('\n')));
+    m_conditionMessages->setVisible(!conditionMessages.isEmpty());
+
+    // Record says why it is off: the first reason, top to bottom.
+    const bool clean = m_errorMessages.isEmpty();
+    const QString first = clean                         ? QString()
+                          : !universeMessages.isEmpty() ? universeMessages.constFirst()
+                                                        : conditionMessages.constFirst();
     m_recordAction->setEnabled(clean);
+    m_recordAction->setToolTip(clean ? tr("Start recording") : tr("Cannot record. %1").arg(first));
+    m_recordReason->setText(first);
+    m_recordReason->setVisible(!clean);
     m_universeFrame->update();
     m_conditionFrame->update();
     announceErrors();
+    // Wrapped messages need more height at the dialog's width than its minimum size
+    // tells; the dialog grows for them (never shrinks, so it does not jump while typing).
+    if (isVisible() && layout()) {
+        layout()->activate();
+        const int needed = layout()->totalHeightForWidth(width());
+        if (needed > height())
+            resize(width(), needed);
+    }
 }
 
 void RecordDialog::announceErrors()
 {
-    // Screen readers cannot see the red outlines: each frame names its invalid fields.
+    // Screen readers cannot see the red outlines: each frame names its invalid fields, and
+    // each field says why.
     for (ErrorableWidgetFrame* frame : {m_universeFrame, m_conditionFrame}) {
         if (!frame)
             continue;
@@ -457,9 +573,10 @@ void RecordDialog::announceErrors()
                 error = frame->errorOf(field->parentWidget());
             if (!error)
                 continue;
-            const bool invalid = frame->isErrorActive(*error);
-            field->setAccessibleDescription(invalid ? tr("Not valid") : QString());
-            if (invalid)
+            const QString message = frame->isErrorActive(*error) ? m_errorMessages.value(*error) : QString();
+            field->setAccessibleDescription(message);
+            field->setToolTip(message);
+            if (!message.isEmpty())
                 names.append(field->accessibleName());
         }
         frame->setAccessibleDescription(

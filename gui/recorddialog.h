@@ -4,6 +4,8 @@
 #include "quorveldialog.h"
 #include "recordingsettings.h"
 
+#include <QMap>
+
 class ErrorableWidgetFrame;
 class InterfaceStateProxyModel;
 class MillisecondsInputValidator;
@@ -15,9 +17,8 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QRegularExpressionValidator;
-class QSpinBox;
 class QuorvelPreferences;
+class RecordDialogSpinBox;
 
 // The modal dialog in which a recording is set up: protocol, network interface,
 // universes, and when recording starts and stops. Every edit validates the form; Record
@@ -27,8 +28,8 @@ class RecordDialog : public QuorvelDialog
 {
     Q_OBJECT
 public:
-    // The error ids of the two frames: id 0 in the universe frame, the rest in the
-    // condition frame.
+    // The error ids of the two frames: the universes and the protocol in the universe
+    // frame, the rest in the condition frame.
     enum ErrorId
     {
         UniversesError = 0,
@@ -37,6 +38,9 @@ public:
         StopDurationError = 3,
         StopUniverseError = 4,
         StopComparisonError = 5,
+        ProtocolError = 6,
+        StartChannelError = 7,
+        StopChannelError = 8,
     };
 
     // New recording: starts from the preferences.
@@ -56,8 +60,12 @@ public:
     ErrorableWidgetFrame* universeFrame() const { return m_universeFrame; }
     ErrorableWidgetFrame* conditionFrame() const { return m_conditionFrame; }
     InterfaceStateProxyModel* interfaceStates() const { return m_interfaceStates; }
+    // Why each active error is one ("Universes: '1-20' names 20 universes; choose 1 to 16."),
+    // as shown beside the fields and by Record.
+    QMap<int, QString> errorMessages() const { return m_errorMessages; }
 
 protected:
+    bool event(QEvent* event) override;
     void retranslate() override;
 
 private:
@@ -65,24 +73,34 @@ private:
     struct ChannelFields
     {
         QLineEdit* universe = nullptr;
-        QSpinBox* channel = nullptr;
+        RecordDialogSpinBox* channel = nullptr;
         EnumCombo<ChannelValueOperator>* comparison = nullptr;
-        QSpinBox* value = nullptr;
+        RecordDialogSpinBox* value = nullptr;
         QLabel* channelLabel = nullptr;
+    };
+    // The error ids of one channel comparison's fields.
+    struct ChannelErrors
+    {
+        int universe;
+        int channel;
+        int comparison;
     };
 
     void build(NetworkInterfaceModel* interfaces);
     QWidget* buildUniverseFrame();
     QWidget* buildConditionFrame();
-    QWidget* buildChannelRow(ChannelFields& fields, QAbstractButton* radio, int universeError,
-                             int comparisonError);
+    QWidget* buildChannelRow(ChannelFields& fields, QAbstractButton* radio, const ChannelErrors& errors);
+    QWidget* buildDurationRow();
     void fill(DmxProtocol protocol, const bitvector& universes, const StartRecordCondition& start,
               const StopRecordCondition& stop);
     void fillChannel(ChannelFields& fields, const AbstractRecordCondition& condition, DmxProtocol protocol);
     void protocolChanged();
     void validate();
-    bool channelUniverseValid(const ChannelFields& fields) const;
-    static bool comparisonPossible(const ChannelFields& fields);
+    void checkChannel(const ChannelFields& fields, const ChannelErrors& errors, bool chosen);
+    void setError(int id, const QString& message);
+    void showErrors();
+    QString fieldMessage(QWidget* field, const QString& reason) const;
+    ErrorableWidgetFrame* frameOf(int id) const;
     DmxProtocol protocol() const;
     void readChannel(const ChannelFields& fields, AbstractRecordCondition& condition) const;
     void announceErrors();
@@ -90,8 +108,7 @@ private:
     QuorvelPreferences* m_preferences;
     InterfaceStateProxyModel* m_interfaceStates = nullptr;
     MillisecondsInputValidator* m_durationValidator = nullptr;
-    QRegularExpressionValidator* m_listValidator = nullptr;
-    QRegularExpressionValidator* m_singleValidator = nullptr;
+    QMap<int, QString> m_errorMessages;
 
     QLabel* m_title = nullptr;
     ErrorableWidgetFrame* m_universeFrame = nullptr;
@@ -107,6 +124,10 @@ private:
     MillisecondsInputWidget* m_duration = nullptr;
     // At the time limit, go on in a new recording (not for a chosen stop time).
     QCheckBox* m_takes = nullptr;
+    QLabel* m_durationMeaning = nullptr;
+    QLabel* m_universeMessages = nullptr;
+    QLabel* m_conditionMessages = nullptr;
+    QLabel* m_recordReason = nullptr;
     QAction* m_recordAction = nullptr;
     QAction* m_exitAction = nullptr;
     // While the form is filled, edits are not the user's and check no radio.

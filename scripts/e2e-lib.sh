@@ -186,7 +186,6 @@ netns_down() {
 # The points, inside the New Recording dialog, of the fields a user clicks.
 DIALOG_PROTOCOL=(178 125)
 DIALOG_UNIVERSES=(158 207)
-DIALOG_RECORD=(581 519)
 # The trim bar's two ends on the timeline page in trim mode, in a 1280x800 window.
 TRIM_START=(70 751)
 TRIM_END=(1274 751)

@@ -346,7 +346,8 @@ start_recording() {
   fill_record_dialog "$dialog" 1 "1-2"
   sleep 0.3
   [ -z "${2:-}" ] || shot "$dialog" "$2"
-  click_in "$dialog" "${DIALOG_RECORD[@]}"
+  # Record by its shortcut: the button moves down while the dialog shows why a field is refused.
+  keys_to "$dialog" ctrl+r
   wait_window_gone 'New Recording' 5 || { fail "Record did not start the recording"; return 1; }
 }
 

@@ -65,7 +65,8 @@ shoot_theme() {
   sleep 0.5
   save_png "new-recording-$theme"
 
-  click_in "$dialog" "${DIALOG_RECORD[@]}"
+  # Record by its shortcut: the button moves down while the dialog shows why a field is refused.
+  keys_to "$dialog" ctrl+r
   wait_window_gone 'New Recording' 5
   xdotool mousemove 0 0
   sleep 6

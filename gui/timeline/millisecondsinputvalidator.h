@@ -26,6 +26,12 @@ public:
     MillisecondsTextConversion* conversionFor(const QString& text) const;
     MillisecondsTextConversion* primaryConversion() const;
 
+    // What text means, to show beside the field as it is typed ("= 1 min 30 s" for 130 read
+    // as packed digits); empty for an empty or unreadable text.
+    QString meaning(const QString& text) const;
+    // A time in words: "1 h 2 min 3.5 s", "0 s".
+    static QString spokenTime(std::chrono::milliseconds time);
+
     const Conversions& conversions() const { return m_conversions; }
     // Does nothing when conversions holds the same objects in the same order.
     void setConversions(const Conversions& conversions);

@@ -3,6 +3,7 @@
 #include "networkinterfacemodel.h"
 #include "networkinterfaces.h"
 #include "quorvelpreferences.h"
+#include "quorvelstyle.h"
 #include "recorddialog.h"
 #include "versionedsettings.h"
 
@@ -11,9 +12,12 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -106,11 +110,16 @@ private Q_SLOTS:
     void initTestCase();
     void recordEnabled_data();
     void recordEnabled();
-    void protocolSwitchClearsUniverseFieldsAndReopenRestores();
+    void typedAsWrittenWithReasons_data();
+    void typedAsWrittenWithReasons();
+    void durationMeaning_data();
+    void durationMeaning();
+    void protocolSwitchKeepsValidUniverseFieldsAndReopenRestores();
     void readOutWritesPreferences();
     void restartStartsFromSettings();
     void interfacesShowTheirState();
     void continueInNewRecording();
+    void keyboardFocusShows();
 };
 
 void TestRecordDialog::initTestCase()
@@ -218,7 +227,135 @@ void TestRecordDialog::recordEnabled()
     }
 }
 
-void TestRecordDialog::protocolSwitchClearsUniverseFieldsAndReopenRestores()
+void TestRecordDialog::typedAsWrittenWithReasons_data()
+{
+    QTest::addColumn<QString>("protocol"); // empty: none chosen
+    QTest::addColumn<QString>("fieldName");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("sACN 64000") << "sACN"
+                                << "Universes"
+                                << "64000"
+                                << "Universes: '64000' is not a list of sACN universe numbers (1 to 63999)";
+    QTest::newRow("Art-Net 32768") << "Art-Net"
+                                   << "Universes"
+                                   << "32768"
+                                   << "'32768' is not a list of Art-Net universe numbers (0 to 32767)";
+    QTest::newRow("words") << "Art-Net"
+                           << "Universes"
+                           << "17 universes"
+                           << "is not a list of Art-Net universe numbers";
+    QTest::newRow("20 universes") << "sACN"
+                                  << "Universes"
+                                  << "1-20"
+                                  << "Universes: '1-20' names 20 universes; choose 1 to 16.";
+    QTest::newRow("sACN 0") << "sACN"
+                            << "Universes"
+                            << "0"
+                            << "'0' is not a list of sACN universe numbers";
+    QTest::newRow("no protocol") << ""
+                                 << "Universes"
+                                 << "1"
+                                 << "Protocol: Choose Art-Net or sACN.";
+    QTest::newRow("start universe 0")
+        << "sACN"
+        << "Start universe"
+        << "0"
+        << "Start universe: The universe must be one of the sACN universe numbers "
+           "(1 to 63999).";
+    QTest::newRow("channel 600") << "sACN"
+                                 << "Start channel"
+                                 << "600"
+                                 << "Start channel: The channel must be 1 to 512.";
+    QTest::newRow("value 300") << "Art-Net"
+                               << "Stop value"
+                               << "300"
+                               << "Stop value: The value must be 0 to 255.";
+    QTest::newRow("31 minutes") << "Art-Net"
+                                << "Stop after"
+                                << "31m"
+                                << "Stop after: The time must be more than 0 and at most 30 minutes.";
+}
+
+void TestRecordDialog::typedAsWrittenWithReasons()
+{
+    QFETCH(QString, protocol);
+    QFETCH(QString, fieldName);
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+
+    Fixture f;
+    const auto dialog = openDialog(f);
+    QWidget* d = dialog.get();
+    if (!protocol.isEmpty()) {
+        // Valid channel conditions, so that the field's reason is the only one.
+        choose(d, protocol);
+        type(d, QStringLiteral("Universes"), QStringLiteral("1"));
+        type(d, QStringLiteral("Start universe"), QStringLiteral("1"));
+        type(d, QStringLiteral("Stop universe"), QStringLiteral("1"));
+    }
+    QVERIFY(protocol.isEmpty() || dialog->recordAction()->isEnabled());
+    QWidget* field = Fixture::field(d, fieldName);
+    QLineEdit* edit = qobject_cast<QLineEdit*>(field);
+    if (auto* spin = qobject_cast<QSpinBox*>(field)) {
+        spin->selectAll();
+        QTest::keyClicks(spin, typed);
+        QCOMPARE(spin->text(), typed);
+    } else {
+        edit->clear();
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), typed); // nothing dropped
+    }
+
+    QVERIFY(!dialog->recordAction()->isEnabled());
+    // Said beside the field, in its tooltip, and by Record.
+    const QStringList labels = [d] {
+        QStringList texts;
+        for (QLabel* label : d->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(d))
+                texts.append(label->text());
+        }
+        return texts;
+    }();
+    QVERIFY2(labels.filter(reason).size() >= 2, qPrintable(labels.join(QLatin1Char('|'))));
+    QWidget* marked = protocol.isEmpty() ? Fixture::field(d, QStringLiteral("Protocol")) : field;
+    QVERIFY2(marked->toolTip().contains(reason), qPrintable(marked->toolTip()));
+    QVERIFY2(dialog->recordAction()->toolTip().contains(reason),
+             qPrintable(dialog->recordAction()->toolTip()));
+}
+
+void TestRecordDialog::durationMeaning_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("meaning");
+    QTest::newRow("packed 130") << "130"
+                                << "= 1 min 30 s";
+    QTest::newRow("90 seconds") << "90"
+                                << "= 1 min 30 s";
+    QTest::newRow("packed hours") << "13000"
+                                  << "= 1 h 30 min";
+    QTest::newRow("units") << "3m30.25"
+                           << "= 3 min 30.25 s";
+    QTest::newRow("half a second") << ".5"
+                                   << "= 0.5 s";
+    QTest::newRow("nothing") << ""
+                             << "";
+}
+
+void TestRecordDialog::durationMeaning()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, meaning);
+    Fixture f;
+    const auto dialog = openDialog(f);
+    type(dialog.get(), QStringLiteral("Stop after"), typed);
+    auto* label = dialog->findChild<QLabel*>(QStringLiteral("durationMeaning"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), meaning);
+}
+
+void TestRecordDialog::protocolSwitchKeepsValidUniverseFieldsAndReopenRestores()
 {
     Fixture f;
     {
@@ -252,14 +389,20 @@ void TestRecordDialog::protocolSwitchClearsUniverseFieldsAndReopenRestores()
     QVERIFY(Fixture::field<QRadioButton>(dialog.get(), QStringLiteral("Stop when universe"))->isChecked());
     QVERIFY(dialog->recordAction()->isEnabled());
 
+    // Numbers the other protocol also has stay as typed; the others are cleared.
     choose(dialog.get(), QStringLiteral("Art-Net"));
+    QCOMPARE(text("Universes"), QStringLiteral("1, 2, 3"));
+    QCOMPARE(text("Start universe"), QStringLiteral("2"));
+    QCOMPARE(text("Stop universe"), QStringLiteral("3"));
+    QVERIFY(dialog->recordAction()->isEnabled());
+    type(dialog.get(), QStringLiteral("Universes"), QStringLiteral("0, 5"));
+    type(dialog.get(), QStringLiteral("Start universe"), QStringLiteral("0"));
+    QVERIFY(dialog->recordAction()->isEnabled());
+    choose(dialog.get(), QStringLiteral("sACN"));
     QCOMPARE(text("Universes"), QString());
     QCOMPARE(text("Start universe"), QString());
-    QCOMPARE(text("Stop universe"), QString());
+    QCOMPARE(text("Stop universe"), QStringLiteral("3"));
     QVERIFY(!dialog->recordAction()->isEnabled());
-    // The new protocol's numbers are typed from now on.
-    type(dialog.get(), QStringLiteral("Universes"), QStringLiteral("0"));
-    QCOMPARE(text("Universes"), QStringLiteral("0"));
 }
 
 void TestRecordDialog::readOutWritesPreferences()
@@ -362,6 +505,45 @@ void TestRecordDialog::continueInNewRecording()
     Fixture::field<QRadioButton>(dialog.get(), QStringLiteral("After elapsed time"))->click();
     QVERIFY(!takes->isEnabled());
     QCOMPARE(dialog->settings().takes, TakeMode::Single);
+}
+
+void TestRecordDialog::keyboardFocusShows()
+{
+    Fixture f;
+    const auto dialog = openDialog(f);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    // The first field shows the focus from the start, not only after a first Tab.
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus && dialog->isAncestorOf(focus));
+    QStyleOption state;
+    state.initFrom(focus);
+    QVERIFY(state.state & QStyle::State_KeyboardFocusChange);
+
+    // A checked radio button's indicator is filled in the focus colour: the focus shows
+    // around the button instead.
+    QuorvelStyle style(QStringLiteral(":/dark/theme/palette.csv"));
+    const QColor accent = style.colourPalette().colour(QuorvelStyle::ColourRole::AccentButton);
+    const auto accentOutsideIndicator = [&](QStyle::State extra) {
+        QStyleOptionButton option;
+        option.rect = QRect(0, 0, 120, 24);
+        option.text = QStringLiteral("Immediately");
+        option.state = QStyle::State_Enabled | QStyle::State_On | extra;
+        option.palette = QApplication::palette();
+        QImage image(option.rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        style.drawControl(QStyle::CE_RadioButton, &option, &painter, nullptr);
+        painter.end();
+        const QRect indicator = style.subElementRect(QStyle::SE_RadioButtonIndicator, &option, nullptr);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += !indicator.adjusted(-2, -2, 2, 2).contains(x, y) && image.pixelColor(x, y) == accent;
+        return count;
+    };
+    QCOMPARE(accentOutsideIndicator({}), 0);
+    QVERIFY(accentOutsideIndicator(QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange) > 40);
 }
 
 QTEST_MAIN(TestRecordDialog)
