@@ -245,12 +245,16 @@ void TestPreferences::storedFormOfEarlierVersions()
         seed(keys.key(id), stored);
     }
     if (!unknownTypeName.isEmpty()) {
+        // Into another file: the settings store keeps a parsed file while its size and
+        // time stamp stay the same.
         QFile file(m_file);
-        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.open(QIODevice::ReadOnly));
         QByteArray text = file.readAll();
         QVERIFY(text.contains(unknownTypeName));
         text.replace(unknownTypeName, QByteArray(unknownTypeName).replace(0, 1, "X"));
-        QVERIFY(file.seek(0) && file.write(text) == text.size());
+        m_file = m_dir.filePath(QStringLiteral("renamed%1.ini").arg(m_count));
+        QFile renamed(m_file);
+        QVERIFY(renamed.open(QIODevice::WriteOnly) && renamed.write(text) == text.size());
     }
     auto settings = openSettings();
     QuorvelPreferences prefs(*settings);
