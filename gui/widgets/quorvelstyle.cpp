@@ -311,9 +311,11 @@ void QuorvelStyle::drawControl(ControlElement element, const QStyleOption* optio
             proxy()->drawControl(CE_RadioButtonLabel, &part, painter, widget);
             // The indicator's outline alone cannot show the focus: a checked one is filled
             // in the same accent colour.
-            if ((button->state & State_HasFocus) && (button->state & State_KeyboardFocusChange))
-                drawRoundedPanel(painter, button->rect, 3,
-                                 QPen(m_palette.colour(ColourRole::AccentButton), 1), Qt::NoBrush);
+            if ((button->state & State_HasFocus) && (button->state & State_KeyboardFocusChange)) {
+                QStyleOptionFocusRect frame;
+                frame.QStyleOption::operator=(*button);
+                proxy()->drawPrimitive(PE_FrameFocusRect, &frame, painter, widget);
+            }
             return;
         }
         break;
