@@ -112,6 +112,7 @@ private Q_SLOTS:
     void recordEnabled();
     void typedAsWrittenWithReasons_data();
     void typedAsWrittenWithReasons();
+    void stepsStayInRange();
     void durationMeaning_data();
     void durationMeaning();
     void protocolSwitchKeepsValidUniverseFieldsAndReopenRestores();
@@ -323,6 +324,25 @@ void TestRecordDialog::typedAsWrittenWithReasons()
     QVERIFY2(marked->toolTip().contains(reason), qPrintable(marked->toolTip()));
     QVERIFY2(dialog->recordAction()->toolTip().contains(reason),
              qPrintable(dialog->recordAction()->toolTip()));
+}
+
+void TestRecordDialog::stepsStayInRange()
+{
+    // Typed numbers may lie outside the range; the arrows never lead there.
+    Fixture f;
+    const auto dialog = openDialog(f);
+    auto* channel = Fixture::field<QSpinBox>(dialog.get(), QStringLiteral("Start channel"));
+    channel->stepDown();
+    QCOMPARE(channel->value(), 1);
+    channel->setValue(600);
+    channel->stepDown();
+    QCOMPARE(channel->value(), 512);
+    channel->stepUp();
+    QCOMPARE(channel->value(), 512);
+    auto* value = Fixture::field<QSpinBox>(dialog.get(), QStringLiteral("Stop value"));
+    value->setValue(255);
+    value->stepUp();
+    QCOMPARE(value->value(), 255);
 }
 
 void TestRecordDialog::durationMeaning_data()
