@@ -198,26 +198,29 @@ bool QuorvelAppEngine::keepRunningRecording()
 {
     if (!isRecording())
         return false;
+    // The capture posts its stop once more; that must not start a new recording.
+    ++m_keptCaptureStops;
     keepOpenRecording();
     return true;
 }
 
 void QuorvelAppEngine::keepUnsavedWork()
 {
-    if (isRecording() ||
-        (m_project && m_project->isDirty() && QuorvelProject::holdsUnsavedRecording(m_project->folderPath())))
+    if (!keepRunningRecording() && m_project && m_project->isDirty() &&
+        QuorvelProject::holdsUnsavedRecording(m_project->folderPath()))
         keepOpenRecording();
 }
 
 void QuorvelAppEngine::keepOpenRecording()
 {
-    m_ending = true;
     m_player->stop();
-    // Nothing may read the store once the project lets go of it.
     m_gui->releaseRecording();
-    // The project stays, empty: a flow still waiting on a dialog finds it and deletes
-    // nothing with it.
     m_project->keepRecording(QString());
+    // Closed, so that nothing writes into the kept folder should the program go on (a
+    // logout that was cancelled).
+    closeProject();
+    action(Command::ExitRecording)->setEnabled(false);
+    m_gui->setPage(int(Page::Welcome));
 }
 
 void QuorvelAppEngine::adoptProject(std::unique_ptr<QuorvelProject> project)
@@ -399,9 +402,12 @@ bool QuorvelAppEngine::saveRecording()
     m_player->pause();
     QString description = m_project->metadata().description;
     const bool typed = description.isEmpty();
-    if (typed && !editDescription(description, true))
+    // The recording may have been kept and closed while a dialog was open (a logout).
+    if ((typed && !editDescription(description, true)) || !m_project)
         return false;
     const QString path = askForSavePath(proposedFileName(description));
+    if (!m_project)
+        return false;
     // A description typed on the way is the user's work, kept even when no file is chosen.
     m_project->setDescription(description);
     if (path.isEmpty())
@@ -438,7 +444,7 @@ void QuorvelAppEngine::editMetadata()
         return;
     m_player->pause();
     QString description = m_project->metadata().description;
-    if (editDescription(description, false))
+    if (editDescription(description, false) && m_project)
         m_project->setDescription(description);
 }
 
@@ -564,8 +570,10 @@ void QuorvelAppEngine::takeFinished(const TakeFinishedEvent& event)
 void QuorvelAppEngine::recordingStopped(const StoppedRecordingEvent& event)
 {
     m_takes->discard(); // the capture ended: the readied take stays empty
-    if (m_ending)
+    if (m_keptCaptureStops > 0) {
+        --m_keptCaptureStops;
         return;
+    }
     if (m_project && m_project->recordingDuration() != 0) {
         m_project->stopRecording();
         m_gui->setPage(int(Page::Timeline));

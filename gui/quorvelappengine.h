@@ -169,7 +169,8 @@ private:
     // Makes project the open one, its dirty state shown by the window and Save.
     void adoptProject(std::unique_ptr<QuorvelProject> project);
     void closeProject();
-    // Stops the capture and leaves the working folder behind as unsaved work.
+    // Stops the capture, leaves the working folder behind as unsaved work and closes the
+    // recording.
     void keepOpenRecording();
     void projectDirtyChanged(bool dirty);
     QWidget* dialogParent() const;
@@ -188,6 +189,6 @@ private:
     TimescaleModel* m_timescale = nullptr;
     TrimState* m_trimState = nullptr;
     TimelinePlayer* m_player = nullptr;
-    // A capture was kept on the way out: its stop event must not start a new recording.
-    bool m_ending = false;
+    // Captures kept on the way out whose stop event is still to come.
+    int m_keptCaptureStops = 0;
 };

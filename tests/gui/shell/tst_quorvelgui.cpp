@@ -302,14 +302,20 @@ void TestQuorvelGui::closeWhileRecording()
         QTRY_COMPARE_WITH_TIMEOUT(f.engine.gui()->currentPage(), 2, 10000);
         return;
     }
-    // The stopped capture's last event neither shows a page nor asks for a new recording.
+    // Closed; the stopped capture's last event does not ask for a new recording.
+    QVERIFY(!f.engine.project());
     QTest::qWait(300);
     QCOMPARE(f.engine.settingsRequests, 0);
-    QCOMPARE(f.engine.gui()->currentPage(), 1);
+    QCOMPARE(f.engine.gui()->currentPage(), 0);
     bool offered = false;
     for (const RecoverableRecording& r : RecoverableRecording::find())
         offered = offered || r.folderPath == folder;
     QVERIFY(offered);
+    // Should the program go on (a logout that was cancelled), a new recording works and
+    // leaves the kept one alone.
+    QVERIFY(f.record());
+    QVERIFY(f.engine.project()->folderPath() != folder);
+    QVERIFY(QuorvelProject::holdsUnsavedRecording(folder));
     QVERIFY(QDir(folder).removeRecursively());
 }
 
