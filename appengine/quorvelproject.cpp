@@ -38,35 +38,31 @@ bool QuorvelProjectHeader::write(QIODevice& device) const
 
 int QuorvelProjectHeader::read(QIODevice& device, QString& error)
 {
-    const auto fail = [&error](const char* text) {
+    const auto fail = [&error](const char* text, int result = -1) {
         error = QCoreApplication::translate("QuorvelProjectHeader", text);
-        return -1;
+        return result;
     };
-    QDataStream in(&device);
-    qint32 magic = 0;
-    in >> magic;
-    if (in.status() == QDataStream::ReadPastEnd)
-        return -2;
-    if (in.status() != QDataStream::Ok)
-        return fail("Error parsing file header");
-    if (magic != kMagic)
-        return fail("Unrecognised file format");
+    const QByteArray bytes = device.read(kSize);
+    if (bytes.isEmpty() && device.atEnd())
+        return fail("The file is empty.", -2);
+    QByteArray magic;
+    QDataStream(&magic, QIODevice::WriteOnly) << kMagic;
+    if (!magic.startsWith(bytes.left(magic.size())))
+        return fail("Unrecognised file format", bytes.size() < kSize ? -2 : -1);
+    if (bytes.size() < kSize)
+        return fail("The file is damaged: it ends inside its header.", -2);
+    QDataStream in(bytes);
+    qint32 m = 0;
     qint16 v = 0;
-    in >> v;
-    if (in.status() == QDataStream::ReadPastEnd)
-        return -2;
+    in >> m >> v;
     if (in.status() != QDataStream::Ok)
         return fail("Error parsing file header");
-    if (static_cast<quint16>(v) != 0)
-        return fail("File format is too new");
-    char id[16];
-    const int n = in.readRawData(id, sizeof id);
-    if (n < 0)
-        return fail("Error parsing file header");
-    if (n < 16)
-        return -2;
+    // A newer writer counts up from 0; anything else in the field is damage.
+    if (v != 0)
+        return fail(v > 0 && v <= kMaxPlausibleVersion ? "File format is too new"
+                                                       : "The file is damaged: its header is not valid.");
     version = v;
-    identity = QUuid::fromRfc4122(QByteArray(id, 16));
+    identity = QUuid::fromRfc4122(bytes.mid(6, 16));
     return kSize;
 }
 
@@ -532,10 +528,9 @@ void QuorvelProject::clear()
     m_identityRenewalPending = true;
 }
 
-bool QuorvelProject::open(const QString& path, ProgressReporter* progress)
+bool QuorvelProject::openUnpacked(const QString& path, ProgressReporter* progress, FolderAccess access)
 {
-    stopSession();
-    const int status = WorkingFolder::open(path, progress);
+    const int status = WorkingFolder::open(path, progress, access);
     if (status != Opened) {
         if (status == LockedByLiveProcess && lastError().isEmpty())
             setLastError(tr("The recording is open in another Quorvel window."));

@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -28,9 +29,13 @@ struct QuorvelProjectHeader
     QUuid identity = QUuid::createUuid();
 
     bool write(QIODevice& device) const;
-    // 22 on success (the device then stands at the archive), -1 with a message in error,
-    // -2 without one when the device holds fewer bytes than a header.
+    // 22 on success (the device then stands at the archive), -1 when the bytes are not a
+    // header this version reads, -2 when the device holds fewer bytes than a header; both
+    // with a message in error.
     int read(QIODevice& device, QString& error);
+    // The highest version a future writer could plausibly have written; a larger one is a
+    // damaged header, not a newer one.
+    static constexpr qint16 kMaxPlausibleVersion = 255;
 };
 
 struct RecordingMetadata
@@ -70,10 +75,25 @@ class QuorvelProject : public QObject, public WorkingFolder
 {
     Q_OBJECT
 public:
+    // What an open is for.
+    enum class OpenPurpose
+    {
+        // Unpacked into the locked working folder named after the file: the window.
+        Editing,
+        // Unpacked into a private folder of its own, beside any editor or other reader.
+        Reading,
+        // Only the metadata and each universe's record count, read straight from the file:
+        // nothing is unpacked and there is no store.
+        Summary
+    };
+
     explicit QuorvelProject(bool createWorkingFolder, QObject* parent = nullptr);
     ~QuorvelProject() override;
 
-    bool open(const QString& path, ProgressReporter* progress = nullptr);
+    // A failed open, for whatever reason (running out of memory too), leaves nothing of
+    // what it unpacked behind.
+    bool open(const QString& path, ProgressReporter* progress = nullptr,
+              OpenPurpose purpose = OpenPurpose::Editing);
     // Saves the whole recording.
     bool save(const QString& path, ProgressReporter* progress = nullptr);
     // Saves only the range (the trim region): its records moved to start at 0. A range
@@ -125,6 +145,9 @@ public:
     RecordingSession* session() const { return m_session.get(); }
     // The store's duration, or the metadata's when there is no store.
     qint64 recordingDuration() const;
+    // Records stored for a universe, equal times included: the store's, or after a summary
+    // open those counted while reading.
+    int recordCount(UniverseIndex universe) const;
 
     // A trim was done, undone or redone; regionLength is the trim region's new length.
     // A shortened recording is saved under a new identity.
@@ -148,9 +171,14 @@ protected:
     bool afterExtract(const QString&) override { return true; }
     bool writeContent(QIODevice& device, qint64* sizeOut, ProgressReporter* progress) override;
     bool acceptEntry(const QString& entryPath) const override;
+    std::unique_ptr<ArchiveEntryCheck> entryCheck(const QString& entryPath) const override;
 
 private:
     struct TrimmedCopy;
+    bool openUnpacked(const QString& path, ProgressReporter* progress, FolderAccess access);
+    bool openSummary(const QString& path, ProgressReporter* progress);
+    // Names running out of file descriptors as such after the store failed to open.
+    void explainStoreFailure();
     void setDirty(bool dirty);
     void stopSession();
     // What rebuildMetadata() learns without reading the streams: the "metadata" file (else
@@ -179,4 +207,5 @@ private:
     bool m_unsaved = false;
     bool m_dirty = false;
     bool m_identityRenewalPending = false;
+    std::map<UniverseIndex, int> m_summaryCounts; // after a summary open
 };

@@ -288,13 +288,14 @@ QString interfaceDescription(const NetworkInterfaceInfo& info)
              info.mac.toString());
 }
 
-bool openRecording(QuorvelProject& project, const QString& path, QTextStream& err)
+bool openRecording(QuorvelProject& project, const QString& path, QTextStream& err,
+                   QuorvelProject::OpenPurpose purpose)
 {
     if (QFileInfo(path).isDir()) {
         err << path << ": " << Texts::tr("Is a folder") << Qt::endl;
         return false;
     }
-    if (project.open(path))
+    if (project.open(path, nullptr, purpose))
         return true;
     // A file shorter than a header carries no message of its own.
     const QString reason =
@@ -351,11 +352,11 @@ int runRecord(const RecordOptions& options, QTextStream& out, QTextStream& err, 
 int runInfo(const InfoOptions& options, QTextStream& out, QTextStream& err)
 {
     QuorvelProject project(false);
-    if (!openRecording(project, options.file, err))
+    // The metadata and the record counts only: nothing of the file is unpacked.
+    if (!openRecording(project, options.file, err, QuorvelProject::OpenPurpose::Summary))
         return ExitFailure;
     const RecordingMetadata& m = project.metadata();
     const DmxProtocol protocol = m.dmxProtocol();
-    RecordingStore* store = project.store();
 
     if (options.json) {
         QJsonObject obj;
@@ -372,8 +373,7 @@ int runInfo(const InfoOptions& options, QTextStream& out, QTextStream& err)
             entry.insert(QStringLiteral("number"), shownUniverseNumber(u, protocol));
             entry.insert(QStringLiteral("frame_rate"),
                          m.frameRates.value(static_cast<UniverseIndex>(u), 0.0));
-            entry.insert(QStringLiteral("records"),
-                         store ? store->recordCount(static_cast<UniverseIndex>(u)) : 0);
+            entry.insert(QStringLiteral("records"), project.recordCount(static_cast<UniverseIndex>(u)));
             universes.append(entry);
         }
         obj.insert(QStringLiteral("universes"), universes);
@@ -402,7 +402,7 @@ int runInfo(const InfoOptions& options, QTextStream& out, QTextStream& err)
             const auto index = static_cast<UniverseIndex>(u);
             out << "  " << QString::number(shownUniverseNumber(u, protocol)).rightJustified(8)
                 << QString::number(m.frameRates.value(index, 0.0), 'f', 2).rightJustified(12)
-                << QString::number(store ? store->recordCount(index) : 0).rightJustified(10) << '\n';
+                << QString::number(project.recordCount(index)).rightJustified(10) << '\n';
         }
     }
     out.flush();

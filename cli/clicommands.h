@@ -2,13 +2,13 @@
 
 #include "cliarguments.h"
 #include "networkinterfaces.h"
+#include "quorvelproject.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 class CliApplication;
-class QuorvelProject;
 class QTextStream;
 
 namespace Cli {
@@ -31,8 +31,11 @@ QString recoverHelpText();
 QString playHelpText();
 QString exportHelpText();
 
-// Opens a recording; on failure says "<file>: <reason>".
-bool openRecording(QuorvelProject& project, const QString& path, QTextStream& err);
+// Opens a recording; on failure says "<file>: <reason>". Reading commands take a private
+// folder of their own, so that a window or another command with the file open is no
+// obstacle.
+bool openRecording(QuorvelProject& project, const QString& path, QTextStream& err,
+                   QuorvelProject::OpenPurpose purpose = QuorvelProject::OpenPurpose::Reading);
 // The range --from..--to of a recording as inclusive ns, --to defaulting to its end; a
 // range past the end is a usage error (printed; false).
 bool recordingRange(const std::optional<std::chrono::milliseconds>& from,

@@ -1,5 +1,6 @@
 #include "cliapplication.h"
 #include "clicommands.h"
+#include "fileutilities.h"
 
 #include <QLoggingCategory>
 #include <QTextStream>
@@ -11,6 +12,8 @@ int main(int argc, char** argv)
 {
     // A reader that goes away (quorvel-cli info x | head) must not kill a running save.
     std::signal(SIGPIPE, SIG_IGN);
+    // A recording of many universes opens a file for each of its streams.
+    raiseOpenFileLimit();
     // Diagnostics (the engine's and Qt's own uncategorised warnings) would mix into the
     // program's messages; QT_LOGGING_RULES still turns them on.
     QLoggingCategory::setFilterRules(QStringLiteral("quorvel.*=false\ndefault.warning=false"));

@@ -1,11 +1,41 @@
 #pragma once
 
 #include <archive.h>
+#include <zlib.h>
 
 #include <QtGlobal>
 
+#include <memory>
+
 class ProgressReporter;
 class QIODevice;
+
+// Why reading the compressed input stopped, beyond what the library itself reports.
+enum class InputFault
+{
+    None,
+    Truncated, // the device ended before the compressed data did
+    Checksum,  // a gzip member's CRC or length does not match its data
+    Damaged    // the compressed data cannot be decoded
+};
+
+// A gzip reader of our own for TarGz: the library's gzip filter never checks a member's
+// CRC and length, so a changed byte would pass unnoticed.
+struct GzipInput
+{
+    static constexpr int outputSize = 64 * 1024;
+
+    GzipInput();
+    ~GzipInput();
+    GzipInput(const GzipInput&) = delete;
+    GzipInput& operator=(const GzipInput&) = delete;
+
+    z_stream stream{};
+    bool ready = false;       // inflateInit2 succeeded
+    bool memberEnded = false; // the current member's trailer was read and checked
+    bool inputEnded = false;  // no further member follows
+    std::unique_ptr<unsigned char[]> output;
+};
 
 // The state that FileArchive hands to every libarchive client callback.
 struct ArchiveClient
@@ -19,6 +49,8 @@ struct ArchiveClient
     quint64 blockSize = 4096;
     quint64 blockBytes = 0; // each entry's data rounded up to blockSize
     ProgressReporter* progress = nullptr;
+    std::unique_ptr<GzipInput> gzip; // reading TarGz: read() hands out inflated bytes
+    InputFault fault = InputFault::None;
 };
 
 // The client callbacks. Positions that the seek callback takes and returns are relative to

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QLocale>
+#include <QStorageInfo>
 
 #include <archive_entry.h>
 
@@ -82,6 +84,10 @@ private:
     int m_fd;
 };
 
+// Working folders are private to the user, whatever the archive's entries say.
+constexpr mode_t privateFolderMode = 0700;
+constexpr mode_t privateFileMode = 0600;
+
 // The steps of an entry name below the target folder, with "." and empty steps dropped and
 // ".." applied. False when the name is absolute or climbs out of the target.
 bool entrySteps(const QString& name, QStringList* steps)
@@ -115,7 +121,7 @@ int openFolderBeneath(int rootFd, const QStringList& steps, int count)
         const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
         int next = ::openat(fd, step.constData(), flags);
         if (next < 0 && errno == ENOENT) {
-            if (::mkdirat(fd, step.constData(), 0755) == 0 || errno == EEXIST)
+            if (::mkdirat(fd, step.constData(), privateFolderMode) == 0 || errno == EEXIST)
                 next = ::openat(fd, step.constData(), flags);
         }
         ::close(fd);
@@ -124,13 +130,108 @@ int openFolderBeneath(int rootFd, const QStringList& steps, int count)
     return fd;
 }
 
-mode_t permissionBits(const archive_entry* entry)
+// Decompressed bytes after the tar's end that a TarGz may carry (a writer's padding to
+// its record size); more than this is not a recording's archive.
+constexpr qint64 maxTrailingBytes = 64 * 1024;
+
+QString sizeText(qint64 bytes)
 {
-    // Only the read, write and execute bits of user, group and others carry over.
-    return archive_entry_perm(const_cast<archive_entry*>(entry)) & 0777;
+    return QLocale().formattedDataSize(bytes);
+}
+
+// Makes sure the input buffer holds at least two bytes when the device has them, for a
+// look at the magic of a following gzip member.
+bool topUpInput(ArchiveClient* c)
+{
+    z_stream& z = c->gzip->stream;
+    if (z.avail_in >= 2)
+        return true;
+    char* buffer = c->readBuffer;
+    if (z.avail_in == 1)
+        buffer[0] = char(*z.next_in);
+    const qint64 n = c->device->read(buffer + z.avail_in, ArchiveClient::readBufferSize - z.avail_in);
+    if (n < 0)
+        return false;
+    z.next_in = reinterpret_cast<Bytef*>(buffer);
+    z.avail_in += uInt(n);
+    return true;
+}
+
+// The next inflated bytes of a TarGz: their count, 0 after the last member, -1 on failure
+// (with the fault set).
+la_ssize_t readInflated(struct archive* a, ArchiveClient* c, const void** buffer)
+{
+    GzipInput& g = *c->gzip;
+    z_stream& z = g.stream;
+    *buffer = g.output.get();
+    const auto failWith = [&](InputFault fault, int code, const char* text) -> la_ssize_t {
+        c->fault = fault;
+        if (a)
+            archive_set_error(a, code, "%s", text);
+        return -1;
+    };
+    if (!g.ready)
+        return failWith(InputFault::Damaged, ENOMEM, "Cannot set up the gzip decoder");
+    for (;;) {
+        if (g.inputEnded)
+            return 0;
+        if (g.memberEnded) {
+            // Another member may follow; whatever else follows the data is no part of it.
+            errno = 0;
+            if (!topUpInput(c))
+                return failWith(InputFault::None, errnoOr(EIO), "IO device read error");
+            if (z.avail_in < 2 || z.next_in[0] != 0x1f || z.next_in[1] != 0x8b) {
+                g.inputEnded = true;
+                return 0;
+            }
+            if (inflateReset(&z) != Z_OK)
+                return failWith(InputFault::Damaged, errorMisc, "Cannot restart the gzip decoder");
+            g.memberEnded = false;
+        }
+        if (z.avail_in == 0) {
+            errno = 0;
+            const qint64 n = c->device->read(c->readBuffer, ArchiveClient::readBufferSize);
+            if (n < 0)
+                return failWith(InputFault::None, errnoOr(EIO), "IO device read error");
+            if (n == 0)
+                return failWith(InputFault::Truncated, errorMisc, "The compressed data ends early");
+            z.next_in = reinterpret_cast<Bytef*>(c->readBuffer);
+            z.avail_in = uInt(n);
+        }
+        z.next_out = g.output.get();
+        z.avail_out = GzipInput::outputSize;
+        const int result = inflate(&z, Z_NO_FLUSH);
+        const la_ssize_t produced = GzipInput::outputSize - la_ssize_t(z.avail_out);
+        if (result == Z_STREAM_END) {
+            g.memberEnded = true;
+        } else if (result == Z_DATA_ERROR) {
+            // zlib names a wrong trailer "incorrect data check" or "incorrect length check".
+            const bool trailer = z.msg && std::strstr(z.msg, "check") && !std::strstr(z.msg, "header");
+            return failWith(trailer ? InputFault::Checksum : InputFault::Damaged, errorMisc,
+                            z.msg ? z.msg : "Damaged gzip data");
+        } else if (result == Z_MEM_ERROR) {
+            return failWith(InputFault::Damaged, ENOMEM, "Out of memory in the gzip decoder");
+        } else if (result != Z_OK && result != Z_BUF_ERROR) {
+            return failWith(InputFault::Damaged, errorMisc, "Damaged gzip data");
+        }
+        if (produced > 0)
+            return produced;
+    }
 }
 
 } // namespace
+
+GzipInput::GzipInput() : output(new unsigned char[outputSize])
+{
+    // 16 + MAX_WBITS: gzip wrapping, whose trailer zlib checks.
+    ready = inflateInit2(&stream, 16 + MAX_WBITS) == Z_OK;
+}
+
+GzipInput::~GzipInput()
+{
+    if (ready)
+        inflateEnd(&stream);
+}
 
 namespace ArchiveCallbacks {
 
@@ -148,6 +249,8 @@ int open(struct archive* a, void* client)
 la_ssize_t read(struct archive* a, void* client, const void** buffer)
 {
     ArchiveClient* c = clientOf(client);
+    if (c->gzip)
+        return readInflated(a, c, buffer);
     *buffer = c->readBuffer;
     errno = 0;
     const qint64 n = c->device->read(c->readBuffer, ArchiveClient::readBufferSize);
@@ -260,12 +363,15 @@ bool FileArchive::open(int mode, QIODevice* device, ArchiveFormat format, Compre
     m_client->baseOffset = device->pos();
     m_client->bytesWritten = 0;
     m_client->blockBytes = 0;
+    m_client->gzip.reset();
+    m_client->fault = InputFault::None;
 
     if (mode == Read) {
         archive* a = archive_read_new();
         switch (format) {
         case ArchiveFormat::TarGz:
-            archive_read_support_filter_gzip(a);
+            // Inflated by the read callback, which checks every member's trailer.
+            m_client->gzip = std::make_unique<GzipInput>();
             archive_read_support_format_tar(a);
             break;
         case ArchiveFormat::Tar:
@@ -286,10 +392,14 @@ bool FileArchive::open(int mode, QIODevice* device, ArchiveFormat format, Compre
             archive_read_set_format_option(a, "tar", "hdrcharset", "UTF-8");
         else if (format == ArchiveFormat::Zip)
             archive_read_set_format_option(a, "zip", "hdrcharset", "UTF-8");
-        archive_read_set_seek_callback(a, ArchiveCallbacks::seek);
+        // Inflated bytes cannot be seeked; the library would skip through the seek otherwise.
+        if (!m_client->gzip)
+            archive_read_set_seek_callback(a, ArchiveCallbacks::seek);
         if (archive_read_open(a, m_client.get(), ArchiveCallbacks::open, ArchiveCallbacks::read,
                               ArchiveCallbacks::close) != ARCHIVE_OK) {
-            m_error = QString::fromUtf8(archive_error_string(a));
+            m_archive = a;
+            failReading(QString(), -1);
+            m_archive = nullptr;
             qCDebug(lcArchive) << "Opening the archive for reading failed:" << m_error;
             archive_read_free(a);
             return false;
@@ -348,6 +458,7 @@ bool FileArchive::close()
         ok = closed == ARCHIVE_OK && freed == ARCHIVE_OK && !m_addFailed;
     } else {
         ok = archive_read_free(m_archive) == ARCHIVE_OK;
+        m_client->gzip.reset();
     }
     m_archive = nullptr;
     m_addFailed = false;
@@ -486,28 +597,52 @@ void FileArchive::countData(quint64 bytes)
     m_client->blockBytes += (bytes + block - 1) / block * block;
 }
 
-bool FileArchive::extractAll(const QString& targetFolder, const EntryFilter& accept)
+bool FileArchive::extractAll(const QString& targetFolder, const EntryFilter& accept,
+                             const EntryCheckFactory& check)
+{
+    if (targetFolder.isEmpty())
+        return fail(QStringLiteral("No target folder"));
+    return readEntries(targetFolder, accept, check);
+}
+
+bool FileArchive::readAll(const EntryFilter& accept, const EntryCheckFactory& check)
+{
+    return readEntries(QString(), accept, check);
+}
+
+qint64 FileArchive::freeSpace(const QString& folder) const
+{
+    if (m_freeSpace)
+        return m_freeSpace(folder);
+    const QStorageInfo storage(folder);
+    return storage.isValid() ? storage.bytesAvailable() : -1;
+}
+
+bool FileArchive::readEntries(const QString& targetFolder, const EntryFilter& accept,
+                              const EntryCheckFactory& check)
 {
     if (!m_archive || m_mode != Read)
         return false;
     ProgressStep step(m_client->progress);
+    const bool writing = !targetFolder.isEmpty();
 
-    if (!QDir().mkpath(targetFolder))
+    if (writing && !QDir().mkpath(targetFolder))
         return fail(QStringLiteral("Cannot create %1").arg(targetFolder));
     const FdGuard root(
-        ::open(QFile::encodeName(targetFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (root.get() < 0)
+        writing ? ::open(QFile::encodeName(targetFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                : -1);
+    if (writing && root.get() < 0)
         return fail(QStringLiteral("Cannot open %1").arg(targetFolder));
+    if (writing && ::fchmod(root.get(), privateFolderMode) != 0)
+        qCDebug(lcArchive) << "Cannot make" << targetFolder << "private";
 
     for (;;) {
         archive_entry* entry = nullptr;
         const int result = archive_read_next_header(m_archive, &entry);
         if (result == ARCHIVE_EOF)
-            return true;
-        if (result != ARCHIVE_OK) {
-            takeLibraryError();
-            return false;
-        }
+            return finishInput();
+        if (result != ARCHIVE_OK)
+            return failReading(QString(), -1);
         if (!step.advance(1))
             return fail(QStringLiteral("Cancelled"));
 
@@ -526,7 +661,8 @@ bool FileArchive::extractAll(const QString& targetFolder, const EntryFilter& acc
             qCDebug(lcArchive) << "Skipping entry" << name << "of type" << type;
             continue;
         }
-        if (accept && !accept(steps.join(QLatin1Char('/'))))
+        const QString path = steps.join(QLatin1Char('/'));
+        if (accept && !accept(path))
             continue;
         // A sparse entry names a size it does not carry: a few bytes of archive could
         // make a file of any size, with holes that every reader then scans.
@@ -534,6 +670,8 @@ bool FileArchive::extractAll(const QString& targetFolder, const EntryFilter& acc
             return fail(QStringLiteral("Entry %1 is a sparse file, which is not supported").arg(name));
 
         if (isFolder) {
+            if (!writing)
+                continue;
             const FdGuard folder(openFolderBeneath(root.get(), steps, steps.size()));
             if (folder.get() < 0)
                 return fail(QStringLiteral("Cannot create folder %1: %2")
@@ -542,6 +680,19 @@ bool FileArchive::extractAll(const QString& targetFolder, const EntryFilter& acc
         }
         if (steps.isEmpty())
             return fail(QStringLiteral("File entry %1 names the target folder").arg(name));
+
+        const qint64 declared = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+        const std::unique_ptr<ArchiveEntryCheck> entryCheck = check ? check(path) : nullptr;
+        if (!writing) {
+            if (!copyEntryData(name, declared, -1, entryCheck.get()))
+                return false;
+            continue;
+        }
+        // Refused before anything of it is written: what the archive says it holds must fit.
+        const qint64 available = freeSpace(targetFolder);
+        if (available >= 0 && declared > available - kSpaceMargin)
+            return fail(tr("not enough space: needs %1 for %2, %3 free")
+                            .arg(sizeText(declared + kSpaceMargin), name, sizeText(available)));
 
         const FdGuard parent(openFolderBeneath(root.get(), steps, steps.size() - 1));
         if (parent.get() < 0)
@@ -554,18 +705,92 @@ bool FileArchive::extractAll(const QString& targetFolder, const EntryFilter& acc
             (S_ISDIR(existing.st_mode) || ::unlinkat(parent.get(), leaf.constData(), 0) != 0))
             return fail(QStringLiteral("Cannot replace %1").arg(name));
         const FdGuard file(::openat(parent.get(), leaf.constData(),
-                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, privateFileMode));
         if (file.get() < 0)
             return fail(
                 QStringLiteral("Cannot create %1: %2").arg(name, QString::fromLocal8Bit(strerror(errno))));
-        const int copied = archive_read_data_into_fd(m_archive, file.get());
-        if (::fchmod(file.get(), permissionBits(entry)) != 0)
+        // The creation mode passes through the umask; the result is exactly private.
+        if (::fchmod(file.get(), privateFileMode) != 0)
             qCDebug(lcArchive) << "Cannot set the permissions of" << name;
-        if (copied != ARCHIVE_OK) {
-            takeLibraryError();
+        if (!copyEntryData(name, declared, file.get(), entryCheck.get()))
             return false;
-        }
     }
+}
+
+bool FileArchive::copyEntryData(const QString& name, qint64 declared, int fd, ArchiveEntryCheck* check)
+{
+    qint64 done = 0;
+    for (;;) {
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        const int result = archive_read_data_block(m_archive, &block, &size, &offset);
+        if (result == ARCHIVE_EOF)
+            break;
+        if (result != ARCHIVE_OK)
+            return failReading(name, declared - done);
+        // Sparse entries are refused, so the data comes in one run without holes.
+        if (offset != done)
+            return fail(QStringLiteral("Entry %1 has holes, which is not supported").arg(name));
+        const char* bytes = static_cast<const char*>(block);
+        if (check && !check->feed(bytes, qint64(size)))
+            return fail(tr("%1 is damaged: %2").arg(name, check->error()));
+        for (size_t written = 0; fd >= 0 && written < size;) {
+            const ssize_t n = ::write(fd, bytes + written, size - written);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == ENOSPC || errno == EDQUOT))
+                return fail(tr("not enough space: needs %1 for %2")
+                                .arg(sizeText(declared - done - qint64(written)), name));
+            if (n <= 0)
+                return fail(
+                    QStringLiteral("Cannot write %1: %2").arg(name, QString::fromLocal8Bit(strerror(errno))));
+            written += size_t(n);
+        }
+        done += qint64(size);
+    }
+    if (check && !check->finish())
+        return fail(tr("%1 is damaged: %2").arg(name, check->error()));
+    return true;
+}
+
+bool FileArchive::finishInput()
+{
+    if (!m_client->gzip)
+        return true;
+    // The library stops at the tar's end; the gzip trailer behind it holds the checksum.
+    qint64 trailing = 0;
+    for (;;) {
+        const void* buffer = nullptr;
+        const la_ssize_t n = readInflated(nullptr, m_client.get(), &buffer);
+        if (n == 0)
+            return true;
+        if (n < 0)
+            return failReading(QString(), -1);
+        trailing += n;
+        if (trailing > maxTrailingBytes)
+            return fail(tr("the file is damaged (data after the end of the archive)"));
+    }
+}
+
+bool FileArchive::failReading(const QString& name, qint64 missing)
+{
+    switch (m_client->fault) {
+    case InputFault::Truncated:
+        if (!name.isEmpty() && missing > 0)
+            return fail(tr("the file ends early (truncated): %1 of %2 could not be read")
+                            .arg(sizeText(missing), name));
+        return fail(tr("the file ends early (truncated): the end of its archive could not be read"));
+    case InputFault::Checksum:
+        return fail(tr("the file is damaged (checksum)"));
+    case InputFault::Damaged:
+        takeLibraryError();
+        return fail(tr("the file is damaged (%1)").arg(m_error));
+    case InputFault::None:
+        break;
+    }
+    takeLibraryError();
+    return false;
 }
 
 bool FileArchive::fail(const QString& message)

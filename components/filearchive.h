@@ -1,6 +1,9 @@
 #pragma once
 
+#include "archiveentrycheck.h"
+
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 
 #include <functional>
@@ -35,6 +38,8 @@ bool formatSupportsCompressionMode(ArchiveFormat format, CompressionMode compres
 // a time, the caller's.
 class FileArchive
 {
+    Q_DECLARE_TR_FUNCTIONS(FileArchive)
+
 public:
     // Files are copied in chunks of this size; each chunk advances the progress by one.
     static constexpr qint64 kCopyChunkSize = 8192;
@@ -47,6 +52,14 @@ public:
 
     // Decides from an entry's cleaned relative path ("a/b") whether extraction writes it.
     using EntryFilter = std::function<bool(const QString& entryPath)>;
+    // The check of an accepted file entry's bytes (by its cleaned relative path); null
+    // for none.
+    using EntryCheckFactory = std::function<std::unique_ptr<ArchiveEntryCheck>(const QString& entryPath)>;
+    // The bytes free for this user on the file system of folder; negative when unknown.
+    using FreeSpaceProbe = std::function<qint64(const QString& folder)>;
+
+    // Space that extraction leaves free beyond each entry's declared size.
+    static constexpr qint64 kSpaceMargin = qint64(64) << 20;
 
     explicit FileArchive(ProgressReporter* progress = nullptr);
     ~FileArchive();
@@ -71,8 +84,18 @@ public:
     // other entry kinds are skipped. An absolute entry name or one whose ".." steps lead
     // out of the target fails the extraction, as does an accepted sparse file, and nothing is
     // written through a symbolic link below the target. What was extracted before a failure
-    // stays.
-    bool extractAll(const QString& targetFolder, const EntryFilter& accept = EntryFilter());
+    // stays. Files and folders are private to the user (0600 and 0700), whatever the
+    // archive says. An entry whose declared size does not fit the free space with
+    // kSpaceMargin to spare is refused before its first byte is written, and an entry that
+    // its check refuses stops the extraction at once. A TarGz archive is read to the end of
+    // its gzip data, whose checksum must match.
+    bool extractAll(const QString& targetFolder, const EntryFilter& accept = EntryFilter(),
+                    const EntryCheckFactory& check = EntryCheckFactory());
+    // Reads every file entry that the filter accepts without writing anything: its bytes
+    // go to its check only. The same end and checksum rules as extractAll apply.
+    bool readAll(const EntryFilter& accept, const EntryCheckFactory& check);
+    // For tests: replaces the file-system query of the free space.
+    void setFreeSpaceProbe(FreeSpaceProbe probe) { m_freeSpace = std::move(probe); }
 
     void setProgressReporter(ProgressReporter* progress);
     QString errorString() const { return m_error; }
@@ -86,10 +109,21 @@ private:
     void countData(quint64 bytes);
     bool fail(const QString& message = QString());
     void takeLibraryError();
+    // Reads the entries; an empty target writes nothing.
+    bool readEntries(const QString& targetFolder, const EntryFilter& accept, const EntryCheckFactory& check);
+    // Copies the current entry's bytes to fd (when >= 0) and its check.
+    bool copyEntryData(const QString& name, qint64 declared, int fd, ArchiveEntryCheck* check);
+    // A failed read of the archive, in the words of its cause; missing is what the entry
+    // named still lacked (negative: outside an entry).
+    bool failReading(const QString& name, qint64 missing);
+    // After the last entry: reads the compressed input to its end and checks it.
+    bool finishInput();
+    qint64 freeSpace(const QString& folder) const;
 
     std::unique_ptr<ArchiveClient> m_client;
     archive* m_archive = nullptr;
     int m_mode = Read;
     bool m_addFailed = false;
     QString m_error;
+    FreeSpaceProbe m_freeSpace;
 };

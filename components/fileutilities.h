@@ -42,3 +42,7 @@ void report(const char* message, int line, const char* sourceFile);
         if (!(cond))                                                                                         \
             Assertion::reportFatal("Assert: '" #cond "' is FALSE", __LINE__, __FILE__);                      \
     } while (false)
+
+// Raises this process's soft limit of open file descriptors to its hard limit: a recording
+// of many universes opens a stream file for each. Returns the soft limit now in force.
+qint64 raiseOpenFileLimit();

@@ -57,12 +57,25 @@ void WorkingFolder::unlockFolder()
     m_lock.reset();
 }
 
+void WorkingFolder::discardFolder()
+{
+    m_lock.reset();
+    if (!m_folderPath.isEmpty() && QFileInfo::exists(m_folderPath) && !deleteRecursively(m_folderPath))
+        qCDebug(lcFiles) << "Could not remove" << m_folderPath;
+    m_folderPath.clear();
+    m_filePath.clear();
+    m_renameTarget.clear();
+    m_removeOnRelease = false;
+}
+
 void WorkingFolder::release()
 {
     m_lock.reset();
     if (m_folderPath.isEmpty())
         return;
-    if (!m_renameTarget.isEmpty()) {
+    if (m_removeOnRelease) {
+        deleteRecursively(m_folderPath);
+    } else if (!m_renameTarget.isEmpty()) {
         if (!QDir().rename(m_folderPath, m_renameTarget))
             qCDebug(lcFiles) << "Could not rename" << m_folderPath << "to" << m_renameTarget;
     } else if (!m_keepFolderOnRelease) {
@@ -118,6 +131,10 @@ bool WorkingFolder::createAndLock(const QString& folder)
         }
         created = true;
     }
+    // Private to the user: the recording may be nobody else's business.
+    if (!QFile::setPermissions(folder,
+                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        qCDebug(lcFiles) << "Could not make" << folder << "private";
     m_lock = std::make_unique<QLockFile>(lockPathOf(folder));
     // Bounded: a live holder would otherwise block the caller for good.
     if (!m_lock->tryLock(lockWaitMs)) {
@@ -205,7 +222,7 @@ bool WorkingFolder::adopt(const QString& folderPath)
     return true;
 }
 
-int WorkingFolder::open(const QString& filePath, ProgressReporter* progress)
+int WorkingFolder::open(const QString& filePath, ProgressReporter* progress, FolderAccess access)
 {
     m_lastError.clear();
     const QString root = withSlash(rootFolder());
@@ -226,38 +243,52 @@ int WorkingFolder::open(const QString& filePath, ProgressReporter* progress)
     if (headerSize < 0 || !file.seek(headerSize))
         return OpenFailed;
 
-    const QString folder = root + folderName(filePath, identity());
-    if (QFileInfo(folder).isDir()) {
-        m_lock = std::make_unique<QLockFile>(lockPathOf(folder));
-        // Stale time 0: only a lock whose process is gone counts as stale.
-        m_lock->setStaleLockTime(0);
-        if (!m_lock->tryLock(0)) {
-            if (m_lock->error() != QLockFile::LockFailedError) {
-                m_lastError = tr("Failed to lock the working folder - error %1").arg(int(m_lock->error()));
-                m_lock.reset();
-                return OpenFailed;
-            }
-            if (!mayBreakLiveLock()) {
-                m_lock.reset();
-                return LockedByLiveProcess;
-            }
-            m_lock->removeStaleLockFile();
-            if (!m_lock->tryLock(0)) {
-                m_lastError = tr("The lock couldn't be broken.");
-                m_lock.reset();
-                return OpenFailed;
-            }
-        }
-        const int reuse = reuseExistingFolder(folder, m_lastError);
-        if (reuse != 0) {
-            m_lock.reset();
-            return reuse;
-        }
-    } else {
+    QString folder;
+    if (access == FolderAccess::Private) {
+        // A reader's own folder: no other reader or editor of the file is in its way.
         prune(root);
+        folder = root + QStringLiteral("reader-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         if (!createAndLock(folder))
             return OpenFailed;
+    } else {
+        folder = root + folderName(filePath, identity());
+        if (QFileInfo(folder).isDir()) {
+            m_lock = std::make_unique<QLockFile>(lockPathOf(folder));
+            // Stale time 0: only a lock whose process is gone counts as stale.
+            m_lock->setStaleLockTime(0);
+            if (!m_lock->tryLock(0)) {
+                if (m_lock->error() != QLockFile::LockFailedError) {
+                    m_lastError =
+                        tr("Failed to lock the working folder - error %1").arg(int(m_lock->error()));
+                    m_lock.reset();
+                    return OpenFailed;
+                }
+                if (!mayBreakLiveLock()) {
+                    m_lock.reset();
+                    return LockedByLiveProcess;
+                }
+                m_lock->removeStaleLockFile();
+                if (!m_lock->tryLock(0)) {
+                    m_lastError = tr("The lock couldn't be broken.");
+                    m_lock.reset();
+                    return OpenFailed;
+                }
+            }
+            const int reuse = reuseExistingFolder(folder, m_lastError);
+            if (reuse != 0) {
+                m_lock.reset();
+                return reuse;
+            }
+        } else {
+            prune(root);
+            if (!createAndLock(folder))
+                return OpenFailed;
+        }
     }
+    m_filePath = filePath;
+    m_folderPath = folder;
+    m_renameTarget.clear();
+    m_removeOnRelease = access == FolderAccess::Private;
 
     FileArchive archive(progress);
     bool ok = archive.open(FileArchive::Read, &file, ArchiveFormat::TarGz, CompressionMode::Default);
@@ -266,17 +297,15 @@ int WorkingFolder::open(const QString& filePath, ProgressReporter* progress)
         const auto accept = [this](const QString& entry) {
             return entry != lockFileName && acceptEntry(entry);
         };
-        ok = archive.extractAll(folder, accept) && afterExtract(folder);
+        const auto check = [this](const QString& entry) { return entryCheck(entry); };
+        ok = archive.extractAll(folder, accept, check) && afterExtract(folder);
         ok = archive.close() && ok;
     }
     if (!ok && m_lastError.isEmpty())
         m_lastError = tr("Failed to unpack the file: %1").arg(archive.errorString());
-
-    m_filePath = filePath;
-    m_folderPath = folder;
     file.close();
     if (!ok)
-        m_lock.reset();
+        discardFolder();
     return ok ? Opened : OpenFailed;
 }
 
@@ -345,4 +374,9 @@ bool WorkingFolder::writeContent(QIODevice&, qint64*, ProgressReporter*)
 bool WorkingFolder::acceptEntry(const QString&) const
 {
     return true;
+}
+
+std::unique_ptr<ArchiveEntryCheck> WorkingFolder::entryCheck(const QString&) const
+{
+    return nullptr;
 }

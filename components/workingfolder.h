@@ -1,5 +1,7 @@
 #pragma once
 
+#include "archiveentrycheck.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
@@ -29,6 +31,16 @@ public:
         LockedByLiveProcess = 2
     };
 
+    // Who may use the folder that open() unpacks into.
+    enum class FolderAccess
+    {
+        // The folder named after the file, locked: one instance edits the document.
+        Exclusive,
+        // A fresh folder of its own, removed on release: any number of readers of the same
+        // file, also while an instance edits it.
+        Private
+    };
+
     WorkingFolder(bool keepFolderOnRelease, int maxStaleFolders);
     // Releases: unlocks, then renames the folder to the rename target when one is set, or
     // else removes it unless folders are kept.
@@ -42,8 +54,10 @@ public:
     // Makes and locks the working folder of a new document.
     bool create(const QUuid& identity, const QString& filePath);
     // Reads the header, then finds or makes and locks the folder and unpacks the archive
-    // into it. Returns an OpenStatus.
-    int open(const QString& filePath, ProgressReporter* progress = nullptr);
+    // into it. Returns an OpenStatus. A failed unpack removes the folder with what it
+    // unpacked. The folder and what it holds are private to the user.
+    int open(const QString& filePath, ProgressReporter* progress = nullptr,
+             FolderAccess access = FolderAccess::Exclusive);
     // Writes header and content to a QSaveFile and commits it only when both succeeded, so
     // a failed save leaves an existing file as it was.
     bool save(const QString& filePath, ProgressReporter* progress = nullptr);
@@ -88,10 +102,14 @@ protected:
     // Whether open unpacks the entry with this relative path. The lock file is never
     // unpacked, whatever this says.
     virtual bool acceptEntry(const QString& entryPath) const;
+    // The check of an accepted file entry's bytes while open unpacks it; null for none.
+    virtual std::unique_ptr<ArchiveEntryCheck> entryCheck(const QString& entryPath) const;
 
     void setLastError(const QString& error) { m_lastError = error; }
     // Gives the folder's lock up early, for a document that deletes its own folder.
     void unlockFolder();
+    // Removes the folder with everything in it and forgets it: what a failed open unpacked.
+    void discardFolder();
 
 private:
     bool createAndLock(const QString& folder);
@@ -103,5 +121,6 @@ private:
     QString m_filePath;
     QString m_folderPath;
     QString m_renameTarget;
+    bool m_removeOnRelease = false; // a private reader's folder
     std::unique_ptr<QLockFile> m_lock;
 };

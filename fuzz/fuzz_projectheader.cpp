@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(device.pos() == QuorvelProjectHeader::kSize);
         FUZZ_CHECK(header.version == 0);
     }
-    FUZZ_CHECK((result == -1) == !error.isEmpty());
+    // Every refusal says why: an empty or short file too.
+    FUZZ_CHECK((result < 0) == !error.isEmpty());
     return 0;
 }

@@ -46,9 +46,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             (void)project.metadata().sourceText();
         } else {
-            // Only a file shorter than the header fails without a message.
-            FUZZ_CHECK(!project.lastError().isEmpty() || size < size_t(QuorvelProjectHeader::kSize));
+            // Every failure says why, and leaves nothing unpacked behind.
+            FUZZ_CHECK(!project.lastError().isEmpty());
+            FUZZ_CHECK(project.folderPath().isEmpty());
         }
+    }
+    {
+        // Straight through the file, without unpacking it.
+        QuorvelProject summary(false, nullptr);
+        if (summary.open(path, nullptr, QuorvelProject::OpenPurpose::Summary))
+            (void)summary.recordCount(0);
+        else
+            FUZZ_CHECK(!summary.lastError().isEmpty());
     }
     // Only the file itself and the working folders' root may hold anything.
     sandbox->checkOnly({QStringLiteral("in.tvcap"), QStringLiteral("data/projects")});

@@ -151,6 +151,8 @@ def main():
     write("fuzz_projectheader", "too-new", header(version=1))
     write("fuzz_projectheader", "wrong-magic", header(magic=0x1F8B0800))
     write("fuzz_projectheader", "short", header()[:9])
+    write("fuzz_projectheader", "empty", b"")
+    write("fuzz_projectheader", "damaged-version", header(version=-32768))
 
     write("fuzz_metadata", "sacn", metadata())
     write("fuzz_metadata", "artnet", metadata("Art-Net", ((0, 44.0), (0x0123, 30.5)), 90000))
@@ -201,6 +203,15 @@ def main():
     write("fuzz_tvcap", "sparse", header() + gzip.compress(
         sparse_tar("recording/0", stream(a[:1]), 1 << 20, tar_bytes([("metadata", metadata())], compress=False)),
         mtime=0))
+    zero_stream = tar_bytes([("recording", None), ("recording/0", bytes(4096)), ("metadata", metadata())])
+    write("fuzz_tvcap", "zero-stream", header() + zero_stream)
+    good = tar_bytes(content)
+    write("fuzz_tvcap", "bad-checksum", header() + good[:-8] + bytes([good[-8] ^ 1]) + good[-7:])
+    write("fuzz_tvcap", "truncated", header() + good[:-5])
+    write("fuzz_tvcap", "not-gzip", header() + tar_bytes(content, compress=False))
+    write("fuzz_archive", "targz-bad-checksum", b"\x00" + good[:-8] + bytes([good[-8] ^ 1]) + good[-7:])
+    write("fuzz_archive", "targz-two-members", b"\x00" + gzip.compress(tar_bytes(content, compress=False)[:700], mtime=0)
+          + gzip.compress(tar_bytes(content, compress=False)[700:], mtime=0))
     return 0
 
 

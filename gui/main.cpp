@@ -1,8 +1,11 @@
+#include "fileutilities.h"
 #include "quorvelapp.h"
 #include "quorvelcrashservices.h"
 
 int main(int argc, char** argv)
 {
+    // A recording of many universes opens a file for each of its streams.
+    raiseOpenFileLimit();
     // Crash capture starts before the application object, so that a crash during
     // start-up is captured too, and stops after it is gone.
     QuorvelCrashServices crashServices;

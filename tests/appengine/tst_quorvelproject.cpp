@@ -91,7 +91,7 @@ private Q_SLOTS:
     void initTestCase();
     void header_data();
     void header();
-    void shortFileHasNoMessage();
+    void shortFileSaysItIsDamaged();
     void metadataProtocol_data();
     void metadataProtocol();
     void metadataWriting();
@@ -131,10 +131,17 @@ void TestQuorvelProject::header_data()
     QTest::newRow("little-endian magic")
         << QByteArray("egaC\0\0", 6) + id << -1 << QString("Unrecognised file format");
     QTest::newRow("version 1") << QByteArray("Cage\0\1", 6) + id << -1 << QString("File format is too new");
-    QTest::newRow("version -1") << QByteArray("Cage\xff\xff", 6) + id << -1
-                                << QString("File format is too new");
-    QTest::newRow("short magic") << QByteArray("Cag") << -2 << QString();
-    QTest::newRow("short identity") << QByteArray("Cage\0\0", 6) + id.left(15) << -2 << QString();
+    QTest::newRow("version 255") << QByteArray("Cage\0\xff", 6) + id << -1
+                                 << QString("File format is too new");
+    // Only a version a newer writer could have written is "too new"; anything else is damage.
+    const QString damaged("The file is damaged: its header is not valid.");
+    QTest::newRow("version -1") << QByteArray("Cage\xff\xff", 6) + id << -1 << damaged;
+    QTest::newRow("version 256") << QByteArray("Cage\1\0", 6) + id << -1 << damaged;
+    const QString cut("The file is damaged: it ends inside its header.");
+    QTest::newRow("short magic") << QByteArray("Cag") << -2 << cut;
+    QTest::newRow("short identity") << QByteArray("Cage\0\0", 6) + id.left(15) << -2 << cut;
+    QTest::newRow("short junk") << QByteArray("PK\3") << -2 << QString("Unrecognised file format");
+    QTest::newRow("empty") << QByteArray() << -2 << QString("The file is empty.");
 }
 
 void TestQuorvelProject::header()
@@ -159,7 +166,7 @@ void TestQuorvelProject::header()
     }
 }
 
-void TestQuorvelProject::shortFileHasNoMessage()
+void TestQuorvelProject::shortFileSaysItIsDamaged()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("short.tvcap");
@@ -169,7 +176,7 @@ void TestQuorvelProject::shortFileHasNoMessage()
     f.close();
     QuorvelProject project(false, nullptr);
     QVERIFY(!project.open(path));
-    QCOMPARE(project.lastError(), QString());
+    QCOMPARE(project.lastError(), QString("The file is damaged: it ends inside its header."));
 }
 
 void TestQuorvelProject::metadataProtocol_data()

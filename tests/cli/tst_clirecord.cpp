@@ -264,8 +264,8 @@ void TestCliRecord::errors_data()
     QTest::newRow("values of a universe without data")
         << QStringList{"values", "silent.tvcap", "-u", "2"} << 1
         << "silent.tvcap: No data was received on universe 2.";
-    QTest::newRow("shorter than a header")
-        << QStringList{"values", "short.tvcap", "-u", "1"} << 1 << "short.tvcap: Unrecognised file format";
+    QTest::newRow("shorter than a header") << QStringList{"values", "short.tvcap", "-u", "1"} << 1
+                                           << "short.tvcap: The file is damaged: it ends inside its header.";
     QTest::newRow("a folder") << QStringList{"trim", "folder", "--from", "0", "--to", "1", "-o", "x.tvcap"}
                               << 1 << "folder: Is a folder";
     QTest::newRow("output folder missing")

@@ -2,6 +2,8 @@
 #include "filearchive.h"
 #include "progressreporter.h"
 
+#include "gzipbytes.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -13,8 +15,9 @@
 #include <QtTest>
 
 #include <archive_entry.h>
-
 #include <cstring>
+#include <map>
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(ArchiveFormat)
 Q_DECLARE_METATYPE(CompressionMode)
@@ -72,12 +75,16 @@ struct RawEntry
     QByteArray name;
     mode_t type;
     QByteArray dataOrLink;
+    mode_t mode = 0644;
 };
 
 // A tar archive written with the library directly, for entries FileArchive never writes.
 QByteArray rawTar(const QList<RawEntry>& entries)
 {
-    QByteArray out(1 << 16, '\0');
+    qint64 capacity = 1 << 16;
+    for (const RawEntry& e : entries)
+        capacity += e.dataOrLink.size() + 1024;
+    QByteArray out(int(capacity), '\0');
     size_t used = 0;
     archive* a = archive_write_new();
     archive_write_set_format_gnutar(a);
@@ -86,7 +93,7 @@ QByteArray rawTar(const QList<RawEntry>& entries)
         archive_entry* entry = archive_entry_new();
         archive_entry_set_pathname(entry, e.name.constData());
         archive_entry_set_filetype(entry, e.type);
-        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_perm(entry, e.mode);
         if (e.type == AE_IFLNK) {
             archive_entry_set_symlink(entry, e.dataOrLink.constData());
             archive_entry_set_size(entry, 0);
@@ -103,6 +110,24 @@ QByteArray rawTar(const QList<RawEntry>& entries)
     out.truncate(int(used));
     return out;
 }
+
+// Refuses an entry at the first byte it names, and counts what it was fed.
+class RefusingCheck : public ArchiveEntryCheck
+{
+public:
+    RefusingCheck(char refused, qint64* fed) : m_refused(refused), m_fed(fed) {}
+    bool feed(const char* data, qint64 size) override
+    {
+        *m_fed += size;
+        return std::memchr(data, m_refused, size_t(size)) == nullptr;
+    }
+    bool finish() override { return true; }
+    QString error() const override { return QStringLiteral("refused"); }
+
+private:
+    char m_refused;
+    qint64* m_fed;
+};
 
 class CountingProgress : public ProgressReporter
 {
@@ -139,6 +164,12 @@ private slots:
     void unsupportedCompressionStopsTheProgram();
     void progressStepsBalance();
     void cancelStopsWork();
+    void extractedFilesArePrivate();
+    void gzipIsCheckedToItsEnd_data();
+    void gzipIsCheckedToItsEnd();
+    void entryMustFitFreeSpace_data();
+    void entryMustFitFreeSpace();
+    void entryCheckStopsAtFirstRefusal();
 
 private:
     QTemporaryDir m_tmp;
@@ -217,8 +248,7 @@ void TestFileArchive::roundTripBehindHeader()
     QCOMPARE(readFile(target + QStringLiteral("/single.txt")), QByteArray("single"));
     QCOMPARE(readFile(target + QStringLiteral("/metadata")), QByteArray("{\"a\":1}"));
     QCOMPARE(QFileInfo(target + QStringLiteral("/recording/0")).permissions() & 0x7777,
-             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup |
-                 QFile::ReadOther);
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 }
 
 void TestFileArchive::seekCallback_data()
@@ -507,6 +537,147 @@ void TestFileArchive::cancelStopsWork()
     QVERIFY(!archive.extractAll(m_tmp.path() + QStringLiteral("/cancel-out")));
     archive.close();
     QVERIFY(!QFileInfo::exists(m_tmp.path() + QStringLiteral("/cancel-out/cancel/a")));
+}
+
+// Whatever the archive's modes say, what is unpacked is the user's alone.
+void TestFileArchive::extractedFilesArePrivate()
+{
+    QByteArray bytes = rawTar({{"recording", AE_IFDIR, {}, 0777},
+                               {"recording/0", AE_IFREG, "0\n00\n", 0777},
+                               {"metadata", AE_IFREG, "{}", 0666},
+                               {"deep/er/file", AE_IFREG, "x", 0644}});
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QString target = m_tmp.path() + QStringLiteral("/private");
+    FileArchive archive;
+    QVERIFY(archive.open(FileArchive::Read, &buffer, ArchiveFormat::Tar));
+    QVERIFY2(archive.extractAll(target), qPrintable(archive.errorString()));
+    const auto mode = [&](const QString& relative) {
+        struct stat info;
+        return ::stat(QFile::encodeName(target + relative).constData(), &info) == 0
+                   ? int(info.st_mode & 07777)
+                   : -1;
+    };
+    QCOMPARE(mode(QString()), 0700);
+    QCOMPARE(mode(QStringLiteral("/recording")), 0700);
+    QCOMPARE(mode(QStringLiteral("/deep/er")), 0700);
+    QCOMPARE(mode(QStringLiteral("/recording/0")), 0600);
+    QCOMPARE(mode(QStringLiteral("/metadata")), 0600);
+    QCOMPARE(mode(QStringLiteral("/deep/er/file")), 0600);
+}
+
+void TestFileArchive::gzipIsCheckedToItsEnd_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error"); // empty: extracts
+
+    QByteArray big;
+    for (int i = 0; i < 3000; ++i)
+        big += QByteArray::number(i * 7919) + '\n';
+    const QByteArray tar = rawTar({{"big", AE_IFREG, big}, {"small", AE_IFREG, "small"}});
+    const QByteArray good = gzipBytes(tar);
+    const QByteArray stored = gzipBytes(tar, 0);
+    const int bigData = stored.indexOf(big.left(64));
+    QVERIFY(bigData > 0);
+
+    QTest::newRow("intact") << good << QString();
+    QTest::newRow("two members") << gzipBytes(tar.left(700)) + gzipBytes(tar.mid(700)) << QString();
+    QByteArray crc = good;
+    crc[crc.size() - 8] = char(crc[crc.size() - 8] ^ 1);
+    QTest::newRow("checksum changed") << crc << "the file is damaged (checksum)";
+    QByteArray length = good;
+    length[length.size() - 2] = char(length[length.size() - 2] ^ 1);
+    QTest::newRow("length changed") << length << "the file is damaged (checksum)";
+    QByteArray value = stored;
+    value[bigData + 10] = '9' == value[bigData + 10] ? '8' : '9';
+    QTest::newRow("data byte changed") << value << "the file is damaged (checksum)";
+    QTest::newRow("trailer cut") << good.left(good.size() - 4) << "the file ends early (truncated)";
+    QTest::newRow("cut inside an entry")
+        << stored.left(bigData + 1000)
+        << QStringLiteral("the file ends early (truncated): %1 of big could not be read")
+               .arg(QLocale().formattedDataSize(big.size() - 1000));
+    QTest::newRow("not gzip") << tar << "the file is damaged";
+}
+
+// The library stops reading at the tar's end and never checks a gzip member's trailer.
+void TestFileArchive::gzipIsCheckedToItsEnd()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    bytes.prepend(fileHeader);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    buffer.seek(fileHeader.size());
+    const QString target = m_tmp.path() + QStringLiteral("/gzip/") + QLatin1String(QTest::currentDataTag());
+    FileArchive archive;
+    bool ok = archive.open(FileArchive::Read, &buffer, ArchiveFormat::TarGz);
+    ok = ok && archive.extractAll(target);
+    QCOMPARE(ok, error.isEmpty());
+    QVERIFY2(archive.errorString().startsWith(error), qPrintable(archive.errorString()));
+    if (ok)
+        QCOMPARE(readFile(target + QStringLiteral("/small")), QByteArray("small"));
+}
+
+void TestFileArchive::entryMustFitFreeSpace_data()
+{
+    QTest::addColumn<qint64>("free");
+    QTest::addColumn<bool>("ok");
+    const qint64 size = 100000;
+    QTest::newRow("fits with the margin") << size + FileArchive::kSpaceMargin << true;
+    QTest::newRow("fits without the margin") << size + FileArchive::kSpaceMargin - 1 << false;
+    QTest::newRow("unknown") << qint64(-1) << true;
+}
+
+void TestFileArchive::entryMustFitFreeSpace()
+{
+    QFETCH(qint64, free);
+    QFETCH(bool, ok);
+    QByteArray bytes =
+        gzipBytes(rawTar({{"small", AE_IFREG, "s"}, {"big", AE_IFREG, QByteArray(100000, 'b')}}));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QString target = m_tmp.path() + QStringLiteral("/space/") + QLatin1String(QTest::currentDataTag());
+    FileArchive archive;
+    QStringList asked;
+    archive.setFreeSpaceProbe([&](const QString& folder) {
+        asked << folder;
+        return free;
+    });
+    QVERIFY(archive.open(FileArchive::Read, &buffer, ArchiveFormat::TarGz));
+    QCOMPARE(archive.extractAll(target), ok);
+    QCOMPARE(asked, QStringList({target, target})); // before each file entry
+    // A refused entry leaves not even an empty file.
+    QCOMPARE(QFileInfo::exists(target + QStringLiteral("/big")), ok);
+    if (!ok)
+        QVERIFY2(archive.errorString().startsWith(QLatin1String("not enough space: needs ")),
+                 qPrintable(archive.errorString()));
+}
+
+void TestFileArchive::entryCheckStopsAtFirstRefusal()
+{
+    // 8 MiB of zeros behind a good entry: the check refuses the zeros at their first block.
+    const QByteArray zeros(8 << 20, '\0');
+    QByteArray bytes = gzipBytes(rawTar({{"good", AE_IFREG, "fine"}, {"zeros", AE_IFREG, zeros}}));
+    std::map<QString, qint64> fed;
+    const auto check = [&fed](const QString& entry) -> std::unique_ptr<ArchiveEntryCheck> {
+        return std::make_unique<RefusingCheck>('\0', &fed[entry]);
+    };
+    for (const bool writing : {true, false}) {
+        fed.clear();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        const QString target = m_tmp.path() + QStringLiteral("/checked");
+        FileArchive archive;
+        QVERIFY(archive.open(FileArchive::Read, &buffer, ArchiveFormat::TarGz));
+        QVERIFY(!(writing ? archive.extractAll(target, {}, check) : archive.readAll({}, check)));
+        QCOMPARE(archive.errorString(), QStringLiteral("zeros is damaged: refused"));
+        QCOMPARE(fed["good"], qint64(4));
+        QVERIFY2(fed["zeros"] > 0 && fed["zeros"] <= 1 << 16, qPrintable(QString::number(fed["zeros"])));
+        if (writing) {
+            QCOMPARE(readFile(target + QStringLiteral("/good")), QByteArray("fine"));
+            QCOMPARE(QFileInfo(target + QStringLiteral("/zeros")).size(), qint64(0));
+        }
+    }
 }
 
 int main(int argc, char** argv)

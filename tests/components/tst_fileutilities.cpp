@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 #include <cstring>
 
 namespace {
@@ -36,6 +38,7 @@ private slots:
     void fileErrorText_data();
     void fileErrorText();
     void reporterWritesOneLineToStandardError();
+    void openFileLimitIsRaisedToTheHardLimit();
 
 private:
     QTemporaryDir m_tmp;
@@ -152,6 +155,23 @@ void TestFileUtilities::reporterWritesOneLineToStandardError()
             .match(text)
             .hasMatch(),
         qPrintable(text));
+}
+
+void TestFileUtilities::openFileLimitIsRaisedToTheHardLimit()
+{
+    struct rlimit saved;
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    if (saved.rlim_max < 512)
+        QSKIP("The hard limit of open files is too low to lower the soft one below it.");
+    struct rlimit low = saved;
+    low.rlim_cur = 256;
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const qint64 raised = raiseOpenFileLimit();
+    struct rlimit now;
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &now), 0);
+    QCOMPARE(now.rlim_cur, saved.rlim_max);
+    QCOMPARE(raised, qint64(now.rlim_cur));
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
 }
 
 int main(int argc, char** argv)

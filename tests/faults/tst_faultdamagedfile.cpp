@@ -4,7 +4,10 @@
 #include "quorvelproject.h"
 #include "recordingstore.h"
 
+#include "gzipbytes.h"
+
 #include <QBuffer>
+#include <QDir>
 #include <QDirIterator>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -12,6 +15,8 @@
 #include <QtTest>
 
 #include <map>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -67,6 +72,10 @@ private Q_SLOTS:
     void flippedBytes_data();
     void flippedBytes();
     void sparseEntryRefused();
+    void failedOpenLeavesNothing_data();
+    void failedOpenLeavesNothing();
+    void readersNeedNoLock();
+    void tooManyOpenFilesIsNamed();
 
 private:
     struct Outcome
@@ -267,16 +276,156 @@ void TestFaultDamagedFile::sparseEntryRefused()
     QBuffer file;
     file.open(QIODevice::WriteOnly);
     QVERIFY(QuorvelProjectHeader().write(file));
-    file.write(tarHeader("recording/0", stream.size(), 'S', realSize - stream.size(), realSize));
-    file.write(padded(stream));
-    file.write(tarHeader("metadata", metadata.size(), '0'));
-    file.write(padded(metadata));
-    file.write(QByteArray(1024, '\0'));
+    file.write(gzipBytes(tarHeader("recording/0", stream.size(), 'S', realSize - stream.size(), realSize) +
+                         padded(stream) + tarHeader("metadata", metadata.size(), '0') + padded(metadata) +
+                         QByteArray(1024, '\0')));
     QVERIFY(file.size() < 4096);
 
     const Outcome o = openDamaged(file.data(), QStringLiteral("sparse entry"));
     QVERIFY(!o.opened);
     QVERIFY2(o.error.contains(QLatin1String("sparse")), qPrintable(o.error));
+}
+
+// A recording file whose archive holds the given (name, content) entries, a "/" name
+// ending for a folder.
+QByteArray recordingFile(const QList<QPair<QByteArray, QByteArray>>& entries)
+{
+    QByteArray tar;
+    for (const auto& [name, data] : entries) {
+        const bool folder = name.endsWith('/');
+        tar += tarHeader(name, folder ? 0 : data.size(), folder ? '5' : '0');
+        if (!folder)
+            tar += padded(data);
+    }
+    tar += QByteArray(1024, '\0');
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    QuorvelProjectHeader().write(file);
+    file.write(gzipBytes(tar));
+    return file.data();
+}
+
+void TestFaultDamagedFile::failedOpenLeavesNothing_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error");
+    const QByteArray metadata = R"({"protocol":"sACN","duration":10,"universes":[{"number":0}]})";
+    // 32 MiB of zeros packed into some 32 KiB: refused at its first byte, not written out.
+    QTest::newRow("zero-filled stream")
+        << recordingFile(
+               {{"recording/", {}}, {"recording/0", QByteArray(32 << 20, '\0')}, {"metadata", metadata}})
+        << "recording/0 is damaged: not a universe stream (byte 0)";
+    QTest::newRow("text that is no stream")
+        << recordingFile({{"recording/0", "0\n00\nhello\n"}, {"metadata", metadata}})
+        << "recording/0 is damaged: not a universe stream (byte 5)";
+    QByteArray checksum = m_original;
+    checksum[checksum.size() - 6] = char(checksum[checksum.size() - 6] ^ 0x10);
+    QTest::newRow("checksum") << checksum << "the file is damaged (checksum)";
+    QTest::newRow("cut at the end") << m_original.left(m_original.size() - 3)
+                                    << "the file ends early (truncated)";
+    QTest::newRow("cut in a stream") << m_original.left(m_original.size() / 2)
+                                     << "the file ends early (truncated): ";
+    QTest::newRow("metadata not JSON") << recordingFile({{"recording/0", "0\n00\n"}, {"metadata", "{"}})
+                                       << "The recording's metadata is not valid JSON.";
+    QTest::newRow("universe missing") << recordingFile({{"metadata", metadata}}) << "missing from the file";
+}
+
+// A failed open removes what it unpacked at once, not only when the project goes.
+void TestFaultDamagedFile::failedOpenLeavesNothing()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    const QString path = m_sandbox.filePath(QStringLiteral("files/failing.tvcap"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    file.close();
+    for (const auto purpose : {QuorvelProject::OpenPurpose::Editing, QuorvelProject::OpenPurpose::Reading,
+                               QuorvelProject::OpenPurpose::Summary}) {
+        QuorvelProject project(false, nullptr);
+        QVERIFY(!project.open(path, nullptr, purpose));
+        QVERIFY2(project.lastError().contains(error), qPrintable(project.lastError()));
+        QCOMPARE(project.folderPath(), QString());
+        QCOMPARE(QDir(m_projectsRoot).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+}
+
+// The window holds the file's working folder; commands that only read get their own.
+void TestFaultDamagedFile::readersNeedNoLock()
+{
+    const QString path = m_sandbox.filePath(QStringLiteral("files/shared.tvcap"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(m_original);
+    file.close();
+
+    QuorvelProject window(false, nullptr);
+    QVERIFY2(window.open(path), qPrintable(window.lastError()));
+    QString readerFolder;
+    {
+        QuorvelProject reader(false, nullptr);
+        QVERIFY2(reader.open(path, nullptr, QuorvelProject::OpenPurpose::Reading),
+                 qPrintable(reader.lastError()));
+        QCOMPARE(readFrames(reader), m_frames);
+        readerFolder = reader.folderPath();
+        QVERIFY(readerFolder != window.folderPath());
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(readerFolder).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), 0700);
+
+        QuorvelProject summary(false, nullptr);
+        QVERIFY2(summary.open(path, nullptr, QuorvelProject::OpenPurpose::Summary),
+                 qPrintable(summary.lastError()));
+        QCOMPARE(summary.folderPath(), QString());
+        QCOMPARE(summary.metadata().description, m_description);
+        for (UniverseIndex u : kUniverses)
+            QCOMPARE(summary.recordCount(u), reader.recordCount(u));
+        QVERIFY(summary.recordCount(kUniverses[0]) > 0);
+    }
+    QVERIFY(!QFileInfo::exists(readerFolder));
+    QVERIFY(QFileInfo::exists(window.folderPath()));
+    // The second window still meets the lock.
+    QuorvelProject second(false, nullptr);
+    QVERIFY(!second.open(path));
+    QCOMPARE(second.lastError(), QStringLiteral("The recording is open in another Quorvel window."));
+}
+
+void TestFaultDamagedFile::tooManyOpenFilesIsNamed()
+{
+    constexpr int universes = 48;
+    QList<QPair<QByteArray, QByteArray>> entries;
+    QByteArray list;
+    for (int u = 0; u < universes; ++u) {
+        entries.append({"recording/" + QByteArray::number(u), "0\n01\n"});
+        list += (u ? "," : "") + QByteArray(R"({"number":)") + QByteArray::number(u) + "}";
+    }
+    entries.append({"metadata", R"({"protocol":"sACN","duration":0,"universes":[)" + list + "]}"});
+    const QString path = m_sandbox.filePath(QStringLiteral("files/many.tvcap"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(recordingFile(entries));
+    file.close();
+
+    struct rlimit saved;
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // A few more than the process has open now, fewer than the streams need.
+    int open = 0;
+    for (const QString& fd :
+         QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System))
+        open += fd.toInt() >= 0 ? 1 : 0;
+    struct rlimit low = saved;
+    low.rlim_cur = rlim_t(open + 16);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    QString error;
+    {
+        QuorvelProject project(false, nullptr);
+        const bool opened = project.open(path, nullptr, QuorvelProject::OpenPurpose::Reading);
+        error = project.lastError();
+        QVERIFY(!opened);
+    }
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    QVERIFY2(error.contains(QLatin1String("Too many open files")), qPrintable(error));
+    QCOMPARE(QDir(m_projectsRoot).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestFaultDamagedFile)

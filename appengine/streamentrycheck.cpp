@@ -1,0 +1,73 @@
+#include "streamentrycheck.h"
+
+#include "dmxtypes.h"
+#include "streamformat.h"
+
+#include <QCoreApplication>
+
+namespace {
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+constexpr int kMaxTimeDigits = 19; // qint64
+} // namespace
+
+bool StreamEntryCheck::timeLineEnded()
+{
+    qint64 t = 0;
+    if (!StreamFormat::parseTime(m_time, m_timeLength, &t))
+        return false;
+    ++m_records;
+    m_timeLength = 0;
+    return true;
+}
+
+bool StreamEntryCheck::feed(const char* data, qint64 size)
+{
+    if (m_badOffset >= 0)
+        return false;
+    for (qint64 i = 0; i < size; ++i) {
+        const char c = data[i];
+        bool ok = true;
+        if (m_line == Line::Time) {
+            if (c == '\n') {
+                ok = timeLineEnded();
+                m_line = Line::Values;
+                m_valueLength = 0;
+            } else {
+                ok = c >= '0' && c <= '9' && m_timeLength < kMaxTimeDigits;
+                if (ok)
+                    m_time[m_timeLength++] = c;
+            }
+        } else if (c == '\n') {
+            m_line = Line::Time;
+        } else {
+            ok = isHexDigit(c) && ++m_valueLength <= 2 * kDmxChannels;
+        }
+        if (!ok) {
+            m_badOffset = m_offset + i;
+            return false;
+        }
+    }
+    m_offset += size;
+    return true;
+}
+
+bool StreamEntryCheck::finish()
+{
+    if (m_badOffset >= 0)
+        return false;
+    // A time line without its newline at the very end still counts, as the index has it.
+    if (m_line == Line::Time && m_timeLength > 0 && !timeLineEnded()) {
+        m_badOffset = m_offset;
+        return false;
+    }
+    return true;
+}
+
+QString StreamEntryCheck::error() const
+{
+    return QCoreApplication::translate("StreamEntryCheck", "not a universe stream (byte %1)")
+        .arg(m_badOffset);
+}

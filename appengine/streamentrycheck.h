@@ -1,0 +1,36 @@
+#pragma once
+
+#include "archiveentrycheck.h"
+
+#include <QtGlobal>
+
+// Checks, piece by piece as an archive is read, that bytes are universe stream records
+// (a decimal time line and a hex value line of at most 1024 digits, each ending in "\n"),
+// and counts the records as the store's index rebuild counts them. The first byte that
+// cannot belong to a record refuses the stream, so a stream of zeros or other junk stops
+// at its first bytes. A last record cut short is accepted, as the index rebuild reads it.
+class StreamEntryCheck : public ArchiveEntryCheck
+{
+public:
+    bool feed(const char* data, qint64 size) override;
+    bool finish() override;
+    QString error() const override;
+
+    int recordCount() const { return m_records; }
+
+private:
+    bool timeLineEnded();
+
+    enum class Line
+    {
+        Time,
+        Values
+    };
+    Line m_line = Line::Time;
+    char m_time[20] = {};
+    int m_timeLength = 0;
+    int m_valueLength = 0;
+    qint64 m_offset = 0; // of the next byte
+    qint64 m_badOffset = -1;
+    int m_records = 0;
+};
