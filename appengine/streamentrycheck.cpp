@@ -5,11 +5,19 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace {
-bool isHexDigit(char c)
+struct HexDigits
 {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+    bool is[256] = {};
+    HexDigits()
+    {
+        for (const char* c = "0123456789abcdefABCDEF"; *c; ++c)
+            is[static_cast<unsigned char>(*c)] = true;
+    }
+};
+const HexDigits hexDigits;
 constexpr int kMaxTimeDigits = 19; // qint64
 } // namespace
 
@@ -28,6 +36,19 @@ bool StreamEntryCheck::feed(const char* data, qint64 size)
     if (m_badOffset >= 0)
         return false;
     for (qint64 i = 0; i < size; ++i) {
+        if (m_line == Line::Values) {
+            // Value lines are nearly all of a stream: skip over their digits at once.
+            const qint64 start = i;
+            while (i < size && hexDigits.is[static_cast<unsigned char>(data[i])])
+                ++i;
+            m_valueLength += int(std::min<qint64>(i - start, 2 * kDmxChannels + 1));
+            if (m_valueLength > 2 * kDmxChannels) {
+                m_badOffset = m_offset + i;
+                return false;
+            }
+            if (i == size)
+                break;
+        }
         const char c = data[i];
         bool ok = true;
         if (m_line == Line::Time) {
@@ -40,10 +61,10 @@ bool StreamEntryCheck::feed(const char* data, qint64 size)
                 if (ok)
                     m_time[m_timeLength++] = c;
             }
-        } else if (c == '\n') {
-            m_line = Line::Time;
         } else {
-            ok = isHexDigit(c) && ++m_valueLength <= 2 * kDmxChannels;
+            // The digits were skipped above: only the line's end may follow them.
+            ok = c == '\n';
+            m_line = Line::Time;
         }
         if (!ok) {
             m_badOffset = m_offset + i;

@@ -2,6 +2,8 @@
 #include "filearchive.h"
 #include "quorvelproject.h"
 #include "recordingstore.h"
+#include "streamentrycheck.h"
+#include "streamformat.h"
 
 #include "universesets.h"
 #include <QBuffer>
@@ -92,6 +94,8 @@ private Q_SLOTS:
     void header_data();
     void header();
     void shortFileSaysItIsDamaged();
+    void streamEntryCheck_data();
+    void streamEntryCheck();
     void metadataProtocol_data();
     void metadataProtocol();
     void metadataWriting();
@@ -177,6 +181,52 @@ void TestQuorvelProject::shortFileSaysItIsDamaged()
     QuorvelProject project(false, nullptr);
     QVERIFY(!project.open(path));
     QCOMPARE(project.lastError(), QString("The file is damaged: it ends inside its header."));
+}
+
+void TestQuorvelProject::streamEntryCheck_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("records"); // -1: refused
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("records") << QByteArray("0\n00ff\n25000000\nA0\n25000000\n\n") << 3;
+    QTest::newRow("last record cut") << QByteArray("0\n00\n40\n0") << 2;
+    QTest::newRow("last time line cut") << QByteArray("0\n00\n40") << 2;
+    QTest::newRow("512 values") << "0\n" + QByteArray(1024, 'f') + "\n" << 1;
+    QTest::newRow("513 values") << "0\n" + QByteArray(1026, 'f') + "\n" << -1;
+    QTest::newRow("zeros") << QByteArray(4096, '\0') << -1;
+    QTest::newRow("text") << QByteArray("hello\n") << -1;
+    QTest::newRow("negative time") << QByteArray("-5\n00\n") << -1;
+    QTest::newRow("time beyond 64 bits") << QByteArray("9223372036854775808\n00\n") << -1;
+    QTest::newRow("space in values") << QByteArray("0\n00 11\n") << -1;
+    QTest::newRow("empty time line") << QByteArray("0\n00\n\n00\n") << -1;
+}
+
+// Fed whole or byte by byte, the check agrees, and counts as the index rebuild does.
+void TestQuorvelProject::streamEntryCheck()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, records);
+    StreamEntryCheck whole;
+    const bool wholeOk = whole.feed(bytes.constData(), bytes.size()) && whole.finish();
+    StreamEntryCheck pieces;
+    bool piecesOk = true;
+    for (int i = 0; i < bytes.size() && piecesOk; ++i)
+        piecesOk = pieces.feed(bytes.constData() + i, 1);
+    piecesOk = piecesOk && pieces.finish();
+    QCOMPARE(wholeOk, records >= 0);
+    QCOMPARE(piecesOk, wholeOk);
+    if (!wholeOk) {
+        QVERIFY(whole.error().startsWith(QLatin1String("not a universe stream")));
+        return;
+    }
+    QCOMPARE(whole.recordCount(), records);
+    QCOMPARE(pieces.recordCount(), records);
+    // Of whole records the index rebuild counts the same; a cut tail is its own business.
+    if (bytes.isEmpty() || bytes.endsWith('\n')) {
+        int rebuilt = 0;
+        StreamFormat::rebuildIndex(bytes.constData(), bytes.size(), &rebuilt);
+        QCOMPARE(rebuilt, records);
+    }
 }
 
 void TestQuorvelProject::metadataProtocol_data()
