@@ -197,6 +197,8 @@ la_ssize_t readInflated(struct archive* a, ArchiveClient* c, const void** buffer
                 return failWith(InputFault::Truncated, errorMisc, "The compressed data ends early");
             z.next_in = reinterpret_cast<Bytef*>(c->readBuffer);
             z.avail_in = uInt(n);
+            if (c->progress)
+                c->progress->inputPositionReached(c->device->pos());
         }
         z.next_out = g.output.get();
         z.avail_out = GzipInput::outputSize;

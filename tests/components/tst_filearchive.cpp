@@ -136,6 +136,8 @@ public:
     void stepAdvanced(int units) override { advanced += units; }
     void stepEnded() override { ++ended; }
     bool isCancelled() const override { return cancelAfter >= 0 && advanced >= cancelAfter; }
+    void inputPositionReached(qint64 position) override { inputPosition = position; }
+    qint64 inputPosition = -1;
     int begun = 0;
     int advanced = 0;
     int ended = 0;
@@ -609,13 +611,16 @@ void TestFileArchive::gzipIsCheckedToItsEnd()
     buffer.open(QIODevice::ReadOnly);
     buffer.seek(fileHeader.size());
     const QString target = m_tmp.path() + QStringLiteral("/gzip/") + QLatin1String(QTest::currentDataTag());
-    FileArchive archive;
+    CountingProgress progress;
+    FileArchive archive(&progress);
     bool ok = archive.open(FileArchive::Read, &buffer, ArchiveFormat::TarGz);
     ok = ok && archive.extractAll(target);
     QCOMPARE(ok, error.isEmpty());
     QVERIFY2(archive.errorString().startsWith(error), qPrintable(archive.errorString()));
-    if (ok)
+    if (ok) {
         QCOMPARE(readFile(target + QStringLiteral("/small")), QByteArray("small"));
+        QCOMPARE(progress.inputPosition, qint64(bytes.size())); // the share read reaches the end
+    }
 }
 
 void TestFileArchive::entryMustFitFreeSpace_data()
