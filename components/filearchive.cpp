@@ -134,9 +134,10 @@ int openFolderBeneath(int rootFd, const QStringList& steps, int count)
 // its record size); more than this is not a recording's archive.
 constexpr qint64 maxTrailingBytes = 64 * 1024;
 
-QString sizeText(qint64 bytes)
+// Space in MiB with one decimal: the need and the free space side by side, in one unit.
+QString mebibytes(qint64 bytes)
 {
-    return QLocale().formattedDataSize(bytes);
+    return QLocale::c().toString(double(bytes) / (1 << 20), 'f', 1) + QStringLiteral(" MiB");
 }
 
 // Makes sure the input buffer holds at least two bytes when the device has them, for a
@@ -694,7 +695,7 @@ bool FileArchive::readEntries(const QString& targetFolder, const EntryFilter& ac
         const qint64 available = freeSpace(targetFolder);
         if (available >= 0 && declared > available - kSpaceMargin)
             return fail(tr("not enough space: needs %1 for %2, %3 free")
-                            .arg(sizeText(declared + kSpaceMargin), name, sizeText(available)));
+                            .arg(mebibytes(declared + kSpaceMargin), name, mebibytes(available)));
 
         const FdGuard parent(openFolderBeneath(root.get(), steps, steps.size() - 1));
         if (parent.get() < 0)
@@ -743,7 +744,7 @@ bool FileArchive::copyEntryData(const QString& name, qint64 declared, int fd, Ar
                 continue;
             if (n < 0 && (errno == ENOSPC || errno == EDQUOT))
                 return fail(tr("not enough space: needs %1 for %2")
-                                .arg(sizeText(declared - done - qint64(written)), name));
+                                .arg(mebibytes(declared - done - qint64(written)), name));
             if (n <= 0)
                 return fail(
                     QStringLiteral("Cannot write %1: %2").arg(name, QString::fromLocal8Bit(strerror(errno))));
@@ -780,8 +781,9 @@ bool FileArchive::failReading(const QString& name, qint64 missing)
     switch (m_client->fault) {
     case InputFault::Truncated:
         if (!name.isEmpty() && missing > 0)
-            return fail(tr("the file ends early (truncated): %1 of %2 could not be read")
-                            .arg(sizeText(missing), name));
+            return fail(tr("the file ends early (truncated): %1 bytes of %2 could not be read")
+                            .arg(missing)
+                            .arg(name));
         return fail(tr("the file ends early (truncated): the end of its archive could not be read"));
     case InputFault::Checksum:
         return fail(tr("the file is damaged (checksum)"));

@@ -596,8 +596,8 @@ void TestFileArchive::gzipIsCheckedToItsEnd_data()
     QTest::newRow("trailer cut") << good.left(good.size() - 4) << "the file ends early (truncated)";
     QTest::newRow("cut inside an entry")
         << stored.left(bigData + 1000)
-        << QStringLiteral("the file ends early (truncated): %1 of big could not be read")
-               .arg(QLocale().formattedDataSize(big.size() - 1000));
+        << QStringLiteral("the file ends early (truncated): %1 bytes of big could not be read")
+               .arg(big.size() - 1000);
     QTest::newRow("not gzip") << tar << "the file is damaged";
 }
 
@@ -654,8 +654,8 @@ void TestFileArchive::entryMustFitFreeSpace()
     // A refused entry leaves not even an empty file.
     QCOMPARE(QFileInfo::exists(target + QStringLiteral("/big")), ok);
     if (!ok)
-        QVERIFY2(archive.errorString().startsWith(QLatin1String("not enough space: needs ")),
-                 qPrintable(archive.errorString()));
+        QCOMPARE(archive.errorString(),
+                 QStringLiteral("not enough space: needs 64.1 MiB for big, 64.1 MiB free"));
 }
 
 void TestFileArchive::entryCheckStopsAtFirstRefusal()
