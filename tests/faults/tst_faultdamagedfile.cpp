@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <map>
+#include <new>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void failedOpenLeavesNothing();
     void readersNeedNoLock();
     void tooManyOpenFilesIsNamed();
+    void runningOutOfMemoryLeavesNothing();
 
 private:
     struct Outcome
@@ -425,6 +427,37 @@ void TestFaultDamagedFile::tooManyOpenFilesIsNamed()
     }
     QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
     QVERIFY2(error.contains(QLatin1String("Too many open files")), qPrintable(error));
+    QCOMPARE(QDir(m_projectsRoot).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+namespace {
+// Runs out of memory while the metadata is unpacked, after the streams were.
+class StarvedProject : public QuorvelProject
+{
+public:
+    StarvedProject() : QuorvelProject(false, nullptr) {}
+
+protected:
+    std::unique_ptr<ArchiveEntryCheck> entryCheck(const QString& entryPath) const override
+    {
+        if (entryPath == QLatin1String("metadata"))
+            throw std::bad_alloc();
+        return QuorvelProject::entryCheck(entryPath);
+    }
+};
+} // namespace
+
+void TestFaultDamagedFile::runningOutOfMemoryLeavesNothing()
+{
+    const QString path = m_sandbox.filePath(QStringLiteral("files/starved.tvcap"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(m_original);
+    file.close();
+    StarvedProject project;
+    QVERIFY(!project.open(path));
+    QCOMPARE(project.lastError(), QStringLiteral("Not enough memory to open the recording."));
+    QCOMPARE(project.folderPath(), QString());
     QCOMPARE(QDir(m_projectsRoot).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
