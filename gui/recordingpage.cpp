@@ -21,6 +21,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kMaximumMinutes = int(kMaximumRecordingMs / 60000);
@@ -93,6 +95,7 @@ RecordingPage::RecordingPage(QuorvelAppEngine* engine, QWidget* parent)
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setWidget(m_gridWidget);
+    m_scrollArea->viewport()->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -175,16 +178,14 @@ void RecordingPage::sessionInitiated(const RecordingSettings& settings)
     m_settings = settings;
 
     clearActivity();
-    int i = 0;
-    for (int u = settings.universes.findFirst(); u != bitvector::npos;
-         u = settings.universes.findNext(u), ++i) {
-        auto* widget = new UniverseActivityWidget(int(settings.protocol), u, m_gridWidget);
-        m_grid->addWidget(widget, i / 2, i % 2);
+    const auto size = settings.universes.count() > kLargeTileUniverses ? UniverseActivityWidget::Size::Compact
+                                                                       : UniverseActivityWidget::Size::Large;
+    for (int u = settings.universes.findFirst(); u != bitvector::npos; u = settings.universes.findNext(u)) {
+        auto* widget = new UniverseActivityWidget(int(settings.protocol), u, size, m_gridWidget);
+        widget->ensurePolished(); // its name is set now, and with it the width it needs
         m_activity.insert(u, widget);
     }
-    if (i == 1)
-        m_grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 1);
-    m_grid->setRowStretch((i + 1) / 2, 1);
+    layoutActivity();
 
     const StartRecordCondition& start = settings.startCondition;
     if (start.kind() == ConditionType::ChannelValue) {
@@ -268,7 +269,9 @@ void RecordingPage::showRemaining(std::chrono::milliseconds elapsed)
 void RecordingPage::showCountdown(std::chrono::milliseconds time)
 {
     const int seconds = int((time.count() + 999) / 1000);
-    m_secondaryLabel->setText(tr("Stopping in %n second(s)", nullptr, seconds));
+    // No translator is installed, so the source texts themselves must be in the right number.
+    m_secondaryLabel->setText(seconds == 1 ? tr("Stopping in %n second", nullptr, seconds)
+                                           : tr("Stopping in %n seconds", nullptr, seconds));
 }
 
 void RecordingPage::showMaximumLengthMessage()
@@ -301,6 +304,51 @@ void RecordingPage::reset()
     clearActivity();
 }
 
+bool RecordingPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scrollArea->viewport() && event->type() == QEvent::Resize && !m_activity.isEmpty() &&
+        activityColumns() != m_activityColumns)
+        layoutActivity();
+    return TranslatableWidget<QWidget>::eventFilter(watched, event);
+}
+
+int RecordingPage::activityColumns() const
+{
+    if (m_activity.size() <= kLargeTileUniverses)
+        return 2;
+    int tileWidth = 0;
+    for (const UniverseActivityWidget* widget : m_activity)
+        tileWidth = std::max(tileWidth, widget->minimumSizeHint().width());
+    const QMargins margins = m_grid->contentsMargins();
+    const int room = m_scrollArea->viewport()->width() - margins.left() - margins.right();
+    const int spacing = m_grid->horizontalSpacing();
+    return std::clamp((room + spacing) / std::max(1, tileWidth + spacing), 1, kMaximumColumns);
+}
+
+void RecordingPage::layoutActivity()
+{
+    while (QLayoutItem* item = m_grid->takeAt(0))
+        delete item; // the indicators stay, owned by the grid's widget
+    for (int row = 0; row < m_grid->rowCount(); ++row)
+        m_grid->setRowStretch(row, 0);
+    for (int column = 0; column < m_grid->columnCount(); ++column)
+        m_grid->setColumnStretch(column, 0);
+    m_activityColumns = m_activity.isEmpty() ? 0 : activityColumns();
+    if (m_activityColumns == 0)
+        return;
+    int i = 0;
+    for (UniverseActivityWidget* widget : qAsConst(m_activity)) {
+        m_grid->addWidget(widget, i / m_activityColumns, i % m_activityColumns);
+        ++i;
+    }
+    // A single indicator keeps to its column's width.
+    if (i == 1)
+        m_grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 1);
+    for (int column = 0; column < m_activityColumns; ++column)
+        m_grid->setColumnStretch(column, 1);
+    m_grid->setRowStretch((i + m_activityColumns - 1) / m_activityColumns, 1);
+}
+
 void RecordingPage::clearActivity()
 {
     while (QLayoutItem* item = m_grid->takeAt(0)) {
@@ -310,6 +358,7 @@ void RecordingPage::clearActivity()
     for (int row = 0; row < m_grid->rowCount(); ++row)
         m_grid->setRowStretch(row, 0);
     m_activity.clear();
+    m_activityColumns = 0;
     m_scrollArea->verticalScrollBar()->setValue(0);
     m_scrollArea->horizontalScrollBar()->setValue(0);
 }

@@ -51,8 +51,14 @@ public:
     CountingValue* elapsedCounter() const { return m_elapsed; }
     CountingValue* countdownCounter() const { return m_countdown; }
 
+    // Up to this many universes get large tiles, two to a row; more get compact tiles, as
+    // many to a row as fit (at most kMaximumColumns), so that sixteen fit on one screen.
+    static constexpr int kLargeTileUniverses = 4;
+    static constexpr int kMaximumColumns = 4;
+
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void retranslate() override;
     // The message of a recording cut by the length limit; waits until it is closed.
     virtual void showMaximumLengthMessage();
@@ -64,6 +70,9 @@ private:
     void stop();
     void reset();
     void clearActivity();
+    // Places the indicators in the grid, again whenever the column count changes.
+    void layoutActivity();
+    int activityColumns() const;
     void showElapsed(std::chrono::milliseconds time);
     void showRemaining(std::chrono::milliseconds elapsed);
     void showCountdown(std::chrono::milliseconds time);
@@ -83,6 +92,7 @@ private:
     QWidget* m_gridWidget;
     QGridLayout* m_grid;
     QMap<int, UniverseActivityWidget*> m_activity;
+    int m_activityColumns = 0; // as laid out; 0 for none
     CountingValue* m_elapsed;
     CountingValue* m_countdown;
 };

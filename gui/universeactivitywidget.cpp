@@ -13,21 +13,39 @@
 
 #include <cmath>
 
-UniverseActivityWidget::UniverseActivityWidget(int protocol, int universe, QWidget* parent)
-    : TranslatableWidget<QWidget>(parent), m_protocol(protocol), m_universe(universe),
-      m_blob(new UniverseBlobWidget), m_label(new QLabel)
+namespace {
+
+struct Metrics
 {
-    m_label->setFont(quorvelFont(FontWeight::Light, 6));
+    int blob;     // diameter
+    int gap;      // around the blob and after the label
+    int fontStep; // of the label
+};
+
+Metrics metricsFor(UniverseActivityWidget::Size size)
+{
+    return size == UniverseActivityWidget::Size::Large ? Metrics{75, 20, 6} : Metrics{36, 12, 3};
+}
+
+} // namespace
+
+UniverseActivityWidget::UniverseActivityWidget(int protocol, int universe, Size size, QWidget* parent)
+    : TranslatableWidget<QWidget>(parent), m_protocol(protocol), m_universe(universe),
+      m_blob(new UniverseBlobWidget(metricsFor(size).blob)), m_label(new QLabel)
+{
+    const Metrics metrics = metricsFor(size);
+    m_label->setFont(quorvelFont(FontWeight::Light, metrics.fontStep));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setAlignment(Qt::AlignVCenter);
-    layout->addSpacing(ScreenScale::scaled(20));
+    layout->addSpacing(ScreenScale::scaled(metrics.gap));
     layout->addWidget(m_blob, 0, Qt::AlignVCenter);
-    layout->addSpacing(ScreenScale::scaled(20));
+    layout->addSpacing(ScreenScale::scaled(metrics.gap));
     layout->addWidget(m_label, 0, Qt::AlignVCenter);
     layout->addStretch(1);
-    layout->addSpacing(ScreenScale::scaled(20));
-    setFixedHeight(int(std::ceil(QFontMetricsF(m_label->font()).height())) + ScreenScale::scaled(75));
+    layout->addSpacing(ScreenScale::scaled(metrics.gap));
+    setFixedHeight(int(std::ceil(QFontMetricsF(m_label->font()).height())) +
+                   ScreenScale::scaled(metrics.blob));
 }
 
 void UniverseActivityWidget::dataReceived()

@@ -11,8 +11,15 @@ class UniverseActivityWidget : public TranslatableWidget<QWidget>
 {
     Q_OBJECT
 public:
+    // Large tiles for a few universes; compact ones so that sixteen fit on one page.
+    enum class Size
+    {
+        Large,
+        Compact,
+    };
+
     // protocol is the DmxProtocol value the universe is named by.
-    UniverseActivityWidget(int protocol, int universe, QWidget* parent = nullptr);
+    UniverseActivityWidget(int protocol, int universe, Size size = Size::Large, QWidget* parent = nullptr);
 
     int universe() const { return m_universe; }
     UniverseBlobWidget* blob() const { return m_blob; }

@@ -10,10 +10,9 @@ constexpr int kFadeStepMs = 250;
 constexpr int kFadeStep = 30;
 } // namespace
 
-UniverseBlobWidget::UniverseBlobWidget(QWidget* parent) : QWidget(parent)
+UniverseBlobWidget::UniverseBlobWidget(int side, QWidget* parent) : QWidget(parent)
 {
-    const int side = ScreenScale::scaled(75);
-    setMinimumSize(side, side);
+    setMinimumSize(ScreenScale::scaled(side), ScreenScale::scaled(side));
     m_timer.setInterval(kFadeStepMs);
     connect(&m_timer, &QTimer::timeout, this, &UniverseBlobWidget::fade);
 }

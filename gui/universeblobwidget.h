@@ -9,7 +9,8 @@ class UniverseBlobWidget : public QWidget
 {
     Q_OBJECT
 public:
-    explicit UniverseBlobWidget(QWidget* parent = nullptr);
+    // side is the circle's diameter in unscaled pixels.
+    explicit UniverseBlobWidget(int side = 75, QWidget* parent = nullptr);
 
     int opacity() const { return m_opacity; }
     bool isFading() const { return m_timer.isActive(); }

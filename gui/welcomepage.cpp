@@ -176,6 +176,8 @@ QWidget* WelcomePage::createRightColumn()
     m_welcomeLabel->setFont(quorvelFont(FontWeight::Normal, 4));
     m_versionLabel = new QLabel(right);
     header->addWidget(m_welcomeLabel);
+    // Keeps the version clear of the greeting when the window is at its narrowest.
+    header->addSpacing(kBoxMargin);
     header->addStretch(1);
     header->addWidget(m_versionLabel, 0, Qt::AlignBottom);
     column->addLayout(header);
@@ -240,8 +242,9 @@ void WelcomePage::retranslate()
     m_revisionLabel->setText(tr("%1 (Revision %2)").arg(version.toString(false), BuildInfo::revision()));
     m_builtLabel->setText(tr("Built on %1 %2").arg(BuildInfo::date(), BuildInfo::time()));
     m_ownerLabel->setText(tr("© %1 Tavrin").arg(BuildInfo::year()));
-    m_licencesAction->setText(tr("View licences..."));
-    m_licencesAction->setToolTip(tr("View licences..."));
+    // Spelt as the dialog it opens, "Licenses".
+    m_licencesAction->setText(tr("View licenses..."));
+    m_licencesAction->setToolTip(tr("View licenses..."));
     m_companionAction->setText(tr("Install %1").arg(companionName()));
     m_companionAction->setToolTip(tr("Download %1 in browser").arg(companionName()));
 }

@@ -186,9 +186,10 @@ netns_down() {
 # The points, inside the New Recording dialog, of the fields a user clicks.
 DIALOG_PROTOCOL=(178 125)
 DIALOG_UNIVERSES=(158 207)
-# The trim bar's two ends on the timeline page in trim mode, in a 1280x800 window.
-TRIM_START=(70 751)
-TRIM_END=(1274 751)
+# The trim bar's two ends on the timeline page in trim mode, in a 1280x800 window (the
+# middle of the handles, which run from y 736 to 750).
+TRIM_START=(70 743)
+TRIM_END=(1274 743)
 
 # Fills in the New Recording dialog (window $1) with protocol $2 (0 Art-Net, 1 sACN) and
 # universes $3, leaving the start and stop at "Immediately" and "When stop is pressed".

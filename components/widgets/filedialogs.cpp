@@ -6,8 +6,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeView>
+
+#include <algorithm>
 
 QString defaultFolder(const FileDialogMemory& memory, bool forSave)
 {
@@ -31,11 +35,40 @@ QString defaultFolder(const FileDialogMemory& memory, bool forSave)
     return QFileInfo(folder).isDir() ? folder : QDir::homePath();
 }
 
+namespace {
+
+// Runs the dialog; the chosen file, or a null string when it was cancelled.
+QString runFileDialog(QFileDialog& dialog, QString* selectedFilter)
+{
+    if (selectedFilter && !selectedFilter->isEmpty())
+        dialog.selectNameFilter(*selectedFilter);
+    // The widget dialog's detail view starts with Size and Date Modified narrower than
+    // their texts ("19....MiB"): they take their texts' width, the name gets the rest.
+    if (auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = tree->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        dialog.resize(std::max(dialog.width(), dialog.fontMetrics().averageCharWidth() * 110),
+                      dialog.height());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    if (selectedFilter)
+        *selectedFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
 QString getOpenFilePath(QWidget* parent, const FileDialogMemory& memory, const QString& startPath,
                         const QString& caption, const QString& filter, QString* selectedFilter)
 {
     const QString start = startPath.isEmpty() ? defaultFolder(memory, false) : startPath;
-    const QString path = QFileDialog::getOpenFileName(parent, caption, start, filter, selectedFilter);
+    QFileDialog dialog(parent, caption, start, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    const QString path = runFileDialog(dialog, selectedFilter);
     if (path.isEmpty())
         return QString();
     if (!memory.settingsKey.isEmpty())
@@ -62,8 +95,10 @@ SaveFilePath getSaveFilePath(QWidget* parent, const QString& caption, const QStr
     const QString filter = description.isEmpty()
                                ? QString()
                                : description + QStringLiteral(" (*.") + extension + QLatin1Char(')');
-    const QString chosen = QFileDialog::getSaveFileName(parent, caption, start, filter, nullptr,
-                                                        QFileDialog::DontConfirmOverwrite);
+    QFileDialog dialog(parent, caption, start, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const QString chosen = runFileDialog(dialog, nullptr);
     if (chosen.isEmpty())
         return {QString(), SaveDialogCancelled};
 

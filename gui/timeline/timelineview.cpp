@@ -27,6 +27,7 @@ namespace {
 constexpr int kRateDefault = 50;
 constexpr int kRateSliderWidth = 303;
 constexpr int kHistoryButtonSize = 21;
+constexpr int kRateRowBottom = 6;
 // One key press zooms as much as two wheel notches: 1.21 times.
 constexpr int kKeyZoomSteps = 2;
 
@@ -119,6 +120,8 @@ TimelineView::TimelineView(TimeCursor* cursor, TimescaleModel* timescale, TrimSt
     connect(player, &TimelinePlayer::rateTextChanged, m_rateValueLabel, &QLabel::setText);
     m_rateLabel->setBuddy(m_rateSlider);
     auto* rateRow = bareRow(m_rateRow);
+    // Room below the slider, which otherwise sits on the window's bottom edge.
+    rateRow->setContentsMargins(0, 0, 0, ScreenScale::scaled(kRateRowBottom));
     rateRow->addStretch(1);
     rateRow->addWidget(m_rateLabel);
     rateRow->addWidget(m_rateSlider);

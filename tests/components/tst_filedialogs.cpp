@@ -5,11 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 #include <functional>
@@ -103,6 +106,7 @@ private slots:
     void saveDialog();
     void openDialogRemembersChoice();
     void askOverwriteOffersSkip();
+    void columnsShowWholeTexts();
 
 private:
     QTemporaryDir m_tmp;
@@ -254,6 +258,46 @@ void TestFileDialogs::askOverwriteOffersSkip()
     QCOMPARE(askOverwrite(QStringLiteral("/x"), true), 0);
     answerBox(QString());
     QCOMPARE(askOverwrite(QStringLiteral("/x"), true), 2);
+}
+
+void TestFileDialogs::columnsShowWholeTexts()
+{
+    const QString folder = m_tmp.path() + QStringLiteral("/sizes");
+    touch(folder + QStringLiteral("/large.tvcap"), QByteArray(3 * 1024 * 1024 + 12345, 'x'));
+    touch(folder + QStringLiteral("/small.tvcap"), QByteArray(240, 'x'));
+    // Larger than the test's default font, as the recorder's is.
+    const QFont font = QApplication::font();
+    QFont larger = font;
+    larger.setPointSizeF(font.pointSizeF() * 1.5);
+    QApplication::setFont(larger);
+    auto restore = qScopeGuard([&font] { QApplication::setFont(font); });
+    QStringList cut;
+    bool listed = false;
+    // Opened on an empty folder, the columns fit nothing yet; then the user goes to the files.
+    const QString empty = m_tmp.path() + QStringLiteral("/empty");
+    QVERIFY(QDir().mkpath(empty));
+    onNextModal<QFileDialog>([&cut, &listed, &folder](QFileDialog* dialog) {
+        auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (tree) {
+            dialog->resize(560, 400); // as narrow as it opens in the recorder
+            QTest::qWait(100);
+            dialog->setDirectory(folder);
+            listed = QTest::qWaitFor([tree] { return tree->model()->rowCount(tree->rootIndex()) == 2; });
+            QCoreApplication::sendPostedEvents();
+            QTest::qWait(50); // the header sizes its sections on a delayed layout
+            for (int column = 1; column < tree->header()->count(); ++column) {
+                if (!tree->isColumnHidden(column) &&
+                    tree->header()->sectionSize(column) <
+                        static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(column))
+                    cut << tree->model()->headerData(column, Qt::Horizontal).toString();
+            }
+        }
+        dialog->reject();
+    });
+    const FileDialogMemory memory{QString(), QStandardPaths::TempLocation, QString()};
+    QVERIFY(getOpenFilePath(nullptr, memory, empty, QStringLiteral("Open"), QString()).isNull());
+    QVERIFY(listed);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
 }
 
 int main(int argc, char** argv)

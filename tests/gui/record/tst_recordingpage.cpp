@@ -118,6 +118,8 @@ private Q_SLOTS:
     void maximumLengthMessage();
     void activityGrid_data();
     void activityGrid();
+    void indicatorsFitThePage_data();
+    void indicatorsFitThePage();
     void blobFades();
     void newRecordStopThroughEngine();
     void remainingTime_data();
@@ -183,7 +185,7 @@ void TestRecordingPage::recordingTexts_data()
         << channel << 4 << "Recording until channel 3 of universe 5 is < 10"
         << "No data is being received on universe 5";
     QTest::newRow("elapsed time") << timed << 0 << "Recording..."
-                                  << "Stopping in 2 second(s)";
+                                  << "Stopping in 2 seconds";
 }
 
 void TestRecordingPage::recordingTexts()
@@ -265,7 +267,8 @@ void TestRecordingPage::countdownRoundsUp()
     }
     QStringList expected;
     for (int n : {2, 2, 1, 1, 1, 1, 0})
-        expected.append(QStringLiteral("Stopping in %1 second(s)").arg(n));
+        expected.append(n == 1 ? QStringLiteral("Stopping in 1 second")
+                               : QStringLiteral("Stopping in %1 seconds").arg(n));
     QCOMPARE(shown, expected);
     QVERIFY(!countdown->isRunning());
 }
@@ -343,6 +346,57 @@ void TestRecordingPage::activityGrid()
     post(&page, new ReceivedUniverseDataEvent(data));
     for (int u : universes)
         QCOMPARE(page.activityWidget(u)->blob()->opacity(), u == universes.first() ? 255 : 0);
+}
+
+void TestRecordingPage::indicatorsFitThePage_data()
+{
+    QTest::addColumn<QSize>("page");
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<int>("universes");
+    QTest::addColumn<int>("minimumColumns");
+    QTest::addColumn<int>("maximumColumns");
+    QTest::newRow("four: two large to a row") << QSize(1280, 800) << int(DmxProtocol::Sacn) << 4 << 2 << 2;
+    QTest::newRow("sixteen sACN") << QSize(1280, 800) << int(DmxProtocol::Sacn) << 16 << 3 << 4;
+    QTest::newRow("sixteen Art-Net, long names")
+        << QSize(1280, 800) << int(DmxProtocol::ArtNet) << 16 << 3 << 4;
+    QTest::newRow("sixteen in the default window")
+        << QSize(1024, 768) << int(DmxProtocol::ArtNet) << 16 << 3 << 4;
+}
+
+// Every indicator is on screen without scrolling, and none is cut at the side.
+void TestRecordingPage::indicatorsFitThePage()
+{
+    QFETCH(QSize, page);
+    QFETCH(int, protocol);
+    QFETCH(int, universes);
+    QFETCH(int, minimumColumns);
+    QFETCH(int, maximumColumns);
+    TestPage recordingPage(nullptr);
+    recordingPage.resize(page);
+    recordingPage.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&recordingPage));
+    RecordingSettings s = settingsFor(DmxProtocol(protocol), {});
+    // Art-Net universes with three-part names as long as they get.
+    for (int i = 0; i < universes; ++i)
+        s.universes.set(protocol == int(DmxProtocol::ArtNet) ? 32752 + i : i);
+    post(&recordingPage, new InitiatedRecordingSessionEvent(s));
+    QTest::qWait(50); // the nested layouts settle over a few turns of the loop
+    QGridLayout* grid = recordingPage.activityGrid();
+    int columns = 0;
+    for (int u = s.universes.findFirst(); u != bitvector::npos; u = s.universes.findNext(u)) {
+        UniverseActivityWidget* widget = recordingPage.activityWidget(u);
+        QVERIFY(widget);
+        QWidget* viewport = widget->parentWidget()->parentWidget();
+        const QRect onScreen(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+        QVERIFY2(
+            viewport->rect().contains(onScreen),
+            qPrintable(QStringLiteral("universe %1 at %2,%3").arg(u).arg(onScreen.x()).arg(onScreen.y())));
+        QVERIFY(widget->width() >= widget->minimumSizeHint().width());
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(widget), &row, &column, &rowSpan, &columnSpan);
+        columns = std::max(columns, column + 1);
+    }
+    QVERIFY2(columns >= minimumColumns && columns <= maximumColumns, qPrintable(QString::number(columns)));
 }
 
 void TestRecordingPage::blobFades()

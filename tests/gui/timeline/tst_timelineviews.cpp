@@ -681,6 +681,11 @@ void TestTimelineViews::buttonSetsFollowTrimMode()
 
     models.cursor.setTime(milliseconds(5250));
     QCOMPARE(view.timeLabel()->text(), QStringLiteral("00:00:05.25 / 00:01:40.00"));
+    // The slider keeps off the window's bottom edge.
+    view.resize(1000, view.sizeHint().height());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const int sliderBottom = view.rateSlider()->mapTo(&view, QPoint(0, view.rateSlider()->height())).y();
+    QVERIFY2(view.height() - sliderBottom >= 4, qPrintable(QString::number(view.height() - sliderBottom)));
 }
 
 QTEST_MAIN(TestTimelineViews)

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QLabel>
 #include <QListView>
 #include <QProcess>
@@ -22,6 +23,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -113,6 +115,8 @@ private Q_SLOTS:
     void companionAction_data();
     void companionAction();
     void logoFollowsTheme();
+    void licencesButtonNamesItsDialog();
+    void headerKeepsApartAtMinimumWidth();
     void buildInfo_data();
     void buildInfo();
 };
@@ -327,6 +331,43 @@ void TestWelcomePage::logoFollowsTheme()
     QApplication::setStyle(new QuorvelStyle);
     QVERIFY(light != dark);
     QCOMPARE(logo->pixmap(Qt::ReturnByValue).toImage(), dark);
+}
+
+void TestWelcomePage::licencesButtonNamesItsDialog()
+{
+    Fixture f;
+    f.page->ensurePolished(); // sets the texts
+    QToolButton* button = f.page->findChild<QToolButton*>(QStringLiteral("hyperlinkButton"));
+    QVERIFY(button);
+    button->defaultAction()->trigger();
+    auto* dialog = f.page->findChild<QDialog*>();
+    QVERIFY(dialog && dialog->isVisible());
+    // One spelling for one thing.
+    QVERIFY2(button->text().contains(dialog->windowTitle(), Qt::CaseInsensitive),
+             qPrintable(button->text() + QStringLiteral(" / ") + dialog->windowTitle()));
+    dialog->close();
+}
+
+void TestWelcomePage::headerKeepsApartAtMinimumWidth()
+{
+    Fixture f;
+    f.page->show();
+    f.page->resize(f.page->minimumSizeHint());
+    QVERIFY(QTest::qWaitForWindowExposed(f.page.get()));
+    QLabel* welcome = nullptr;
+    QLabel* version = nullptr;
+    for (QLabel* label : f.page->findChildren<QLabel*>()) {
+        if (label->text().startsWith(QStringLiteral("Welcome to ")))
+            welcome = label;
+        else if (label->text().startsWith(QStringLiteral("Version ")))
+            version = label;
+    }
+    QVERIFY(welcome && version);
+    const int welcomeEnd =
+        welcome->mapTo(f.page.get(), QPoint(welcome->fontMetrics().horizontalAdvance(welcome->text()), 0))
+            .x();
+    const int versionStart = version->mapTo(f.page.get(), QPoint(0, 0)).x();
+    QVERIFY2(versionStart - welcomeEnd >= 20, qPrintable(QString::number(versionStart - welcomeEnd)));
 }
 
 void TestWelcomePage::buildInfo_data()
