@@ -17,6 +17,12 @@ qint64 PlaybackSchedule::dueTime(qint64 recordNs, int pass) const
     return m_start + qint64(std::llround(double(offset) / m_rate));
 }
 
+qint64 PlaybackSchedule::positionAt(qint64 steadyNs) const
+{
+    const qint64 played = qint64(std::llround(double(std::max<qint64>(steadyNs - m_start, 0)) * m_rate));
+    return std::min(m_from + played, m_to);
+}
+
 double PlaybackSchedule::clampRate(double rate)
 {
     return std::isnan(rate) ? 1.0 : std::clamp(rate, kMinRate, kMaxRate);

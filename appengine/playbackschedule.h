@@ -26,6 +26,9 @@ public:
     // The steady time at which the record at recording time t goes out in pass `pass`
     // (0 for the first); times before fromNs go out at the pass's start.
     qint64 dueTime(qint64 recordNs, int pass = 0) const;
+    // The recording time the first pass has reached at steady time steadyNs, within
+    // fromNs..toNs: where playing goes on when the rate changes.
+    qint64 positionAt(qint64 steadyNs) const;
     // The steady time at which pass `pass` ends (its toNs).
     qint64 passEnd(int pass) const { return dueTime(m_to, pass); }
     // The time a frame sent at lastSentNs is sent again when it does not change.

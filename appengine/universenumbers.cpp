@@ -219,4 +219,39 @@ std::optional<UniverseMap> parseMap(const QString& text, DmxProtocol recorded, D
     return map;
 }
 
+std::optional<std::map<UniverseIndex, quint16>> sendingNumbers(const UniverseMap& map,
+                                                               const bitvector& universes,
+                                                               DmxProtocol recorded, DmxProtocol sent,
+                                                               QString* error)
+{
+    for (const auto& pair : map) {
+        if (!universes.test(pair.first)) {
+            *error = Texts::tr("The recording holds no universe %1; it holds %2.")
+                         .arg(shownNumber(pair.first, recorded), formatList(universes, recorded));
+            return std::nullopt;
+        }
+    }
+    std::map<UniverseIndex, quint16> numbers;
+    std::map<quint16, UniverseIndex> senders;
+    for (int u = universes.findFirst(); u != bitvector::npos; u = universes.findNext(u)) {
+        const auto mapped = map.find(UniverseIndex(u));
+        const std::optional<quint16> number =
+            sentNumber(mapped == map.end() ? UniverseIndex(u) : mapped->second, sent);
+        if (!number) {
+            *error = Texts::tr("Universe %1 of the recording has no number among the %2; map it to one.")
+                         .arg(shownNumber(u, recorded), rangeText(sent));
+            return std::nullopt;
+        }
+        const auto [other, added] = senders.emplace(*number, UniverseIndex(u));
+        if (!added) {
+            *error = Texts::tr("Universes %1 and %2 of the recording would both go out as universe %3.")
+                         .arg(shownNumber(other->second, recorded), shownNumber(u, recorded))
+                         .arg(*number);
+            return std::nullopt;
+        }
+        numbers.emplace(UniverseIndex(u), *number);
+    }
+    return numbers;
+}
+
 } // namespace UniverseNumbers

@@ -61,4 +61,14 @@ using UniverseMap = std::map<UniverseIndex, UniverseIndex>;
 std::optional<UniverseMap> parseMap(const QString& text, DmxProtocol recorded, DmxProtocol sent,
                                     QString* error);
 
+// The number each universe of a recording goes out as in the sending protocol: mapped ones
+// as map says, the others as their own index. One rule for every player: no value, with a
+// message in error, when map names a universe the recording does not hold, when two
+// recorded universes would go out as one (a receiver would get both, interleaved), or when
+// one has no number in the sending protocol.
+std::optional<std::map<UniverseIndex, quint16>> sendingNumbers(const UniverseMap& map,
+                                                               const bitvector& universes,
+                                                               DmxProtocol recorded, DmxProtocol sent,
+                                                               QString* error);
+
 } // namespace UniverseNumbers

@@ -52,7 +52,9 @@ const char* const kPlayHelp = QT_TRANSLATE_NOOP(
                   "  -m, --map \"1=5, 2=6\"\n"
                   "        Send recorded universe 1 as universe 5 and 2 as 6; the left numbers are the\n"
                   "        recording's, the right ones the sending protocol's. Universes not mapped keep\n"
-                  "        their index: Art-Net universe 0 goes out as sACN universe 1 and back.\n"
+                  "        their index: Art-Net universe 0 goes out as sACN universe 1 and back. A map\n"
+                  "        naming a universe the recording does not hold, or sending two as one, is\n"
+                  "        refused.\n"
                   "  --priority P\n"
                   "        sACN priority 0 to 200 (default 100).\n"
                   "  --broadcast\n"
@@ -75,41 +77,22 @@ QString timeText(qint64 ms)
     return text.isEmpty() ? QStringLiteral("0") : text;
 }
 
-// The universe numbers to send each recorded universe as; false (printed) when a
-// universe has no number in the sending protocol.
+// The universe numbers to send each recorded universe as; false (printed) when the map
+// does not read or does not fit the recording.
 bool sendingNumbers(const PlayOptions& options, const RecordingMetadata& m, QTextStream& err,
                     std::map<UniverseIndex, quint16>* numbers)
 {
     QString message;
     const std::optional<UniverseNumbers::UniverseMap> map =
         UniverseNumbers::parseMap(options.map, m.dmxProtocol(), options.protocol, &message);
-    if (!map) {
+    const std::optional<std::map<UniverseIndex, quint16>> sent =
+        map ? UniverseNumbers::sendingNumbers(*map, m.universes, m.dmxProtocol(), options.protocol, &message)
+            : std::nullopt;
+    if (!sent) {
         printUsageError(err, QStringLiteral("play"), QStringLiteral("--map: ") + message);
         return false;
     }
-    for (int u = m.universes.findFirst(); u != bitvector::npos; u = m.universes.findNext(u)) {
-        const auto mapped = map->find(UniverseIndex(u));
-        const UniverseIndex index = mapped == map->end() ? UniverseIndex(u) : mapped->second;
-        const std::optional<quint16> number = UniverseNumbers::sentNumber(index, options.protocol);
-        if (!number) {
-            printUsageError(
-                err, QStringLiteral("play"),
-                Texts::tr("Universe %1 of the recording has no number among the %2; map it with --map.")
-                    .arg(shownUniverseNumber(u, m.dmxProtocol()))
-                    .arg(UniverseNumbers::rangeText(options.protocol)));
-            return false;
-        }
-        numbers->emplace(UniverseIndex(u), *number);
-    }
-    for (const auto& pair : *map) {
-        if (!m.universes.test(pair.first)) {
-            printUsageError(err, QStringLiteral("play"),
-                            Texts::tr("--map: the recording holds no universe %1; it holds %2.")
-                                .arg(shownUniverseNumber(pair.first, m.dmxProtocol()))
-                                .arg(m.sourceText()));
-            return false;
-        }
-    }
+    *numbers = *sent;
     return true;
 }
 

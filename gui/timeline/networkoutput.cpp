@@ -3,15 +3,17 @@
 #include "playbacksender.h"
 #include "sacnpacket.h"
 #include "timecursor.h"
-#include "universeframereader.h"
+#include "timelineplayer.h"
+#include "trimregion.h"
 #include "universenumbers.h"
 
 #include <QAction>
-#include <QEvent>
+
+using std::chrono::milliseconds;
 
 namespace {
 
-constexpr int kChannels = 512;
+constexpr qint64 kNsPerMs = 1000000;
 
 std::unique_ptr<DmxSender> realSender(DmxProtocol protocol)
 {
@@ -20,25 +22,27 @@ std::unique_ptr<DmxSender> realSender(DmxProtocol protocol)
 
 } // namespace
 
-NetworkOutput::NetworkOutput(TimeCursor* cursor, QObject* parent)
-    : NetworkOutput(cursor, &realSender, &monotonicMilliseconds, parent)
+NetworkOutput::NetworkOutput(TimeCursor* cursor, TimelinePlayer* player, QObject* parent)
+    : NetworkOutput(cursor, player, &realSender, parent)
 {
 }
 
-NetworkOutput::NetworkOutput(TimeCursor* cursor, SenderFactory factory, MillisecondClock clock,
+NetworkOutput::NetworkOutput(TimeCursor* cursor, TimelinePlayer* player, SenderFactory factory,
                              QObject* parent)
-    : QObject(parent), m_cursor(cursor), m_factory(std::move(factory)), m_clock(std::move(clock)),
+    : QObject(parent), m_cursor(cursor), m_player(player), m_factory(std::move(factory)),
       m_action(new QAction(this)), m_universes(kUniverseCount)
 {
     m_action->setCheckable(true);
     m_action->setEnabled(false);
     connect(m_action, &QAction::toggled, this, &NetworkOutput::turn);
-    connect(m_cursor, &TimeCursor::timeChanged, this, [this](std::chrono::milliseconds time) {
-        if (isOn())
-            sendFramesAt(time);
-    });
-    m_timer.setInterval(kServiceIntervalMs);
-    connect(&m_timer, &QTimer::timeout, this, &NetworkOutput::service);
+    connect(m_cursor, &TimeCursor::timeChanged, this, &NetworkOutput::cursorMoved);
+    if (m_player) {
+        connect(m_player, &TimelinePlayer::playingChanged, this, &NetworkOutput::playingChanged);
+        connect(m_player, &TimelinePlayer::rateTextChanged, this, [this] {
+            if (m_sender && m_playing)
+                m_sender->setRate(double(m_player->rate()));
+        });
+    }
     retranslate();
 }
 
@@ -47,12 +51,14 @@ NetworkOutput::~NetworkOutput()
     stopSender();
 }
 
-void NetworkOutput::setRecording(UniverseFrameReader* reader, const bitvector& universes)
+void NetworkOutput::setRecording(SourceFactory source, const bitvector& universes, DmxProtocol recorded)
 {
     m_action->setChecked(false);
-    m_reader = reader;
-    m_universes = reader ? universes : bitvector(kUniverseCount);
-    m_action->setEnabled(reader != nullptr);
+    stopSender();
+    m_source = std::move(source);
+    m_universes = m_source ? universes : bitvector(kUniverseCount);
+    m_recorded = recorded;
+    m_action->setEnabled(bool(m_source));
 }
 
 void NetworkOutput::setSettings(const Settings& settings)
@@ -60,9 +66,18 @@ void NetworkOutput::setSettings(const Settings& settings)
     m_settings = settings;
     if (isOn()) {
         stopSender();
-        if (!startSender())
+        if (!startSender()) {
             m_action->setChecked(false);
+            emit stateChanged();
+        }
     }
+}
+
+QString NetworkOutput::lastError() const
+{
+    if (m_lastError.isEmpty() && m_sender)
+        return m_sender->lastError();
+    return m_lastError;
 }
 
 qint64 NetworkOutput::sentNumber(UniverseIndex universe, const Settings& settings)
@@ -94,70 +109,74 @@ void NetworkOutput::turn(bool on)
 bool NetworkOutput::startSender()
 {
     m_lastError.clear();
-    if (!m_reader)
+    if (!m_source)
+        return false;
+    const std::optional<std::map<UniverseIndex, quint16>> numbers = UniverseNumbers::sendingNumbers(
+        m_settings.map, m_universes, m_recorded, m_settings.protocol, &m_lastError);
+    if (!numbers)
         return false;
     std::unique_ptr<DmxSender> sender = m_factory(m_settings.protocol);
     if (!sender->start(m_settings.interfaceIndex)) {
         m_lastError = sender->lastError();
         return false;
     }
-    m_sender = std::move(sender);
-    m_current.clear();
-    m_lastSentTime = -1;
-    m_timer.start();
-    sendFramesAt(m_cursor->time());
+    m_sender = std::make_unique<PlaybackSender>(m_source(), std::move(sender), *numbers);
+    m_playing = false;
+    if (m_player && m_player->isPlaying())
+        play(m_cursor->time());
+    else
+        m_sender->show(m_cursor->time().count() * kNsPerMs);
     return true;
 }
 
 void NetworkOutput::stopSender()
 {
-    m_timer.stop();
-    if (m_sender)
-        m_sender->stop();
     m_sender.reset();
-    m_current.clear();
+    m_playing = false;
 }
 
-void NetworkOutput::sendFramesAt(std::chrono::milliseconds time)
+void NetworkOutput::play(milliseconds from)
 {
-    // The player and a drag may report the same position twice; it went out already.
-    if (time.count() == m_lastSentTime)
-        return;
-    m_lastSentTime = time.count();
-    QByteArray values(kChannels, '\0');
-    for (int u = m_universes.findFirst(); u != bitvector::npos; u = m_universes.findNext(u)) {
-        const qint64 number = sentNumber(UniverseIndex(u), m_settings);
-        if (number < 0)
-            continue;
-        if (!m_reader->readFrame(quint16(u), time, reinterpret_cast<quint8*>(values.data()))) {
-            // Nothing recorded yet at this time: receivers keep what they had.
-            m_current.erase(UniverseIndex(u));
-            continue;
-        }
-        Current& current = m_current[UniverseIndex(u)];
-        current.number = quint16(number);
-        current.values = values;
-        send(current);
-    }
+    // The region's last millisecond runs to its end, as the frame shown there does.
+    const qint64 toNs = m_player->region()->end().count() * kNsPerMs + kNsPerMs - 1;
+    m_sender->play(from.count() * kNsPerMs, toNs, double(m_player->rate()));
+    m_playing = true;
 }
 
-void NetworkOutput::send(Current& current)
-{
-    current.sentAtMs = m_clock();
-    if (!m_sender->sendDmx(current.number, reinterpret_cast<const quint8*>(current.values.constData()),
-                           current.values.size()))
-        m_lastError = m_sender->lastError();
-}
-
-void NetworkOutput::service()
+void NetworkOutput::cursorMoved(milliseconds time)
 {
     if (!m_sender)
         return;
-    m_sender->service();
-    const qint64 now = m_clock();
-    for (auto& pair : m_current) {
-        if (now - pair.second.sentAtMs >= kKeepAliveMs)
-            send(pair.second);
+    const TimelinePlayer::CursorMove move =
+        m_player ? m_player->cursorMove() : TimelinePlayer::CursorMove::Other;
+    switch (move) {
+    case TimelinePlayer::CursorMove::Step:
+        // The sender keeps its own schedule.
+        return;
+    case TimelinePlayer::CursorMove::Return:
+        // Playback ends: the sender plays on to the region's end if it has not yet got
+        // there, and the look stays; the start does not go out.
+        m_playing = false;
+        return;
+    case TimelinePlayer::CursorMove::Other:
+        break;
+    }
+    if (m_playing)
+        play(time); // a jump or a drag while playing: on from there
+    else
+        m_sender->show(time.count() * kNsPerMs);
+}
+
+void NetworkOutput::playingChanged(bool playing)
+{
+    if (!m_sender)
+        return;
+    if (playing) {
+        play(m_cursor->time());
+    } else if (m_playing) {
+        // Paused, stopped or Escape: the look reached stays.
+        m_sender->hold();
+        m_playing = false;
     }
 }
 

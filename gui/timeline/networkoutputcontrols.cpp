@@ -4,6 +4,7 @@
 #include "networkinterfacemodel.h"
 #include "networkoutput.h"
 #include "popoverwidget.h"
+#include "styleclasses.h"
 #include "universenumbers.h"
 
 #include <QAction>
@@ -16,10 +17,11 @@
 
 NetworkOutputControls::NetworkOutputControls(NetworkOutput* output, NetworkInterfaceModel* interfaces,
                                              QWidget* parent)
-    : QWidget(parent), m_output(output), m_interfaces(interfaces), m_toggleButton(new KorrinToolButton(this)),
-      m_settingsButton(new KorrinToolButton(this)), m_panel(new QWidget(this)), m_protocolLabel(new QLabel),
-      m_protocol(new QComboBox), m_interfaceLabel(new QLabel), m_interface(new QComboBox),
-      m_mapLabel(new QLabel), m_map(new QLineEdit), m_message(new QLabel)
+    : QWidget(parent), m_output(output), m_interfaces(interfaces), m_universes(kUniverseCount),
+      m_toggleButton(new KorrinToolButton(this)), m_settingsButton(new KorrinToolButton(this)),
+      m_panel(new QWidget(this)), m_protocolLabel(new QLabel), m_protocol(new QComboBox),
+      m_interfaceLabel(new QLabel), m_interface(new QComboBox), m_mapLabel(new QLabel), m_map(new QLineEdit),
+      m_message(new QLabel), m_sending(new QLabel(this))
 {
     m_toggleButton->setDefaultAction(output->playToNetworkAction());
     m_toggleButton->setAutoRaise(true);
@@ -31,6 +33,9 @@ NetworkOutputControls::NetworkOutputControls(NetworkOutput* output, NetworkInter
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    m_sending->hide();
+    row->addWidget(m_sending);
+    row->addSpacing(6);
     row->addWidget(m_toggleButton);
     row->addWidget(m_settingsButton);
 
@@ -57,10 +62,11 @@ NetworkOutputControls::NetworkOutputControls(NetworkOutput* output, NetworkInter
     retranslate();
 }
 
-void NetworkOutputControls::resetFor(DmxProtocol recorded, quint64 preferredMac)
+void NetworkOutputControls::resetFor(DmxProtocol recorded, const bitvector& universes, quint64 preferredMac)
 {
     // The random source has no protocol of its own; its indexes read as Art-Net's.
     m_recorded = recorded == DmxProtocol::Sacn ? DmxProtocol::Sacn : DmxProtocol::ArtNet;
+    m_universes = universes;
     const QSignalBlocker protocolBlocker(m_protocol);
     const QSignalBlocker interfaceBlocker(m_interface);
     m_protocol->setCurrentIndex(m_protocol->findData(QVariant::fromValue(m_recorded)));
@@ -80,22 +86,42 @@ void NetworkOutputControls::apply()
     m_output->setSettings(settings);
     if (map)
         showState();
+    else
+        showSending();
 }
 
 std::optional<UniverseNumbers::UniverseMap> NetworkOutputControls::readMap()
 {
     QString error;
-    const std::optional<UniverseNumbers::UniverseMap> map = UniverseNumbers::parseMap(
-        m_map->text(), m_recorded, m_protocol->currentData().value<DmxProtocol>(), &error);
-    m_message->setText(map ? QString() : error);
+    const DmxProtocol sent = m_protocol->currentData().value<DmxProtocol>();
+    const std::optional<UniverseNumbers::UniverseMap> map =
+        UniverseNumbers::parseMap(m_map->text(), m_recorded, sent, &error);
+    const bool fits = map && UniverseNumbers::sendingNumbers(*map, m_universes, m_recorded, sent, &error);
+    m_message->setText(fits ? QString() : error);
     m_map->setAccessibleDescription(m_message->text());
-    return map;
+    return fits ? map : std::nullopt;
 }
 
 void NetworkOutputControls::showState()
 {
     if (!m_output->lastError().isEmpty())
         m_message->setText(m_output->lastError());
+    showSending();
+}
+
+void NetworkOutputControls::showSending()
+{
+    const bool on = m_output->isOn();
+    // The accent fill comes from the style's class for accent buttons.
+    const QString name = on ? styleClassName(StyleClass::ModalAccentButton) : QString();
+    if (m_toggleButton->objectName() != name) {
+        m_toggleButton->setObjectName(name);
+        m_toggleButton->update();
+    }
+    m_sending->setText(on ? tr("Sending %1 on %2").arg(m_protocol->currentText(), m_interface->currentText())
+                          : QString());
+    m_sending->setAccessibleName(m_sending->text());
+    m_sending->setVisible(on);
 }
 
 void NetworkOutputControls::showSettings()

@@ -16,8 +16,9 @@ class QLineEdit;
 
 // The timeline page's "Play to network" button and, beside it, the button whose popover
 // chooses the protocol, the interface and the universe mapping. Every edit goes to the
-// output at once; a map that does not read is marked and leaves the last good one in
-// force. GUI thread only.
+// output at once; a map that does not read or does not fit the recording is marked and
+// leaves the last good one in force. While the output sends, the button is filled in
+// the accent colour and a label beside it says what goes where. GUI thread only.
 class NetworkOutputControls : public QWidget
 {
     Q_OBJECT
@@ -28,12 +29,16 @@ public:
                           QWidget* parent = nullptr);
 
     // A recording is shown: back to the defaults (its protocol, the preferred interface,
-    // no mapping). preferredMac is the preferences' interface, 0 for none.
-    void resetFor(DmxProtocol recorded, quint64 preferredMac);
+    // no mapping). universes are the recorded ones; preferredMac is the preferences'
+    // interface, 0 for none.
+    void resetFor(DmxProtocol recorded, const bitvector& universes, quint64 preferredMac);
 
     QLineEdit* mapEdit() const { return m_map; }
     QLabel* messageLabel() const { return m_message; }
     KorrinToolButton* settingsButton() const { return m_settingsButton; }
+    KorrinToolButton* toggleButton() const { return m_toggleButton; }
+    // "Sending sACN on eth0" while the output is on; hidden otherwise.
+    QLabel* sendingLabel() const { return m_sending; }
 
     void showSettings();
 
@@ -45,11 +50,13 @@ private:
     // The typed map, showing its message; no value when it does not read.
     std::optional<UniverseNumbers::UniverseMap> readMap();
     void showState();
+    void showSending();
     void retranslate();
 
     NetworkOutput* m_output;
     NetworkInterfaceModel* m_interfaces;
     DmxProtocol m_recorded = DmxProtocol::ArtNet;
+    bitvector m_universes;
     KorrinToolButton* m_toggleButton;
     KorrinToolButton* m_settingsButton;
     QWidget* m_panel; // the popover's content
@@ -60,4 +67,5 @@ private:
     QLabel* m_mapLabel;
     QLineEdit* m_map;
     QLabel* m_message;
+    QLabel* m_sending;
 };

@@ -5,6 +5,7 @@
 #include "networkoutputcontrols.h"
 #include "quorvelpreferences.h"
 #include "quorveltabbar.h"
+#include "recordingreader.h"
 #include "recordingstoreframereader.h"
 #include "timelineview.h"
 #include "universechannelsheet.h"
@@ -22,7 +23,7 @@ TimelinePage::TimelinePage(TimeCursor* cursor, TimescaleModel* timescale, TrimSt
     : QWidget(parent), m_layout(new QHBoxLayout(this)), m_tabs(new QuorvelTabBar),
       m_sheet(new UniverseChannelSheet(cursor)),
       m_view(new TimelineView(cursor, timescale, trimState, player)),
-      m_output(new NetworkOutput(cursor, this)),
+      m_output(new NetworkOutput(cursor, player, this)),
       m_outputControls(new NetworkOutputControls(m_output, new NetworkInterfaceModel(this)))
 {
 
@@ -56,7 +57,7 @@ TimelinePage::~TimelinePage()
 {
     // The sheet holds the reader; let go of it before the reader goes.
     m_sheet->setFrameReader(nullptr);
-    m_output->setRecording(nullptr, bitvector());
+    m_output->setRecording(nullptr, bitvector(), DmxProtocol::None);
 }
 
 void TimelinePage::setMenuBar(QWidget* menuBar)
@@ -79,9 +80,13 @@ void TimelinePage::setRecording(RecordingStore* store, const RecordingMetadata& 
     if (store)
         reader = std::make_unique<RecordingStoreFrameReader>(store);
     m_sheet->setFrameReader(reader.get());
-    m_output->setRecording(reader.get(), metadata.universes);
+    NetworkOutput::SourceFactory source;
     if (store)
-        m_outputControls->resetFor(metadata.dmxProtocol(), QuorvelPreferences().interfaceMac());
+        source = [store] { return std::make_unique<RecordingReader>(*store); };
+    m_output->setRecording(source, metadata.universes, metadata.dmxProtocol());
+    if (store)
+        m_outputControls->resetFor(metadata.dmxProtocol(), metadata.universes,
+                                   QuorvelPreferences().interfaceMac());
     m_reader = std::move(reader);
 }
 

@@ -77,12 +77,21 @@ void TimelinePlayer::startPlaying()
 {
     m_playPauseAction->setIcon(m_pauseIcon);
     m_timer.start(tickInterval);
+    emit playingChanged(true);
 }
 
 void TimelinePlayer::stopPlaying()
 {
     m_playPauseAction->setIcon(m_playIcon);
     m_timer.stop();
+    emit playingChanged(false);
+}
+
+void TimelinePlayer::moveCursor(milliseconds time, CursorMove move)
+{
+    m_cursorMove = move;
+    m_cursor->setTime(time);
+    m_cursorMove = CursorMove::Other;
 }
 
 void TimelinePlayer::togglePlayback()
@@ -105,7 +114,7 @@ void TimelinePlayer::pause()
 void TimelinePlayer::stop()
 {
     pause();
-    m_cursor->setTime(m_region->start());
+    moveCursor(m_region->start(), CursorMove::Return);
 }
 
 void TimelinePlayer::advance(milliseconds delta)
@@ -115,16 +124,18 @@ void TimelinePlayer::advance(milliseconds delta)
     const float scaled = std::clamp(static_cast<float>(delta.count()) * m_rate, -limit, limit);
     const milliseconds target = m_cursor->time() + milliseconds(static_cast<qint64>(scaled));
     if (target < m_region->end()) {
-        m_cursor->setTime(std::max(target, m_region->start()));
+        moveCursor(std::max(target, m_region->start()), m_cursorMove);
         return;
     }
-    m_cursor->setTime(m_region->start());
+    moveCursor(m_region->start(), CursorMove::Return);
     pause();
 }
 
 void TimelinePlayer::tick()
 {
+    m_cursorMove = CursorMove::Step;
     advance(milliseconds(m_timer.interval()));
+    m_cursorMove = CursorMove::Other;
 }
 
 float TimelinePlayer::rateForSliderValue(int value)
@@ -158,7 +169,7 @@ bool TimelinePlayer::eventFilter(QObject* watched, QEvent* event)
         auto* keyEvent = static_cast<QKeyEvent*>(event);
         if (keyEvent->matches(QKeySequence::Cancel)) {
             stopPlaying();
-            m_cursor->setTime(m_region->start());
+            moveCursor(m_region->start(), CursorMove::Return);
             event->accept();
             return true;
         }

@@ -24,8 +24,22 @@ public:
     // filter on the application object for Escape.
     TimelinePlayer(TimeCursor* cursor, TrimState* trimState, QObject* parent = nullptr);
 
+    // How the player is moving the cursor while the cursor reports a change, for listeners
+    // that follow playback (the network output): Step as its timer advances it, Return as
+    // it puts it back at the region's start at the end of playback (the end reached, Stop,
+    // Escape); Other for every move the player does not make on its own (the user's
+    // jumps and drags).
+    enum class CursorMove
+    {
+        Other,
+        Step,
+        Return,
+    };
+
     bool isPlaying() const { return m_timer.isActive(); }
     float rate() const { return m_rate; }
+    CursorMove cursorMove() const { return m_cursorMove; }
+    TrimRegion* region() const { return m_region; }
 
     QAction* playPauseAction() const { return m_playPauseAction; }
     QAction* stopAction() const { return m_stopAction; }
@@ -55,10 +69,14 @@ public slots:
 
 signals:
     void rateTextChanged(const QString& text);
+    // Playback started or ended; a return to the start comes before the end of playback
+    // when the end was reached, after it for Stop and Escape.
+    void playingChanged(bool playing);
 
 private:
     void startPlaying();
     void stopPlaying();
+    void moveCursor(std::chrono::milliseconds time, CursorMove move);
 
     TimeCursor* m_cursor;
     TrimRegion* m_region;
@@ -70,4 +88,5 @@ private:
     QIcon m_pauseIcon;
     QTimer m_timer;
     float m_rate = 1.0f;
+    CursorMove m_cursorMove = CursorMove::Other;
 };

@@ -17,6 +17,8 @@ private slots:
     void singleNumbers();
     void universeMap_data();
     void universeMap();
+    void sendingNumbers_data();
+    void sendingNumbers();
 };
 
 void TestUniverseNumbers::universeLists_data()
@@ -149,6 +151,56 @@ void TestUniverseNumbers::universeMap()
     for (const auto& p : *map)
         got << QStringLiteral("%1=%2").arg(p.first).arg(p.second);
     QCOMPARE(got.join(' '), pairs);
+}
+
+void TestUniverseNumbers::sendingNumbers_data()
+{
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<QString>("map");
+    QTest::addColumn<QString>("numbers"); // index=number per recorded universe, or "error"
+    // The recording holds sACN universes 1, 2 and 64000's neighbour 63999 (indexes 0, 1, 63998).
+    const int artNet = int(DmxProtocol::ArtNet), sacn = int(DmxProtocol::Sacn);
+    QTest::newRow("unmapped keep their number") << sacn << ""
+                                                << "0=1 1=2 63998=63999";
+    QTest::newRow("mapped") << sacn << "1=11, 63999=12"
+                            << "0=11 1=2 63998=12";
+    QTest::newRow("Art-Net, the top one mapped") << artNet << "63999=7"
+                                                 << "0=0 1=1 63998=7";
+    QTest::newRow("two onto one") << sacn << "1=11, 2=11"
+                                  << "error";
+    QTest::newRow("onto an unmapped one") << sacn << "1=2"
+                                          << "error";
+    QTest::newRow("swapped") << sacn << "1=2, 2=1"
+                             << "0=2 1=1 63998=63999";
+    QTest::newRow("not in the recording") << sacn << "5=7"
+                                          << "error";
+    QTest::newRow("no number in Art-Net") << artNet << ""
+                                          << "error";
+}
+
+void TestUniverseNumbers::sendingNumbers()
+{
+    QFETCH(int, sent);
+    QFETCH(QString, map);
+    QFETCH(QString, numbers);
+    bitvector universes(kUniverseCount);
+    for (int u : {0, 1, 63998})
+        universes.set(u);
+    QString error;
+    const auto parsed = UniverseNumbers::parseMap(map, DmxProtocol::Sacn, DmxProtocol(sent), &error);
+    QVERIFY2(parsed, qPrintable(error));
+    const auto result =
+        UniverseNumbers::sendingNumbers(*parsed, universes, DmxProtocol::Sacn, DmxProtocol(sent), &error);
+    if (numbers == QLatin1String("error")) {
+        QVERIFY(!result);
+        QVERIFY(!error.isEmpty());
+        return;
+    }
+    QVERIFY2(result, qPrintable(error));
+    QStringList got;
+    for (const auto& p : *result)
+        got << QStringLiteral("%1=%2").arg(p.first).arg(p.second);
+    QCOMPARE(got.join(' '), numbers);
 }
 
 QTEST_GUILESS_MAIN(TestUniverseNumbers)

@@ -13,7 +13,10 @@ target_compile_definitions(tst_clinetns PRIVATE QUORVEL_CLI_PATH="$<TARGET_FILE:
 target_include_directories(tst_clinetns PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../components/sacn)
 add_dependencies(tst_clinetns quorvel-cli)
 
-quorvel_add_test(tst_player LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_player.cpp LIBS quorvel_cli_lib)
+quorvel_add_test(tst_player LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_player.cpp
+                 ${CMAKE_CURRENT_LIST_DIR}/clitestsupport.h LIBS quorvel_cli_lib)
+target_compile_definitions(tst_player PRIVATE QUORVEL_CLI_PATH="$<TARGET_FILE:quorvel-cli>")
+add_dependencies(tst_player quorvel-cli)
 
 quorvel_add_test(tst_cliplaynetns LABEL net SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_cliplaynetns.cpp
                  ${CMAKE_CURRENT_LIST_DIR}/clitestsupport.h LIBS quorvel_cli_lib)

@@ -1,8 +1,10 @@
 // Playback and export without a network: the player's schedule on a clock that jumps to
 // each wake-up, the play and export command lines, and exported files read back.
 #include "cliarguments.h"
+#include "clitestsupport.h"
 #include "dmxsender.h"
 #include "playbackclock.h"
+#include "playbackfeed.h"
 #include "player.h"
 #include "recordingexport.h"
 
@@ -67,6 +69,17 @@ public:
     }
 };
 
+// Universe 0 changes at 0, 100 and 3000 ms; universe 1 (24 channels) is set once at 50 ms.
+FakeSource showRecording()
+{
+    FakeSource source;
+    source.add(0, 0, 1);
+    source.add(50, 1, 9, 24);
+    source.add(100, 0, 2);
+    source.add(3000, 0, 3);
+    return source;
+}
+
 class FakeClock : public PlaybackClock
 {
 public:
@@ -115,8 +128,12 @@ private Q_SLOTS:
     void schedule_data();
     void schedule();
     void longShowWithoutDrift();
+    void feed_data();
+    void feed();
     void playArguments_data();
     void playArguments();
+    void playMapFitsTheRecording_data();
+    void playMapFitsTheRecording();
     void exportCsv_data();
     void exportCsv();
     void exportOla();
@@ -157,11 +174,7 @@ void TestPlayer::schedule()
     QFETCH(bool, loop);
     QFETCH(qint64, stopMs);
     QFETCH(QStringList, sent);
-    FakeSource source;
-    source.add(0, 0, 1);
-    source.add(50, 1, 9, 24);
-    source.add(100, 0, 2);
-    source.add(3000, 0, 3);
+    FakeSource source = showRecording();
     FakeClock clock;
     if (stopMs >= 0)
         clock.stopAt = kStart + stopMs * kMs;
@@ -198,6 +211,63 @@ void TestPlayer::longShowWithoutDrift()
     QCOMPARE(sender.sent.constLast(),
              QStringLiteral("%1:0=%2").arg(double(lastMs) / 3.0).arg(quint8(30 * 60 * 44 - 1)));
     QCOMPARE(player.position(), lastMs * kMs);
+}
+
+void TestPlayer::feed_data()
+{
+    QTest::addColumn<QStringList>("steps"); // "ms command": show P, play F-T@R, rate R, hold, run
+    QTest::addColumn<QStringList>("sent");
+    // The recording of schedule(): universe 1 changes at 0, 100 and 3000 ms; universe 2
+    // (sent as 20) is set once at 50 ms.
+    QTest::newRow("every record at its own time, then the last look stays")
+        << QStringList{"0 play 0-3000@1", "4100 run"}
+        << QStringList{"0:1=1",    "50:20=9",  "100:1=2",   "1050:20=9", "1100:1=2", "2050:20=9",
+                       "2100:1=2", "3000:1=3", "3050:20=9", "4000:1=3",  "4050:20=9"};
+    QTest::newRow("a new rate goes on from the position reached")
+        << QStringList{"0 play 0-3000@1", "60 rate 2", "1600 run"}
+        << QStringList{"0:1=1", "50:20=9", "80:1=2", "1050:20=9", "1080:1=2", "1530:1=3"};
+    QTest::newRow("hold keeps the look") << QStringList{"0 play 0-3000@1", "60 hold", "1200 run"}
+                                         << QStringList{"0:1=1", "50:20=9", "1000:1=1", "1050:20=9"};
+    QTest::newRow("play from a position sends its look first")
+        << QStringList{"0 play 60-3000@1", "50 run"} << QStringList{"0:1=1", "0:20=9", "40:1=2"};
+    QTest::newRow("show sends the look at each position, a later one stops playing")
+        << QStringList{"0 play 0-3000@1", "10 show 120", "20 show 20", "1015 run"}
+        << QStringList{"0:1=1", "10:1=2", "10:20=9", "20:1=1", "1010:20=9"};
+}
+
+void TestPlayer::feed()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, sent);
+    FakeSource source = showRecording();
+    FakeClock clock;
+    FakeSender sender(clock);
+    PlaybackFeed feed(source, sender, {{0, 1}, {1, 20}});
+    for (const QString& step : steps) {
+        const QStringList parts = step.split(' ');
+        const qint64 at = kStart + parts[0].toLongLong() * kMs;
+        // The thread's loop: sleep to each wake-up up to the step's time, send what is due.
+        for (qint64 wake = feed.nextWake(); wake <= at; wake = feed.nextWake()) {
+            clock.time = std::max(clock.time, wake);
+            feed.runUntil(clock.time);
+        }
+        clock.time = at;
+        const QString command = parts[1];
+        if (command == QLatin1String("play")) {
+            const QStringList range = parts[2].split(QRegularExpression("[-@]"));
+            QVERIFY(
+                feed.play(range[0].toLongLong() * kMs, range[1].toLongLong() * kMs, range[2].toDouble(), at));
+        } else if (command == QLatin1String("show")) {
+            QVERIFY(feed.show(parts[2].toLongLong() * kMs, at));
+        } else if (command == QLatin1String("rate")) {
+            feed.setRate(parts[2].toDouble(), at);
+        } else if (command == QLatin1String("hold")) {
+            feed.hold();
+        }
+        feed.runUntil(at);
+    }
+    QCOMPARE(sender.sent, sent);
+    QVERIFY(sender.services > 0);
 }
 
 void TestPlayer::playArguments_data()
@@ -239,6 +309,31 @@ void TestPlayer::playArguments()
         return;
     }
     QCOMPARE(options.rate, rate);
+}
+
+void TestPlayer::playMapFitsTheRecording_data()
+{
+    QTest::addColumn<QString>("map");
+    QTest::addColumn<QByteArray>("message");
+    // The recording holds random-source universes 0 and 1, sent as Art-Net.
+    QTest::newRow("two onto one") << "0=11, 1=11" << QByteArray("would both go out as universe 11");
+    QTest::newRow("onto the other's own number") << "0=1" << QByteArray("would both go out as universe 1");
+    QTest::newRow("not in the recording") << "5=7" << QByteArray("holds no universe 5");
+}
+
+void TestPlayer::playMapFitsTheRecording()
+{
+    QFETCH(QString, map);
+    QFETCH(QByteArray, message);
+    CliRunner cli;
+    QVERIFY(cli.isValid());
+    QCOMPARE(cli.run({"record", "-p", "random", "-u", "0-1", "--stop", "after:0.3s", "-o", "r.tvcap", "-q"})
+                 .exitCode,
+             0);
+    // Refused before any interface is looked at.
+    const CliResult r = cli.run({"play", "r.tvcap", "-p", "artnet", "-i", "none", "--map", map});
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains("--map: ") && r.err.contains(message), r.err.constData());
 }
 
 void TestPlayer::exportCsv_data()

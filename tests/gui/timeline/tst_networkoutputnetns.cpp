@@ -9,7 +9,6 @@
 #include "timelineplayer.h"
 #include "timescalemodel.h"
 #include "trimstate.h"
-#include "universeframereader.h"
 
 #include <QAction>
 
@@ -19,17 +18,41 @@ using std::chrono::milliseconds;
 
 namespace {
 
-// Channel 1 holds the time in tenths of a second, channel 2 the universe.
-class TenthsReader : public UniverseFrameReader
+// Universes 0 and 1 change every tenth of a second: channel 1 holds the time in tenths,
+// channel 2 the universe.
+class TenthsSource : public RecordSource
 {
 public:
-    bool readFrame(quint16 universe, milliseconds time, quint8* values) override
+    bool rewind(qint64 fromNs, qint64 toNs) override
     {
-        std::fill(values, values + 512, quint8(0));
-        values[0] = quint8(time.count() / 100);
-        values[1] = quint8(universe);
+        m_tenth = fromNs / kTenthNs;
+        m_from = fromNs;
+        m_to = toNs;
+        m_universe = 0;
         return true;
     }
+    bool next(StoredRecord* r) override
+    {
+        const qint64 time = std::max(m_tenth * kTenthNs, m_from);
+        if (time > m_to)
+            return false;
+        r->timeNs = time;
+        r->universe = m_universe;
+        r->values.fill(0);
+        r->values[0] = quint8(m_tenth);
+        r->values[1] = quint8(m_universe);
+        r->count = 512;
+        if (++m_universe == 2) {
+            m_universe = 0;
+            ++m_tenth;
+        }
+        return true;
+    }
+
+private:
+    static constexpr qint64 kTenthNs = 100000000;
+    qint64 m_tenth = 0, m_from = 0, m_to = 0;
+    UniverseIndex m_universe = 0;
 };
 
 // Channel 1 of each frame of the wide csv export, per universe number, repeats (the
@@ -104,12 +127,12 @@ void TestNetworkOutputNetns::scrubbedAndPlayedFramesArrive()
         TrimState trim(&cursor, &timescale);
         trim.reset();
         TimelinePlayer player(&cursor, &trim);
-        TenthsReader reader;
         bitvector universes(kUniverseCount);
         universes.set(0);
         universes.set(1);
-        NetworkOutput output(&cursor);
-        output.setRecording(&reader, universes);
+        NetworkOutput output(&cursor, &player);
+        output.setRecording([] { return std::make_unique<TenthsSource>(); }, universes,
+                            DmxProtocol(protocol));
         NetworkOutput::Settings settings;
         settings.protocol = DmxProtocol(protocol);
         settings.interfaceIndex = int(if_nametoindex(qPrintable(pair.vethB())));
@@ -152,7 +175,7 @@ void TestNetworkOutputNetns::scrubbedAndPlayedFramesArrive()
                 list << QString::number(v);
             return list.join(QLatin1Char(' '));
         }());
-        // The rest position 0, the three scrubbed positions, then the playback's ticks
+        // The rest position 0, the three scrubbed positions, then every record played
         // from 2 s onwards, one tenth at a time at 1x.
         QVERIFY2(values.size() >= 10, qPrintable(text));
         QVERIFY2(values.mid(0, 5) == (QList<int>{0, 3, 7, 12, 20}), qPrintable(text));
