@@ -35,14 +35,15 @@ bool PlaybackFeed::show(qint64 positionNs, qint64 nowNs)
     return true;
 }
 
-bool PlaybackFeed::play(qint64 fromNs, qint64 toNs, double rate, qint64 nowNs)
+bool PlaybackFeed::play(qint64 fromNs, qint64 toNs, double rate, const std::function<qint64()>& now)
 {
     hold();
     if (!m_source.rewind(fromNs, toNs))
         return false;
-    m_schedule.emplace(nowNs, fromNs, toNs, rate);
     m_haveNext = m_source.next(&m_next);
-    runUntil(nowNs);
+    const qint64 start = now();
+    m_schedule.emplace(start, fromNs, toNs, rate);
+    runUntil(start);
     return true;
 }
 

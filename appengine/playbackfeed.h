@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -29,8 +30,10 @@ public:
     // Stops playing and sends the look at positionNs now; a universe with nothing recorded
     // by then keeps what it had. False when the recording could not be read.
     bool show(qint64 positionNs, qint64 nowNs);
-    // Plays from fromNs (its look goes out at nowNs) to toNs at rate; the last look stays.
-    bool play(qint64 fromNs, qint64 toNs, double rate, qint64 nowNs);
+    // Plays from fromNs to toNs at rate; the last look stays. The schedule starts, and the
+    // look at fromNs goes out, at now() read once the recording was found there, so that
+    // the time the reading took does not delay the first frames against the others.
+    bool play(qint64 fromNs, qint64 toNs, double rate, const std::function<qint64()>& now);
     // While playing: goes on from where the schedule has reached at nowNs, at the new rate.
     void setRate(double rate, qint64 nowNs);
     // Stops playing; the look last sent stays.

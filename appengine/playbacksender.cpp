@@ -104,7 +104,7 @@ void PlaybackSender::run()
                 readable = feed.show(c.fromNs, now) && readable;
                 break;
             case Command::Kind::Play:
-                readable = feed.play(c.fromNs, c.toNs, c.rate, now) && readable;
+                readable = feed.play(c.fromNs, c.toNs, c.rate, &steadyNowNs) && readable;
                 break;
             case Command::Kind::SetRate:
                 feed.setRate(c.rate, now);

@@ -6,7 +6,9 @@
 // frames lost, and the player's CPU. The receiver stamps frames on its 1 ms service
 // cadence, so its stamps alone carry up to 1 ms of jitter.
 //
-// Players: quorvel-cli play at each rate; and, side by side at 1x over sACN, the peer
+// Players: quorvel-cli play at each rate; the recorder's Play to network (its timeline
+// player and network output, run without a window by networkoutputplayer) at each rate;
+// and, side by side at 1x over sACN, the peer
 // (Debian's ola: the same recording exported by quorvel-cli export --format ola, played
 // by ola_recorder --playback through olad with its E1.31 output ports patched to the
 // universes), when it is installed (bench/peer/install-peer.sh). The peer's CPU is
@@ -14,7 +16,7 @@
 //
 // Needs root (network namespaces). Usage:
 //   bench_play [--seconds 60] [--rates 1,10] [--universes 16] [--fps 44] [--protocol sacn|artnet]
-//              [--broadcast] [--errors FILE] [--no-peer] [--keep]
+//              [--broadcast] [--errors FILE] [--no-gui] [--no-peer] [--keep]
 #include "childprocess.h"
 #include "netns.h"
 #include "oladaemon.h"
@@ -313,6 +315,7 @@ int main(int argc, char** argv)
     parser.addOption({"broadcast", "Art-Net: send by broadcast, not to the polled nodes."});
     parser.addOption(
         {"errors", "Write every frame's error to FILE-RATE.tsv (the peer's to FILE-peer.tsv).", "file"});
+    parser.addOption({"no-gui", "Do not run the recorder's Play to network."});
     parser.addOption({"no-peer", "Do not run the peer player."});
     parser.addOption({"keep", "Keep the recordings and the peer's files, and print where."});
     parser.process(app);
@@ -356,6 +359,7 @@ int main(int argc, char** argv)
                 qPrintable(b.protocol), qPrintable(b.cli));
 
     std::optional<Figures> oursAtOne;
+    const QString guiPlayer = QCoreApplication::applicationDirPath() + QStringLiteral("/networkoutputplayer");
     for (const QString& rateText : parser.value("rates").split(',')) {
         const double rate = rateText.toDouble();
         const auto play = [&]() {
@@ -386,6 +390,33 @@ int main(int argc, char** argv)
         results(QStringLiteral("%1 %2x").arg(b.protocol, rateText), f);
         if (rate == 1.0)
             oursAtOne = f;
+
+        if (parser.isSet("no-gui"))
+            continue;
+        const auto playGui = [&]() {
+            const pid_t player =
+                ChildProcess::spawn({"ip", "netns", "exec", pair.nameB(), guiPlayer, source, "--protocol",
+                                     b.protocol, "--interface", pair.vethB(), "--rate", rateText},
+                                    QString(), QString());
+            rusage usage{};
+            if (ChildProcess::waitExit(player, seconds * 2000 / int(std::max(1.0, rate)) + 30000, &usage) !=
+                0) {
+                std::fprintf(stderr, "networkoutputplayer failed\n");
+                return -1.0;
+            }
+            return ChildProcess::cpuSeconds(usage);
+        };
+        Times gotGui;
+        if (!recordWhile(b, dir.filePath(QStringLiteral("received-gui-%1.tvcap").arg(rateText)), playGui,
+                         &gotGui, &cpu))
+            return 1;
+        Figures g = compare(b.sent, gotGui, rate,
+                            errorsPath.isEmpty()
+                                ? QString()
+                                : QStringLiteral("%1-gui-%2.tsv").arg(parser.value("errors"), rateText));
+        g.cpuSeconds = cpu;
+        report(QStringLiteral("Play to network %1x").arg(rateText), g);
+        results(QStringLiteral("Play to network %1 %2x").arg(b.protocol, rateText), g);
     }
     if (parser.isSet("no-peer") || b.protocol != QLatin1String("sacn") || !oursAtOne) {
         std::printf("peer: not run (it is compared at 1x over sACN)\n");

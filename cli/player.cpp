@@ -24,12 +24,14 @@ void Player::send(const StoredRecord& record)
 
 Player::Outcome Player::run()
 {
-    const PlaybackSchedule schedule(m_clock.now(), m_settings.fromNs, m_settings.toNs, m_settings.rate);
-    int pass = 0;
-    if (!m_source.rewind(schedule.fromNs(), schedule.toNs()))
+    // The recording is found at fromNs before the schedule starts: the time that takes
+    // would otherwise delay the first frames against all the others.
+    if (!m_source.rewind(m_settings.fromNs, std::max(m_settings.fromNs, m_settings.toNs)))
         return Outcome::SourceFailed;
     StoredRecord record;
     bool have = m_source.next(&record);
+    const PlaybackSchedule schedule(m_clock.now(), m_settings.fromNs, m_settings.toNs, m_settings.rate);
+    int pass = 0;
     qint64 nextService = m_clock.now() + kServiceIntervalNs;
 
     for (;;) {

@@ -255,8 +255,8 @@ void TestPlayer::feed()
         const QString command = parts[1];
         if (command == QLatin1String("play")) {
             const QStringList range = parts[2].split(QRegularExpression("[-@]"));
-            QVERIFY(
-                feed.play(range[0].toLongLong() * kMs, range[1].toLongLong() * kMs, range[2].toDouble(), at));
+            QVERIFY(feed.play(range[0].toLongLong() * kMs, range[1].toLongLong() * kMs, range[2].toDouble(),
+                              [at] { return at; }));
         } else if (command == QLatin1String("show")) {
             QVERIFY(feed.show(parts[2].toLongLong() * kMs, at));
         } else if (command == QLatin1String("rate")) {
