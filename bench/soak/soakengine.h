@@ -17,6 +17,7 @@ public:
 
 protected:
     QMessageBox::StandardButton askToSaveChanges() override { return QMessageBox::Discard; }
+    bool askToStopAndKeep() override { return true; }
     std::optional<RecordingSettings> askForRecordingSettings(const RecordingSettings*) override
     {
         return std::nullopt;
@@ -33,6 +34,6 @@ protected:
     {
         messages.append(title + QStringLiteral(": ") + text);
     }
-    void openHelpUrl(const QString&) override {}
+    bool openHelpUrl(const QString&) override { return true; }
     RecoveryChoice askAboutRecoverable(const QList<RecoverableRecording>&) override { return {}; }
 };
