@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kSendTimeoutMs = 20;
-constexpr int kMulticastTtl = 20;
 // A flood must not keep the protocol thread in one poll; what is left waits in the
 // socket's buffer for the next call, which follows at once.
 constexpr int kMaxDatagramsPerPoll = 4096;
@@ -30,17 +28,14 @@ SacnReceiver& SacnReceiver::instance()
     return receiver;
 }
 
-SacnReceiver::SacnReceiver()
-    : SacnReceiver(std::make_unique<UdpSocket>(), std::make_unique<UdpSocket>(),
-                   &NetworkInterfaceTable::instance())
+SacnReceiver::SacnReceiver() : SacnReceiver(std::make_unique<UdpSocket>(), &NetworkInterfaceTable::instance())
 {
 }
 
-SacnReceiver::SacnReceiver(std::unique_ptr<DatagramSocket> receiveSocket,
-                           std::unique_ptr<DatagramSocket> sendSocket, NetworkInterfaceTable* interfaces,
+SacnReceiver::SacnReceiver(std::unique_ptr<DatagramSocket> receiveSocket, NetworkInterfaceTable* interfaces,
                            MillisecondClock clock)
-    : m_receiveSocket(std::move(receiveSocket)), m_sendSocket(std::move(sendSocket)),
-      m_interfaces(interfaces), m_clock(std::move(clock)), m_batch(Sacn::kReceiveBufferSize)
+    : m_receiveSocket(std::move(receiveSocket)), m_interfaces(interfaces), m_clock(std::move(clock)),
+      m_batch(Sacn::kReceiveBufferSize)
 {
 }
 
@@ -85,22 +80,10 @@ bool SacnReceiver::start(int interfaceIndex, const Sacn::Cid& cid, const QByteAr
         qCWarning(lcSacn, "Interface %d not connected", interfaceIndex);
         return false;
     }
-    const quint32 address = m_interfaces->address(interfaceIndex);
     m_interfaceIndex = interfaceIndex;
     m_fullSenderTableCount = 0;
     m_cid = cid;
     m_sourceName = Sacn::truncateSourceName(sourceNameUtf8);
-
-    if (!m_sendSocket->open(false, {}) || !m_sendSocket->bind(Ipv4Endpoint(address, 0), interfaceIndex)) {
-        qCWarning(lcSacn, "Failed to create the sACN send socket on %s: %s",
-                  qPrintable(ipv4ToString(address)), errorText(m_sendSocket->lastError()).constData());
-        stop();
-        return false;
-    }
-    // Nothing is sent yet, so these are best-effort.
-    m_sendSocket->setOptions(SocketOption::SendTimeout, kSendTimeoutMs);
-    m_sendSocket->setOptions(SocketOption::MulticastTtl, kMulticastTtl);
-    m_sendSocket->setMulticastInterface(address);
 
     if (!m_universes.empty()) {
         if (!openReceiveSocket()) {
@@ -117,7 +100,6 @@ void SacnReceiver::stop()
 {
     m_receiveSocket->close();
     m_batch.clear();
-    m_sendSocket->close();
     m_interfaceIndex = -1;
     m_cid = {};
     m_sourceName.clear();

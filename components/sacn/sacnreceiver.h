@@ -20,7 +20,8 @@ using SacnUniverseHandler = std::function<void(quint32 universe, const quint8* v
 // sACN receiver: joins the multicast group of every registered universe on one
 // interface, validates the data packets, tracks the senders of each universe and
 // delivers the values of the highest-priority sender; senders sharing the top
-// priority are merged channel by channel, highest value first. It sends nothing.
+// priority are merged channel by channel, highest value first. It sends nothing, so it
+// has no socket to send from.
 //
 // Threads: every operation runs on the capture's protocol thread (registration
 // before start and after stop, polling in between), so the receiver takes no lock.
@@ -42,14 +43,14 @@ public:
         qint64 lastPacketMs = 0;
     };
 
-    // The process-wide receiver on UDP sockets, the process-wide interface table and
+    // The process-wide receiver on a UDP socket, the process-wide interface table and
     // the monotonic clock.
     static SacnReceiver& instance();
 
     SacnReceiver();
-    // Runs on the given sockets, interface table and clock (tests pass fakes).
-    SacnReceiver(std::unique_ptr<DatagramSocket> receiveSocket, std::unique_ptr<DatagramSocket> sendSocket,
-                 NetworkInterfaceTable* interfaces, MillisecondClock clock = monotonicMilliseconds);
+    // Runs on the given socket, interface table and clock (tests pass fakes).
+    SacnReceiver(std::unique_ptr<DatagramSocket> receiveSocket, NetworkInterfaceTable* interfaces,
+                 MillisecondClock clock = monotonicMilliseconds);
     ~SacnReceiver();
     SacnReceiver(const SacnReceiver&) = delete;
     SacnReceiver& operator=(const SacnReceiver&) = delete;
@@ -61,12 +62,12 @@ public:
     // Protocol thread.
     bool setUniverseHandler(quint16 universe, SacnUniverseHandler handler);
 
-    // Opens the sockets on the interface and joins the groups of the registered
-    // universes. False when the interface is not connected or a socket cannot be set
-    // up. Starting a started receiver is a programming error and ends the program.
+    // Opens the receive socket when universes are registered and joins their groups on
+    // the interface. False when the interface is not connected or the socket cannot be
+    // set up. Starting a started receiver is a programming error and ends the program.
     // Protocol thread.
     bool start(int interfaceIndex, const Sacn::Cid& cid, const QByteArray& sourceNameUtf8);
-    // Closes both sockets and forgets the senders heard; the universes stay.
+    // Closes the socket and forgets the senders heard; the universes stay.
     // Protocol thread.
     void stop();
     // Protocol thread. Times out silent senders, then handles the waiting datagrams,
@@ -129,7 +130,6 @@ private:
     void merge(const UniverseEntry& entry);
 
     std::unique_ptr<DatagramSocket> m_receiveSocket;
-    std::unique_ptr<DatagramSocket> m_sendSocket;
     NetworkInterfaceTable* m_interfaces;
     MillisecondClock m_clock;
     int m_interfaceIndex = -1; // -1 while stopped

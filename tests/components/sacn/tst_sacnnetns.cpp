@@ -50,7 +50,7 @@ void TestSacnNetns::multicastReachesRegisteredUniversesOnly()
 {
     NetnsPair& pair = *m_pair;
     NetworkInterfaceTable table;
-    SacnReceiver receiver(std::make_unique<UdpSocket>(), std::make_unique<UdpSocket>(), &table);
+    SacnReceiver receiver(std::make_unique<UdpSocket>(), &table);
     QStringList received;
     UdpSocket neighbour;
     for (quint16 u = 1; u <= kUniverses; ++u) {

@@ -70,7 +70,7 @@ struct Delivery
     QByteArray values;
 };
 
-// A receiver on two fake sockets, a one-interface table and a clock the test sets.
+// A receiver on a fake socket, a one-interface table and a clock the test sets.
 struct ReceiverFixture
 {
     QList<NetworkInterfaceInfo> interfaces;
@@ -79,10 +79,8 @@ struct ReceiverFixture
         return true;
     }};
     RecordingSocket* receiveSocket = new RecordingSocket;
-    RecordingSocket* sendSocket = new RecordingSocket;
     qint64 now = 0;
-    SacnReceiver receiver{std::unique_ptr<DatagramSocket>(receiveSocket),
-                          std::unique_ptr<DatagramSocket>(sendSocket), &table, [this] { return now; }};
+    SacnReceiver receiver{std::unique_ptr<DatagramSocket>(receiveSocket), &table, [this] { return now; }};
     QList<Delivery> deliveries;
 
     ReceiverFixture()
@@ -444,12 +442,6 @@ void TestSacnReceiver::socketsAndMemberships()
     QVERIFY(f.start(QByteArray(62, 'n') + "\xc3\xa9"));
     QCOMPARE(f.receiver.sourceName(), QByteArray(62, 'n'));
 
-    // Send socket: on the interface address, port 0, multicast through the interface.
-    QVERIFY(f.sendSocket->isOpen());
-    QCOMPARE(f.sendSocket->boundTo, Ipv4Endpoint(kAddress, 0));
-    QCOMPARE(f.sendSocket->calls,
-             (QStringList{"option 0x20=20", "option 0x8=20", "multicast interface 198.18.0.1"}));
-
     // Receive socket: wildcard address, port 5568, shared port, other sockets' groups
     // and other interfaces' datagrams kept out; groups joined in ascending order.
     QVERIFY(f.receiveSocket->isOpen());
@@ -487,19 +479,18 @@ void TestSacnReceiver::socketsAndMemberships()
     QVERIFY(f.listen(5));
     QCOMPARE(f.feed(packet(5, bytes({0x09}))), QStringLiteral("1:09"));
 
-    // Stopped: both sockets closed, nothing polled; removal touches no socket.
+    // Stopped: the socket closed, nothing polled; removal touches no socket.
     f.receiveSocket->calls.clear();
     f.receiver.stop();
     QVERIFY(!f.receiver.isStarted());
     QVERIFY(!f.receiveSocket->isOpen());
-    QVERIFY(!f.sendSocket->isOpen());
     f.receiveSocket->queue(packet(5, bytes({0x09})), Ipv4Endpoint(kPeer, Sacn::kPort), kIndex);
     f.deliveries.clear();
     f.receiver.poll();
     QVERIFY(f.deliveries.isEmpty());
     QVERIFY(f.receiver.setUniverseHandler(5, {}));
     QVERIFY(f.receiveSocket->calls.isEmpty());
-    QVERIFY(f.sendSocket->sent.isEmpty()); // it never sends
+    QVERIFY(f.receiveSocket->sent.isEmpty()); // it never sends
 }
 
 void TestSacnReceiver::startFailures_data()
@@ -507,14 +498,12 @@ void TestSacnReceiver::startFailures_data()
     QTest::addColumn<QString>("fault");
     QTest::newRow("interface down") << "down";
     QTest::newRow("unknown interface") << "unknown";
-    QTest::newRow("send socket cannot be created") << "send open";
-    QTest::newRow("send socket cannot be bound") << "send bind";
     QTest::newRow("receive socket cannot be created") << "receive open";
     QTest::newRow("receive socket options refused") << "receive options";
     QTest::newRow("port 5568 cannot be bound") << "receive bind";
 }
 
-// A failed start leaves the receiver stopped with both sockets closed, and a later
+// A failed start leaves the receiver stopped with its socket closed, and a later
 // start on a good interface works (no fatal "already started").
 void TestSacnReceiver::startFailures()
 {
@@ -524,8 +513,6 @@ void TestSacnReceiver::startFailures()
     QVERIFY(f.listen(1));
     if (fault == QLatin1String("down"))
         f.interfaces[0].connected = false;
-    f.sendSocket->failOpen = fault == QLatin1String("send open");
-    f.sendSocket->failBind = fault == QLatin1String("send bind");
     f.receiveSocket->failOpen = fault == QLatin1String("receive open");
     f.receiveSocket->failOptions = fault == QLatin1String("receive options");
     f.receiveSocket->failBind = fault == QLatin1String("receive bind");
@@ -533,11 +520,9 @@ void TestSacnReceiver::startFailures()
 
     QVERIFY(!f.receiver.start(index, Sacn::Cid{}, "Quorvel"));
     QVERIFY(!f.receiver.isStarted());
-    QVERIFY(!f.sendSocket->isOpen());
     QVERIFY(!f.receiveSocket->isOpen());
 
     f.interfaces[0].connected = true;
-    f.sendSocket->failOpen = f.sendSocket->failBind = false;
     f.receiveSocket->failOpen = f.receiveSocket->failOptions = f.receiveSocket->failBind = false;
     QVERIFY(f.start());
     QCOMPARE(f.feed(packet(1, bytes({0x09}))), QStringLiteral("1:09"));
