@@ -9,8 +9,9 @@ class StoppedRecordingEvent;
 class TakeFinishedEvent;
 
 // Receives the session events that the capture threads post to the application object.
-// Both programs route them through dispatchSessionEvent, so they cannot disagree about
-// what an event means. GUI (main) thread only.
+// Both programs hand them to their handler through dispatchSessionEvent. The recorder
+// also sends every event but the two failures on to its recording page, which reads the
+// event itself. GUI (main) thread only.
 class SessionHandler
 {
 public:

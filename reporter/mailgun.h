@@ -1,3 +1,4 @@
+// Mailgun: the mail client that delivers crash reports through the mail-sending web API.
 #pragma once
 
 #include <QObject>

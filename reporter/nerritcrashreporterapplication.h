@@ -1,3 +1,4 @@
+// NerritCrashReporterApplication: the crash reporter program's application object.
 #pragma once
 
 #include "sharedclientinfo.h"

@@ -1,3 +1,4 @@
+// NerritStyle: the crash reporter's style.
 #pragma once
 
 #include "nerritpalette.h"

@@ -1,3 +1,4 @@
+// NerritPalette: the palette loader, which reads a theme's "palette.csv" for both programs' styles.
 #pragma once
 
 #include <QColor>

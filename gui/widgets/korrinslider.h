@@ -1,3 +1,4 @@
+// KorrinSlider: the widget kit's slider, with a default value that it marks and snaps to.
 #pragma once
 
 #include <QSlider>

@@ -1,3 +1,4 @@
+// KorrinToolButton: the widget kit's tool button, which follows its command's visibility.
 #pragma once
 
 #include <QToolButton>
