@@ -79,7 +79,8 @@ void AbstractRecordCondition::setChannelValue(UniverseIndex universe, quint16 ch
     m_operator = op;
 }
 
-bool AbstractRecordCondition::channelMatches(UniverseIndex universe, const quint8* values, quint32 count) const
+bool AbstractRecordCondition::channelMatches(UniverseIndex universe, const quint8* values,
+                                             quint32 count) const
 {
     if (universe != m_universe)
         return false;
@@ -109,8 +110,8 @@ bool AbstractRecordCondition::evaluate(UniverseIndex universe, const quint8* val
 
 bool AbstractRecordCondition::equalBase(const AbstractRecordCondition& o) const
 {
-    return m_kind == o.m_kind && m_universe == o.m_universe && m_channel == o.m_channel && m_value == o.m_value &&
-           m_operator == o.m_operator;
+    return m_kind == o.m_kind && m_universe == o.m_universe && m_channel == o.m_channel &&
+           m_value == o.m_value && m_operator == o.m_operator;
 }
 
 QJsonObject AbstractRecordCondition::toJsonObject() const

@@ -10,9 +10,8 @@ constexpr int kLastSacnIndex = 63998;
 } // namespace
 
 SacnSource::SacnSource(DmxSink* sink, SacnReceiver* receiver, QObject* parent)
-    : AbstractDmxSource(sink, parent)
-    , m_receiver(receiver ? receiver : &SacnReceiver::instance())
-    , m_listened(kUniverseCount)
+    : AbstractDmxSource(sink, parent), m_receiver(receiver ? receiver : &SacnReceiver::instance()),
+      m_listened(kUniverseCount)
 {
 }
 
@@ -30,7 +29,8 @@ void SacnSource::configure(int interfaceIndex, const bitvector& listenedUniverse
 // Protocol thread.
 bool SacnSource::startProtocol()
 {
-    for (int u = m_listened.findFirst(); u != bitvector::npos && u <= kLastSacnIndex; u = m_listened.findNext(u)) {
+    for (int u = m_listened.findFirst(); u != bitvector::npos && u <= kLastSacnIndex;
+         u = m_listened.findNext(u)) {
         m_receiver->setUniverseHandler(static_cast<quint16>(u + 1),
                                        [this](quint32 universe, const quint8* values, quint32 count) {
                                            pushFrame(universe - 1, values, count);
@@ -43,7 +43,8 @@ bool SacnSource::startProtocol()
 void SacnSource::stopProtocol()
 {
     m_receiver->stop();
-    for (int u = m_listened.findFirst(); u != bitvector::npos && u <= kLastSacnIndex; u = m_listened.findNext(u))
+    for (int u = m_listened.findFirst(); u != bitvector::npos && u <= kLastSacnIndex;
+         u = m_listened.findNext(u))
         m_receiver->setUniverseHandler(static_cast<quint16>(u + 1), SacnUniverseHandler());
 }
 

@@ -11,7 +11,7 @@ PACKAGES=(
   iproute2 procps tar gzip
   linux-perf
   lldb llvm
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   librsvg2-bin dpkg-dev fakeroot file man-db
   lintian desktop-file-utils appstream bash-completion
   xvfb xauth xdotool imagemagick python3

@@ -44,7 +44,8 @@ int listenOn(const QByteArray& name)
     const int fd = CrashProtocol::abstractStreamSocket(name, &address, &length);
     if (fd < 0)
         return -1;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), socklen_t(length)) != 0 || ::listen(fd, 4) != 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), socklen_t(length)) != 0 ||
+        ::listen(fd, 4) != 0) {
         ::close(fd);
         return -1;
     }

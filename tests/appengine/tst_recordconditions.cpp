@@ -81,7 +81,8 @@ void TestRecordConditions::startEvaluate()
     StartRecordCondition c;
     if (kind < 0)
         c.setChannelValue(1, 5, static_cast<quint8>(threshold), op);
-    QCOMPARE(c.evaluate(static_cast<UniverseIndex>(universe), values.data(), static_cast<quint32>(count)), met);
+    QCOMPARE(c.evaluate(static_cast<UniverseIndex>(universe), values.data(), static_cast<quint32>(count)),
+             met);
 }
 
 void TestRecordConditions::stopDeadline()
@@ -168,18 +169,21 @@ void TestRecordConditions::lenientReading_data()
 
     using K = ConditionType;
     using Op = ChannelValueOperator;
-    QTest::newRow("spaced") << QByteArray(R"({"trigger":"Channel Value","channelTriggerData":{"op":"equal to"}})")
+    QTest::newRow("spaced") << QByteArray(
+                                   R"({"trigger":"Channel Value","channelTriggerData":{"op":"equal to"}})")
                             << true << K::ChannelValue << Op::EqualTo;
-    QTest::newRow("underscored") << QByteArray(R"({"trigger":"channel_value","channelTriggerData":{"op":"LESS_THAN"}})")
-                                 << true << K::ChannelValue << Op::LessThan;
-    QTest::newRow("unknown op") << QByteArray(R"({"trigger":"ChannelValue","channelTriggerData":{"op":"between"}})")
+    QTest::newRow("underscored")
+        << QByteArray(R"({"trigger":"channel_value","channelTriggerData":{"op":"LESS_THAN"}})") << true
+        << K::ChannelValue << Op::LessThan;
+    QTest::newRow("unknown op") << QByteArray(
+                                       R"({"trigger":"ChannelValue","channelTriggerData":{"op":"between"}})")
                                 << true << K::ChannelValue << Op::GreaterThan;
     QTest::newRow("unknown kind") << QByteArray(R"({"trigger":"sometimes"})") << false << K::Immediately
                                   << Op::GreaterThan;
-    QTest::newRow("stop kind into start") << QByteArray(R"({"trigger":"WaitingUserStop"})") << true
-                                          << K::Immediately << Op::GreaterThan;
-    QTest::newRow("after time into start") << QByteArray(R"({"trigger":"AfterTime"})") << true << K::Immediately
-                                           << Op::GreaterThan;
+    QTest::newRow("stop kind into start")
+        << QByteArray(R"({"trigger":"WaitingUserStop"})") << true << K::Immediately << Op::GreaterThan;
+    QTest::newRow("after time into start")
+        << QByteArray(R"({"trigger":"AfterTime"})") << true << K::Immediately << Op::GreaterThan;
     QTest::newRow("digits ignored") << QByteArray(R"({"trigger":"Waiting2UserStop"})") << false
                                     << K::WaitingUserStop << Op::GreaterThan;
 }

@@ -428,7 +428,8 @@ void TestArtNetNode::socketsBoundToAPort_data()
     QTest::newRow("udp and udp6 joined") << kUdpTable + '\n' + kUdp6Other << 6454 << 2;
     QTest::newRow("headers only") << kUdpTable.left(kUdpTable.indexOf('\n')) << 6454 << 0;
     QTest::newRow("nothing readable") << QByteArray() << 6454 << 0;
-    QTest::newRow("garbage") << QByteArray("1: :1936 x\nx: 1936 y\n2: 00000000:zz36 x\n3: 00000000:1936") << 6454 << 0;
+    QTest::newRow("garbage") << QByteArray("1: :1936 x\nx: 1936 y\n2: 00000000:zz36 x\n3: 00000000:1936")
+                             << 6454 << 0;
 }
 
 void TestArtNetNode::socketsBoundToAPort()
