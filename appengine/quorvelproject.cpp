@@ -6,6 +6,7 @@
 #include "recordingsession.h"
 #include "recordingstore.h"
 #include "streamformat.h"
+#include "universenumbers.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -176,8 +178,15 @@ bool RecordingMetadata::fromJson(const QByteArray& json)
         return true;
     const QJsonObject obj = doc.object();
     description = obj.value(QStringLiteral("description")).toString();
-    // 0 is what a recording without a known start was written with.
-    const int start = obj.value(QStringLiteral("start_timestamp")).toInt();
+    // 0 is what a recording without a known start was written with. The seconds are
+    // written cut to 32 bits, so they read as unsigned: 1970 to 2106, where a signed read
+    // would turn every start after January 2038 into 1901.
+    const QJsonValue startValue = obj.value(QStringLiteral("start_timestamp"));
+    const double seconds = startValue.toDouble();
+    const bool fits = startValue.isDouble() && seconds == std::floor(seconds) &&
+                      seconds >= double(std::numeric_limits<qint32>::min()) &&
+                      seconds <= double(std::numeric_limits<quint32>::max());
+    const quint32 start = fits ? static_cast<quint32>(static_cast<qint64>(seconds)) : 0;
     startTime = start != 0 ? QDateTime::fromSecsSinceEpoch(start) : QDateTime();
     duration = obj.value(QStringLiteral("duration")).toInt();
     static const QRegularExpression notLetters(QStringLiteral("[^a-z]"));
@@ -374,7 +383,8 @@ RecordingMetadata QuorvelProject::readLeftMetadata(const QString& folderPath)
 {
     RecordingMetadata metadata;
     QFile file(folderPath + kMetadataName);
-    if (!file.open(QIODevice::ReadOnly) || !metadata.fromJson(file.readAll())) {
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxMetadataBytes ||
+        !metadata.fromJson(file.readAll())) {
         metadata.reset();
         metadata.protocol = static_cast<qint16>(DmxProtocol::None); // unknown
     }
@@ -394,16 +404,12 @@ RecordingMetadata QuorvelProject::readLeftMetadata(const QString& folderPath)
 void QuorvelProject::completeFromStreams(RecordingMetadata* metadata, const RecordingStore& store)
 {
     const bitvector& universes = metadata->universes;
-    qint64 lastNs = 0;
     for (int u = universes.findFirst(); u != bitvector::npos; u = universes.findNext(u)) {
         const auto index = static_cast<UniverseIndex>(u);
-        const UniverseStream* stream = store.stream(index);
-        if (stream && !stream->index.empty())
-            lastNs = std::max(lastNs, stream->index.back().first);
         if (!metadata->frameRates.contains(index) || metadata->frameRates.value(index) <= 0)
             metadata->frameRates.insert(index, store.frameRate(index));
     }
-    metadata->duration = lastNs / 1000000;
+    metadata->duration = lastRecordNs(store) / 1000000;
 }
 
 RecordingMetadata QuorvelProject::rebuildMetadata(const QString& folderPath)
@@ -445,7 +451,7 @@ bool QuorvelProject::recover(const QString& folder)
     // read once.
     m_store = std::make_unique<RecordingStore>(recordingFolderPath(), m_metadata.universes, 0);
     if (!m_store->open(false)) {
-        setLastError(tr("The recording's streams cannot be read."));
+        setLastError(storeErrorText(*m_store, m_metadata.dmxProtocol()));
         return false;
     }
     completeFromStreams(&m_metadata, *m_store);
@@ -543,6 +549,14 @@ bool QuorvelProject::openUnpacked(const QString& path, ProgressReporter* progres
         setLastError(tr("The recording has no metadata."));
         return false;
     }
+    // Parsing takes several times the text's size in memory: no writer makes more than a
+    // few kilobytes of it.
+    if (file.size() > kMaxMetadataBytes) {
+        setLastError(tr("The recording's metadata is too large (%1 bytes; at most %2).")
+                         .arg(file.size())
+                         .arg(kMaxMetadataBytes));
+        return false;
+    }
     if (!metadata.fromJson(file.readAll())) {
         setLastError(tr("The recording's metadata is not valid JSON."));
         return false;
@@ -556,10 +570,86 @@ bool QuorvelProject::openUnpacked(const QString& path, ProgressReporter* progres
     m_settings.universes = m_metadata.universes;
     setDirty(false);
     if (!m_store->open(false)) {
-        setLastError(tr("A universe of the recording is missing from the file."));
+        setLastError(storeErrorText(*m_store, m_metadata.dmxProtocol()));
         return false;
     }
+    extendToLastRecord(lastRecordNs(*m_store));
     return true;
+}
+
+void QuorvelProject::extendToLastRecord(qint64 lastNs)
+{
+    // A stated duration that ends before the last record would hide the later records.
+    const qint64 lastMs = lastNs / 1000000;
+    if (lastMs <= m_metadata.duration)
+        return;
+    m_openWarnings << tr("The stated duration (%1 ms) ends before the last record; the recording "
+                         "runs to %2 ms.")
+                          .arg(m_metadata.duration)
+                          .arg(lastMs);
+    m_metadata.duration = lastMs;
+    if (m_store)
+        m_store->setDuration(lastMs);
+}
+
+QString QuorvelProject::storeErrorText(const RecordingStore& store, DmxProtocol protocol)
+{
+    const std::optional<StreamReadError>& error = store.readError();
+    if (!error)
+        return tr("The recording's streams cannot be read.");
+    if (error->check.ok()) {
+        if (!QFileInfo::exists(store.filePath(error->universe)))
+            return tr("Universe %1 of the recording is missing from the file.")
+                .arg(shownUniverse(error->universe, protocol));
+        return tr("Universe %1 of the recording cannot be read: %2")
+            .arg(shownUniverse(error->universe, protocol), error->reason);
+    }
+    return streamFaultText(*error, protocol);
+}
+
+QString QuorvelProject::shownUniverse(UniverseIndex index, DmxProtocol protocol)
+{
+    const QString shown = UniverseNumbers::shownNumber(index, protocol);
+    return shown.isEmpty() ? QString::number(index) : shown;
+}
+
+QString QuorvelProject::streamFaultText(const StreamReadError& error, DmxProtocol protocol)
+{
+    const QString universe = shownUniverse(error.universe, protocol);
+    const StreamFormat::StreamCheck& check = error.check;
+    switch (check.fault) {
+    case StreamFormat::StreamFault::None:
+        break;
+    case StreamFormat::StreamFault::LongValues:
+        return tr("Universe %1 is damaged: record %2 holds more than 512 values.")
+            .arg(universe)
+            .arg(check.record);
+    case StreamFormat::StreamFault::TimeBackwards:
+        return tr("Universe %1 is damaged: record %2 goes back in time (%3 ns after %4 ns).")
+            .arg(universe)
+            .arg(check.record)
+            .arg(check.timeNs)
+            .arg(check.previousNs);
+    case StreamFormat::StreamFault::TooManyRecords:
+        return tr("Universe %1 holds more records than can be read (over %2).")
+            .arg(universe)
+            .arg(check.record - 1);
+    case StreamFormat::StreamFault::OutOfMemory:
+        return tr("Not enough memory to read universe %1.").arg(universe);
+    }
+    return tr("Universe %1 of the recording cannot be read.").arg(universe);
+}
+
+qint64 QuorvelProject::lastRecordNs(const RecordingStore& store)
+{
+    qint64 lastNs = 0;
+    const bitvector universes = store.universes();
+    for (int u = universes.findFirst(); u != bitvector::npos; u = universes.findNext(u)) {
+        const UniverseStream* stream = store.stream(static_cast<UniverseIndex>(u));
+        if (stream && !stream->index.empty())
+            lastNs = std::max(lastNs, stream->index.back().first);
+    }
+    return lastNs;
 }
 
 bool QuorvelProject::save(const QString& path, ProgressReporter* progress)

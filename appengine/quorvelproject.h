@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QMap>
 #include <QObject>
+#include <QStringList>
 #include <QUuid>
 
 #include <chrono>
@@ -18,6 +19,7 @@ class QIODevice;
 class QTemporaryDir;
 class RecordingSession;
 class RecordingStore;
+struct StreamReadError;
 
 // The 22 bytes in front of a recording file's archive: magic, version, identity.
 struct QuorvelProjectHeader
@@ -148,6 +150,12 @@ public:
     // Records stored for a universe, equal times included: the store's, or after a summary
     // open those counted while reading.
     int recordCount(UniverseIndex universe) const;
+    // What the last open had to put right in the file, for the reader (a stated duration
+    // that ended before the last record).
+    const QStringList& openWarnings() const { return m_openWarnings; }
+
+    // The largest metadata file that is read.
+    static constexpr qint64 kMaxMetadataBytes = 1 << 20;
 
     // A trim was done, undone or redone; regionLength is the trim region's new length.
     // A shortened recording is saved under a new identity.
@@ -187,6 +195,15 @@ private:
     // The rest from the store opened on those streams: the duration up to the last stored
     // record and the frame rates the file lacks.
     static void completeFromStreams(RecordingMetadata* metadata, const RecordingStore& store);
+    // Why the store did not open, for the user.
+    static QString storeErrorText(const RecordingStore& store, DmxProtocol protocol);
+    static QString streamFaultText(const StreamReadError& error, DmxProtocol protocol);
+    // A universe's number as the protocol shows it, else its index.
+    static QString shownUniverse(UniverseIndex index, DmxProtocol protocol);
+    // Extends a stated duration that ends before lastNs (the last record), with a warning.
+    void extendToLastRecord(qint64 lastNs);
+    // The time of the last record of any stream (0 when there is none).
+    static qint64 lastRecordNs(const RecordingStore& store);
     // Marks the working folder as holding an unsaved recording, or not.
     void setUnsaved(bool unsaved);
     // While unsaved: the metadata beside the streams, so that a crash leaves enough to
@@ -208,4 +225,5 @@ private:
     bool m_dirty = false;
     bool m_identityRenewalPending = false;
     std::map<UniverseIndex, int> m_summaryCounts; // after a summary open
+    QStringList m_openWarnings;
 };

@@ -6,14 +6,17 @@
 #include "recordingsession.h"
 #include "recordingstore.h"
 #include "streamentrycheck.h"
+#include "streamformat.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -57,24 +60,45 @@ private:
     QByteArray* m_target;
 };
 
-// Counts a stream's records into a map once the stream was read in full.
+// Counts a stream's records into a map once the stream was read in full, as the store's
+// index counts them, and refuses what the store would refuse (a time going back).
 class CountingStreamCheck : public StreamEntryCheck
 {
 public:
-    CountingStreamCheck(std::map<UniverseIndex, int>* counts, UniverseIndex universe)
-        : m_counts(counts), m_universe(universe)
+    CountingStreamCheck(std::map<UniverseIndex, int>* counts, std::map<UniverseIndex, qint64>* lastTimes,
+                        std::optional<StreamReadError>* fault, UniverseIndex universe)
+        : m_counts(counts), m_lastTimes(lastTimes), m_fault(fault), m_universe(universe)
     {
+    }
+    bool feed(const char* data, qint64 size) override
+    {
+        m_records.feed(data, size);
+        return StreamEntryCheck::feed(data, size) && checked();
     }
     bool finish() override
     {
-        if (!StreamEntryCheck::finish())
+        m_records.finish();
+        if (!StreamEntryCheck::finish() || !checked())
             return false;
-        (*m_counts)[m_universe] = recordCount();
+        (*m_counts)[m_universe] = static_cast<int>(m_records.records());
+        (*m_lastTimes)[m_universe] = m_records.lastTime();
         return true;
     }
+    QString error() const override { return m_fault->has_value() ? QString() : StreamEntryCheck::error(); }
 
 private:
+    bool checked()
+    {
+        if (m_records.check().ok())
+            return true;
+        *m_fault = StreamReadError{m_universe, m_records.check(), QString()};
+        return false;
+    }
+
+    StreamFormat::IndexBuilder m_records;
     std::map<UniverseIndex, int>* m_counts;
+    std::map<UniverseIndex, qint64>* m_lastTimes;
+    std::optional<StreamReadError>* m_fault;
     UniverseIndex m_universe;
 };
 
@@ -96,6 +120,7 @@ bool QuorvelProject::open(const QString& path, ProgressReporter* progress, OpenP
     bool ok = false;
     try {
         m_summaryCounts.clear();
+        m_openWarnings.clear();
         if (purpose == OpenPurpose::Summary)
             ok = openSummary(path, progress);
         else
@@ -159,6 +184,8 @@ bool QuorvelProject::openSummary(const QString& path, ProgressReporter* progress
     QByteArray metadataBytes;
     bool sawMetadata = false;
     std::map<UniverseIndex, int> counts;
+    std::map<UniverseIndex, qint64> lastTimes;
+    std::optional<StreamReadError> fault;
     const auto accept = [this](const QString& entry) { return acceptEntry(entry); };
     const auto check = [&](const QString& entry) -> std::unique_ptr<ArchiveEntryCheck> {
         if (entry == kMetadataEntry) {
@@ -168,22 +195,29 @@ bool QuorvelProject::openSummary(const QString& path, ProgressReporter* progress
         const int index = streamIndex(entry);
         if (index < 0)
             return nullptr;
-        return std::make_unique<CountingStreamCheck>(&counts, static_cast<UniverseIndex>(index));
+        return std::make_unique<CountingStreamCheck>(&counts, &lastTimes, &fault,
+                                                     static_cast<UniverseIndex>(index));
     };
     FileArchive archive(progress);
     bool ok = archive.open(FileArchive::Read, &file, ArchiveFormat::TarGz, CompressionMode::Default) &&
               archive.readAll(accept, check);
     ok = archive.close() && ok;
+    RecordingMetadata metadata;
+    // The metadata may come after the streams: it names the universes of a stream's fault.
+    const bool readMetadata = sawMetadata && metadata.fromJson(metadataBytes);
+    if (fault) {
+        setLastError(streamFaultText(*fault, metadata.dmxProtocol()));
+        return false;
+    }
     if (!ok) {
         setLastError(tr("Failed to unpack the file: %1").arg(archive.errorString()));
         return false;
     }
-    RecordingMetadata metadata;
     if (!sawMetadata) {
         setLastError(tr("The recording has no metadata."));
         return false;
     }
-    if (!metadata.fromJson(metadataBytes)) {
+    if (!readMetadata) {
         setLastError(tr("The recording's metadata is not valid JSON."));
         return false;
     }
@@ -200,6 +234,12 @@ bool QuorvelProject::openSummary(const QString& path, ProgressReporter* progress
     m_settings.protocol = m_metadata.dmxProtocol();
     m_settings.universes = m_metadata.universes;
     m_summaryCounts = std::move(counts);
+    qint64 lastNs = 0;
+    for (const auto& [u, t] : lastTimes) {
+        if (m_metadata.universes.test(u))
+            lastNs = std::max(lastNs, t);
+    }
+    extendToLastRecord(lastNs);
     setDirty(false);
     return true;
 }

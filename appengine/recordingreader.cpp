@@ -32,12 +32,21 @@ bool RecordingReader::readValues(Stream& s, qint64 timeNs)
 void RecordingReader::advance(Stream& s)
 {
     s.hasHead = false;
-    const QByteArray timeLine = s.file->readLine(32);
-    qint64 t = 0;
-    if (timeLine.size() < 2 || !StreamFormat::parseTime(timeLine.constData(), timeLine.size() - 1, &t) ||
-        t > m_toNs)
-        return;
-    s.hasHead = readValues(s, t);
+    for (;;) {
+        const QByteArray timeLine = s.file->readLine(32);
+        qint64 t = 0;
+        if (timeLine.size() < 2 || !StreamFormat::parseTime(timeLine.constData(), timeLine.size() - 1, &t) ||
+            t > m_toNs)
+            return;
+        if (t != s.recordNs) {
+            s.recordNs = t;
+            s.hasHead = readValues(s, t);
+            return;
+        }
+        // A later record at the same time: the index and readFrame know only the first.
+        if (s.file->readLine(2 * kDmxChannels + 2).isEmpty())
+            return;
+    }
 }
 
 bool RecordingReader::rewind(qint64 fromNs, qint64 toNs)
@@ -54,6 +63,7 @@ bool RecordingReader::rewind(qint64 fromNs, qint64 toNs)
         const StreamFormat::IndexEntry* entry = StreamFormat::indexLookup(stream->index, fromNs);
         if (!entry || entry->first > toNs || !s.file->seek(entry->second))
             continue;
+        s.recordNs = entry->first;
         s.hasHead = readValues(s, std::max(entry->first, fromNs));
     }
     return true;

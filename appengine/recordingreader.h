@@ -10,7 +10,8 @@
 class RecordingStore;
 
 // Reads the records of an open store's streams one by one, merged in time order (equal
-// times in ascending universe order), without holding the recording in memory. The store
+// times in ascending universe order), without holding the recording in memory. Of records
+// at one time within a stream only the first is read, as the store's index keeps it. The store
 // must be open for reading and outlive the reader.
 class RecordingReader : public RecordSource
 {
@@ -28,6 +29,7 @@ private:
         std::unique_ptr<QFile> file;
         bool hasHead = false;
         StoredRecord head;
+        qint64 recordNs = -1; // the head's own time (head.timeNs may be raised to the start)
     };
 
     bool readValues(Stream& s, qint64 timeNs);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <unistd.h>
 
 UniverseStream::UniverseStream(const QString& filePath) : file(filePath) {}
@@ -37,6 +38,7 @@ QString RecordingStore::filePath(UniverseIndex universe) const
 bool RecordingStore::open(bool forWriting)
 {
     close();
+    m_readError.reset();
     for (auto& [u, s] : m_streams) {
         // Writing truncates: a second session on the same folder starts clean.
         const QIODevice::OpenMode mode =
@@ -44,6 +46,7 @@ bool RecordingStore::open(bool forWriting)
                        : (QIODevice::ReadOnly | QIODevice::Unbuffered);
         if (!s->file.open(mode)) {
             qCWarning(lcStore) << "cannot open stream" << s->file.fileName() << s->file.errorString();
+            m_readError = StreamReadError{u, {}, s->file.errorString()};
             close();
             for (auto& [u2, s2] : m_streams)
                 s2->index.clear();
@@ -62,25 +65,94 @@ bool RecordingStore::open(bool forWriting)
     m_open = true;
     m_writing = forWriting;
     m_failure.reset();
-    if (!forWriting) {
+    if (!forWriting && !indexStreams()) {
+        close();
+        for (auto& [u, s] : m_streams)
+            s->index.clear();
+        return false;
+    }
+    return true;
+}
+
+bool RecordingStore::indexStreams()
+{
+    UniverseIndex current = 0;
+    try {
+        // Read in pieces, never whole: a stream can be far larger than the memory.
+        std::vector<char> buffer(static_cast<size_t>(kIndexReadPiece));
         for (auto& [u, s] : m_streams) {
+            current = u;
+            const int fd = s->file.handle();
             const qint64 size = s->file.size();
-            if (size <= 0)
-                continue;
-            uchar* data = s->file.map(0, size);
-            if (data) {
-                s->index =
-                    StreamFormat::rebuildIndex(reinterpret_cast<const char*>(data), size, &s->recordCount);
-                s->file.unmap(data);
+            // Fills the buffer with up to want bytes from pos; -1 on a read error.
+            const auto readAt = [&](qint64 pos, qint64 want) -> qint64 {
+                qint64 got = 0;
+                while (got < want) {
+                    const ssize_t n = ::pread(fd, buffer.data() + got, size_t(want - got), off_t(pos + got));
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n < 0) {
+                        m_readError = StreamReadError{u, {}, QString::fromLocal8Bit(std::strerror(errno))};
+                        return -1;
+                    }
+                    if (n == 0)
+                        break;
+                    got += n;
+                }
+                return got;
+            };
+            const auto scan = [&](StreamFormat::IndexBuilder& builder) {
+                for (qint64 pos = 0; pos < size;) {
+                    const qint64 n = readAt(pos, std::min(size - pos, kIndexReadPiece));
+                    if (n < 0)
+                        return false;
+                    if (n == 0 || !builder.feed(buffer.data(), n))
+                        break;
+                    pos += n;
+                }
+                builder.finish();
+                return true;
+            };
+            // Counted first, so that the index is allocated once at its exact size: growing it
+            // would hold up to three times its size at once.
+            StreamFormat::IndexBuilder counter;
+            if (size <= kIndexReadPiece) {
+                // One read serves both passes.
+                const qint64 n = readAt(0, size);
+                if (n < 0)
+                    return false;
+                counter.feed(buffer.data(), n);
+                counter.finish();
+                if (counter.check().ok()) {
+                    s->index.reserve(size_t(counter.entries()));
+                    StreamFormat::IndexBuilder builder(&s->index);
+                    builder.feed(buffer.data(), n);
+                    builder.finish();
+                }
             } else {
-                const QByteArray all = s->file.readAll();
-                s->index = StreamFormat::rebuildIndex(all.constData(), all.size(), &s->recordCount);
+                if (!scan(counter))
+                    return false;
+                if (counter.check().ok()) {
+                    s->index.reserve(size_t(counter.entries()));
+                    StreamFormat::IndexBuilder builder(&s->index);
+                    if (!scan(builder))
+                        return false;
+                }
             }
-            s->index.shrink_to_fit();
+            if (!counter.check().ok()) {
+                m_readError = StreamReadError{u, counter.check(), QString()};
+                return false;
+            }
+            s->recordCount = static_cast<int>(counter.records());
             // A recording rebuilt from its streams alone has no other source of its rates.
             for (const StreamFormat::IndexEntry& e : s->index)
                 s->rate.add(e.first);
         }
+    } catch (const std::bad_alloc&) {
+        StreamFormat::StreamCheck check;
+        check.fault = StreamFormat::StreamFault::OutOfMemory;
+        m_readError = StreamReadError{current, check, QString()};
+        return false;
     }
     return true;
 }

@@ -49,6 +49,15 @@ struct StoreFailure
     qint64 cutNs = 0;
 };
 
+// Why a store could not be opened: a stream that cannot be opened or read (reason), or
+// one whose records break the format or do not fit in memory (check).
+struct StreamReadError
+{
+    UniverseIndex universe = 0;
+    StreamFormat::StreamCheck check;
+    QString reason;
+};
+
 // The recording as one change-only stream file per universe (named by the decimal
 // universe index) in one folder. Written by the capture's consumer thread only;
 // read (readFrame, duration, frameRate) on the GUI thread after the capture ended.
@@ -84,6 +93,8 @@ public:
     // stored at all; a write failure cuts it before the first lost record. False when a
     // write failed.
     bool finish(qint64 endNs);
+    // Why the last open failed; none after a successful one.
+    const std::optional<StreamReadError>& readError() const { return m_readError; }
     // Set after the first failed write; the consumer thread writes it, others read it
     // only after the capture was joined.
     const std::optional<StoreFailure>& failure() const { return m_failure; }
@@ -115,7 +126,11 @@ public:
     // A chunk plus the longest record (a 20-digit time, 1024 digits, two newlines).
     static constexpr size_t kPendingCapacity = kWriteChunk + 24 + 2 * kDmxChannels;
 
+    // The piece in which streams are read to index them.
+    static constexpr qint64 kIndexReadPiece = 1 << 20;
+
 private:
+    bool indexStreams();
     bool writePending(UniverseStream& s);
     // Cuts a stream whose write stopped short after `written` of its pending bytes.
     void cutStream(UniverseIndex universe, UniverseStream& s, qint64 written, const QString& reason);
@@ -126,4 +141,5 @@ private:
     bool m_open = false;
     bool m_writing = false;
     std::optional<StoreFailure> m_failure;
+    std::optional<StreamReadError> m_readError;
 };

@@ -143,41 +143,116 @@ qint64 wholeRecordsLength(const char* data, qint64 size)
     return kept;
 }
 
-Index rebuildIndex(const char* data, qint64 size, int* recordCount)
+void IndexBuilder::fail(StreamFault fault)
 {
-    // Collected in file order and sorted once at the end: inserting each out-of-order
-    // time in place would take quadratic time on a file written backwards.
-    Index index;
-    bool ordered = true;
+    m_check.fault = fault;
+    m_check.record = m_records + 1;
+    m_check.timeNs = m_time;
+    m_check.previousNs = m_lastTime;
+    m_done = true;
+}
+
+void IndexBuilder::line(const char* text, qint64 length, bool ended)
+{
+    if (!m_inValues) {
+        // A time line cut short by the end of the file is the tail of an interrupted write.
+        if (!ended || !parseTime(text, length, &m_time)) {
+            m_done = true;
+            return;
+        }
+        m_valuePos = m_lineStart + length + 1;
+        m_inValues = true;
+        return;
+    }
+    m_inValues = false;
+    // Without its newline an empty value line is a record whose values were never
+    // written; with it, a frame that delivered no values.
+    if (length == 0 && !ended) {
+        m_done = true;
+        return;
+    }
+    if (length > kMaxValueDigits)
+        return fail(StreamFault::LongValues);
+    if (m_time < m_lastTime)
+        return fail(StreamFault::TimeBackwards);
+    if (m_records == std::numeric_limits<int>::max())
+        return fail(StreamFault::TooManyRecords);
+    ++m_records;
+    if (m_time != m_lastTime) {
+        ++m_entries;
+        if (m_index)
+            m_index->emplace_back(m_time, m_valuePos);
+    }
+    m_lastTime = m_time;
+}
+
+bool IndexBuilder::feed(const char* data, qint64 size)
+{
     qint64 p = 0;
-    while (p < size) {
+    while (!m_done && p < size) {
+        if (m_carry.isEmpty())
+            m_lineStart = m_fed + p;
         const char* nl = static_cast<const char*>(std::memchr(data + p, '\n', static_cast<size_t>(size - p)));
-        const qint64 lineEnd = nl ? nl - data : size;
-        qint64 t = 0;
-        if (!parseTime(data + p, lineEnd - p, &t))
+        if (!nl) {
+            // The line goes on in the next piece. Neither kind may grow without bound: a
+            // time line past 19 digits cannot parse, a value line past the limit is refused.
+            m_carry.append(data + p, static_cast<int>(size - p));
+            if (!m_inValues && m_carry.size() > 20)
+                m_done = true;
+            else if (m_inValues && m_carry.size() > kMaxValueDigits)
+                fail(StreamFault::LongValues);
             break;
-        const qint64 valuePos = nl ? lineEnd + 1 : size;
-        ordered = ordered && (index.empty() || index.back().first < t);
-        index.emplace_back(t, valuePos);
-        if (valuePos >= size)
-            break;
-        const char* nl2 = static_cast<const char*>(
-            std::memchr(data + valuePos, '\n', static_cast<size_t>(size - valuePos)));
-        if (!nl2)
-            break;
-        p = (nl2 - data) + 1;
+        }
+        const qint64 end = nl - data;
+        if (m_carry.isEmpty()) {
+            line(data + p, end - p, true);
+        } else {
+            m_carry.append(data + p, static_cast<int>(end - p));
+            line(m_carry.constData(), m_carry.size(), true);
+            m_carry.clear();
+        }
+        p = end + 1;
     }
+    m_fed += size;
+    return !m_done;
+}
+
+void IndexBuilder::finish()
+{
+    // A last line without its newline: a value line counts as written, a time line not.
+    if (!m_done && !m_carry.isEmpty())
+        line(m_carry.constData(), m_carry.size(), false);
+    m_carry.clear();
+    m_done = true;
+}
+
+Index rebuildIndex(const char* data, qint64 size, int* recordCount, StreamCheck* check)
+{
+    Index index;
+    IndexBuilder builder(&index);
+    builder.feed(data, size);
+    builder.finish();
     if (recordCount)
-        *recordCount = static_cast<int>(index.size());
-    if (!ordered) {
-        // Stable, so among equal times the first in the file comes first and is kept.
-        std::stable_sort(index.begin(), index.end(),
-                         [](const IndexEntry& a, const IndexEntry& b) { return a.first < b.first; });
-        index.erase(std::unique(index.begin(), index.end(),
-                                [](const IndexEntry& a, const IndexEntry& b) { return a.first == b.first; }),
-                    index.end());
-    }
+        *recordCount = static_cast<int>(builder.records());
+    if (check)
+        *check = builder.check();
     return index;
+}
+
+bool looksLikeStream(const char* data, qint64 size)
+{
+    qint64 p = 0;
+    while (p < size && p <= 19 && data[p] >= '0' && data[p] <= '9')
+        ++p;
+    if (p == size)
+        return p <= 19; // all digits so far: a time line, unless too long for one
+    if (p == 0 || p > 19 || data[p] != '\n')
+        return false;
+    // Digits that are not hex read as 0, so any byte but a newline may stand in a value line.
+    const qint64 values = ++p;
+    const qint64 scan = std::min(size - values, qint64(kMaxValueDigits) + 1);
+    const void* nl = std::memchr(data + values, '\n', static_cast<size_t>(scan));
+    return nl || scan <= kMaxValueDigits;
 }
 
 } // namespace StreamFormat

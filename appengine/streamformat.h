@@ -26,10 +26,74 @@ int decodeHex(const char* line, qint64 len, quint8* out, int maxValues = 512);
 // Parses a time line: an unsigned decimal without sign or spaces that fits qint64.
 bool parseTime(const char* text, qint64 len, qint64* value);
 
-// Builds the time index of a whole stream file. A time line that does not parse
-// ends the rebuild; equal times keep their first position. recordCount, when given,
-// receives the number of records read, equal times included.
-Index rebuildIndex(const char* data, qint64 size, int* recordCount = nullptr);
+// The most hex digits a value line holds: 512 values.
+constexpr int kMaxValueDigits = 1024;
+
+// Why a stream cannot be read: a record that no writer makes. Such a stream is refused
+// whole, as the records after it cannot be placed in time.
+enum class StreamFault
+{
+    None,
+    LongValues,     // a value line of more than kMaxValueDigits
+    TimeBackwards,  // a time before the previous record's
+    TooManyRecords, // more records than a count can hold
+    OutOfMemory,    // the index did not fit in memory
+};
+
+struct StreamCheck
+{
+    StreamFault fault = StreamFault::None;
+    qint64 record = 0;     // 1-based number of the faulty record
+    qint64 timeNs = 0;     // its time, for TimeBackwards
+    qint64 previousNs = 0; // the time of the record before it
+    bool ok() const { return fault == StreamFault::None; }
+};
+
+// Reads a stream file in pieces of any size (feed them in file order, then finish()),
+// checks its records and, given an index, fills it. A time line that does not parse ends
+// the stream, as does a last record cut short (the tail of an interrupted write); equal
+// times keep their first position and add no entry. Without an index it only counts, so
+// that the index can be allocated once at its exact size.
+class IndexBuilder
+{
+public:
+    explicit IndexBuilder(Index* index = nullptr) : m_index(index) {}
+    // False once the stream ended or a fault was found: the rest need not be fed.
+    bool feed(const char* data, qint64 size);
+    void finish();
+
+    qint64 records() const { return m_records; }   // equal times included
+    qint64 entries() const { return m_entries; }   // distinct times
+    qint64 lastTime() const { return m_lastTime; } // of the last whole record; -1 for none
+    const StreamCheck& check() const { return m_check; }
+
+private:
+    void line(const char* text, qint64 length, bool ended);
+    void fail(StreamFault fault);
+
+    Index* m_index;
+    qint64 m_fed = 0;       // bytes fed before the current piece
+    QByteArray m_carry;     // a line split between two pieces (at most kMaxValueDigits + 1 bytes)
+    qint64 m_lineStart = 0; // file position of the line being read
+    bool m_inValues = false;
+    bool m_done = false;
+    qint64 m_time = 0;      // of the record being read
+    qint64 m_valuePos = 0;  // of its value line
+    qint64 m_lastTime = -1; // of the last whole record
+    qint64 m_records = 0;
+    qint64 m_entries = 0;
+    StreamCheck m_check;
+};
+
+// Builds the time index of a whole stream file in memory (see IndexBuilder). recordCount,
+// when given, receives the number of records read, equal times included; check the fault
+// that ended the rebuild, if any (the index then holds the records before it).
+Index rebuildIndex(const char* data, qint64 size, int* recordCount = nullptr, StreamCheck* check = nullptr);
+
+// Whether bytes (the start of a file, any length) begin like a stream file: empty, or a
+// decimal time line of at most 19 digits and a value line of at most kMaxValueDigits, as
+// far as the bytes go. Cheap: it reads at most the first record.
+bool looksLikeStream(const char* data, qint64 size);
 
 // The length of the leading whole records of data: up to the newline that ends the
 // value line of the last complete record.

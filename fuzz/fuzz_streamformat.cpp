@@ -2,6 +2,7 @@
 #include "fuzzsupport.h"
 #include "streamformat.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -18,7 +19,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* text = file.data();
     const auto length = static_cast<qint64>(size);
 
-    const StreamFormat::Index index = StreamFormat::rebuildIndex(text, length);
+    int records = 0;
+    StreamFormat::StreamCheck check;
+    const StreamFormat::Index index = StreamFormat::rebuildIndex(text, length, &records, &check);
+    FUZZ_CHECK(records >= static_cast<int>(index.size()));
+    FUZZ_CHECK(check.ok() || check.record == records + 1);
+    if (check.fault == StreamFormat::StreamFault::TimeBackwards)
+        FUZZ_CHECK(check.timeNs < check.previousNs);
+    // Fed in pieces (the store reads files in pieces), the stream gives the same index.
+    if (size > 0) {
+        StreamFormat::Index pieces;
+        StreamFormat::IndexBuilder builder(&pieces);
+        const size_t piece = 1 + data[0] % 13;
+        for (size_t at = 0; at < size; at += piece)
+            builder.feed(text + at, static_cast<qint64>(std::min(piece, size - at)));
+        builder.finish();
+        FUZZ_CHECK(pieces == index);
+        FUZZ_CHECK(builder.records() == records && builder.check().fault == check.fault);
+    }
+    // The archive's check of an entry's first bytes accepts every stream that indexes.
+    if (check.ok() && !index.empty())
+        FUZZ_CHECK(StreamFormat::looksLikeStream(text, length));
     for (size_t i = 0; i < index.size(); ++i) {
         FUZZ_CHECK(index[i].first >= 0);
         FUZZ_CHECK(index[i].second > 0 && index[i].second <= length);

@@ -159,12 +159,17 @@ def main():
     write("fuzz_metadata", "odd", '{"protocol":"art_net","universes":[{"number":70000},{"number":-1},{"number":3}],'
                                   '"duration":"long","frame_rate":1e300}')
     write("fuzz_metadata", "not-object", "[1,2]")
+    write("fuzz_metadata", "start-after-2038", '{"start_timestamp":-2000000000,"universes":[{"number":4}]}')
+    write("fuzz_metadata", "start-past-32-bits", '{"start_timestamp":4294967296.5}')
     write("fuzz_metadata", "repeated-keys", '{"universes":[{"number":1}],"protocol":"sACN","universes":[{"number":2}]}')
 
     write("fuzz_streamformat", "records", stream(a))
     write("fuzz_streamformat", "unordered", b"50\n0a0b\n10\n0c\n10\n0d\n")
     write("fuzz_streamformat", "bad-time", b"0\nff\n-5\n00\n")
     write("fuzz_streamformat", "huge-time", b"9223372036854775807\nzz\n9223372036854775808\n00\n")
+    write("fuzz_streamformat", "long-values", b"0\n01\n5\n" + b"ab" * 513 + b"\n")
+    write("fuzz_streamformat", "equal-times", b"7\n01\n7\n\n7\n02\n8\n03\n")
+    write("fuzz_streamformat", "cut-tail", b"0\n0102\n1000000\n")
 
     write("fuzz_conditions", "channel", '{"trigger":"ChannelValue","channelTriggerData":'
                                         '{"universe":511,"channelId":300,"value":77,"op":"LessThan"}}')

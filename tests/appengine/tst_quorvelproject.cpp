@@ -115,6 +115,10 @@ private Q_SLOTS:
     void recoverFromFolder();
     void openFailures_data();
     void openFailures();
+    void statedDuration_data();
+    void statedDuration();
+    void startTimestamp_data();
+    void startTimestamp();
     void failedSaveKeepsFile();
     void stopRecordingKeepsRates();
 };
@@ -607,25 +611,105 @@ void TestQuorvelProject::recoverFromFolder()
 void TestQuorvelProject::openFailures_data()
 {
     QTest::addColumn<Entries>("entries");
+    QTest::addColumn<QString>("message"); // a part of the error; empty: any
     const QByteArray stream = "0\n01\n";
-    QTest::newRow("missing metadata") << Entries{{"recording/0", stream}};
-    QTest::newRow("invalid JSON") << Entries{{"recording/0", stream}, {"metadata", "{nope"}};
+    QTest::newRow("missing metadata") << Entries{{"recording/0", stream}} << "no metadata";
+    QTest::newRow("invalid JSON") << Entries{{"recording/0", stream}, {"metadata", "{nope"}}
+                                  << "not valid JSON";
     QTest::newRow("listed universe missing")
-        << Entries{{"recording/1", stream}, {"metadata", goodMetadata(0)}};
+        << Entries{{"recording/1", stream}, {"metadata", goodMetadata(0)}}
+        << "Universe 1 of the recording is missing";
     QTest::newRow("entry climbing out")
-        << Entries{{"recording/0", stream}, {"metadata", goodMetadata(0)}, {"../escape", "x"}};
+        << Entries{{"recording/0", stream}, {"metadata", goodMetadata(0)}, {"../escape", "x"}} << "";
+    // sACN: universe index 4 is shown as 5.
+    QTest::newRow("time going back")
+        << Entries{{"recording/4", "0\n01\n3000000\n03\n1000000\n02\n"}, {"metadata", goodMetadata(4)}}
+        << "Universe 5 is damaged: record 3 goes back in time (1000000 ns after 3000000 ns)";
+    QTest::newRow("value line too long")
+        << Entries{{"recording/0", "0\n" + QByteArray(2000, 'f') + "\n"}, {"metadata", goodMetadata(0)}}
+        << ""; // refused while unpacking, before the store sees it
+    // Whitespace parses as nothing, but only after taking many times its size in memory.
+    QTest::newRow("metadata over 1 MiB")
+        << Entries{{"recording/0", stream},
+                   {"metadata", goodMetadata(0) + QByteArray(QuorvelProject::kMaxMetadataBytes, ' ')}}
+        << "metadata is too large";
 }
 
 void TestQuorvelProject::openFailures()
 {
     QFETCH(Entries, entries);
+    QFETCH(QString, message);
     QTemporaryDir dir;
     const QString path = dir.filePath("bad.tvcap");
     QVERIFY(writeArchiveFile(path, entries));
     QuorvelProject project(false, nullptr);
     QVERIFY(!project.open(path));
     QVERIFY(!project.lastError().isEmpty());
+    QVERIFY2(project.lastError().contains(message), qPrintable(project.lastError()));
     QVERIFY(!QFile::exists(QFileInfo(project.folderPath()).dir().filePath("escape")));
+}
+
+void TestQuorvelProject::statedDuration_data()
+{
+    QTest::addColumn<int>("stated");
+    QTest::addColumn<qint64>("duration");
+    QTest::addColumn<bool>("warned");
+    // The last record lies at 2000.5 ms.
+    QTest::newRow("shorter than the records: extended") << 10 << qint64(2000) << true;
+    QTest::newRow("at the last record") << 2000 << qint64(2000) << false;
+    QTest::newRow("a look held after the last record") << 9000 << qint64(9000) << false;
+}
+
+void TestQuorvelProject::statedDuration()
+{
+    QFETCH(int, stated);
+    QFETCH(qint64, duration);
+    QFETCH(bool, warned);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("stated.tvcap");
+    const QByteArray metadata = R"({"protocol":"sACN","duration":)" + QByteArray::number(stated) +
+                                R"(,"universes":[{"number":0,"frame_rate":40}]})";
+    QVERIFY(writeArchiveFile(path, {{"recording/0", "0\n01\n2000500000\n02\n"}, {"metadata", metadata}}));
+    QuorvelProject project(false, nullptr);
+    QVERIFY2(project.open(path), qPrintable(project.lastError()));
+    QCOMPARE(project.metadata().duration, duration);
+    QCOMPARE(project.recordingDuration(), duration);
+    QCOMPARE(!project.openWarnings().isEmpty(), warned);
+    QVERIFY(!project.isDirty());
+    quint8 out[512];
+    QVERIFY(project.store()->readFrame(0, 2000, out));
+    QCOMPARE(int(out[0]), 2);
+}
+
+void TestQuorvelProject::startTimestamp_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<qint64>("seconds"); // 0: unknown
+    QTest::newRow("unknown") << QByteArray("0") << qint64(0);
+    QTest::newRow("2023") << QByteArray("1700000000") << qint64(1700000000);
+    QTest::newRow("last signed second") << QByteArray("2147483647") << qint64(2147483647);
+    // A start after January 2038 as the writer cuts it to 32 bits.
+    QTest::newRow("2040, written negative") << QByteArray("-2000000000") << qint64(2294967296);
+    QTest::newRow("2040, written unsigned") << QByteArray("2294967296") << qint64(2294967296);
+    QTest::newRow("last unsigned second") << QByteArray("4294967295") << qint64(4294967295);
+    QTest::newRow("past 32 bits") << QByteArray("4294967296") << qint64(0);
+    QTest::newRow("fraction") << QByteArray("1700000000.5") << qint64(0);
+    QTest::newRow("text") << QByteArray("\"1700000000\"") << qint64(0);
+}
+
+void TestQuorvelProject::startTimestamp()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(qint64, seconds);
+    RecordingMetadata m;
+    QVERIFY(m.fromJson(R"({"start_timestamp":)" + value + "}"));
+    QCOMPARE(m.startTime.isValid() ? m.startTime.toSecsSinceEpoch() : 0, seconds);
+    if (seconds == 0)
+        return;
+    // What is written reads back as the same start.
+    RecordingMetadata back;
+    QVERIFY(back.fromJson(m.toJson()));
+    QCOMPARE(back.startTime, m.startTime);
 }
 
 void TestQuorvelProject::failedSaveKeepsFile()

@@ -49,6 +49,11 @@ private Q_SLOTS:
     void readFrameBoundaries();
     void readOnlyRebuildsIndex_data();
     void readOnlyRebuildsIndex();
+    void refusedStreams_data();
+    void refusedStreams();
+    void indexInPieces();
+    void looksLikeStream_data();
+    void looksLikeStream();
     void decodeHex_data();
     void decodeHex();
     void formatHex_data();
@@ -225,14 +230,17 @@ void TestRecordingStore::readOnlyRebuildsIndex_data()
     QTest::newRow("bad time line ends rebuild")
         << QByteArray("0\n0102\nx\n0304\n3000000\nff\n") << qint64(5) << true << 1 << 1;
     QTest::newRow("equal times keep first") << QByteArray("5\n0a\n5\n0b\n") << qint64(0) << true << 10 << 2;
-    const QByteArray unordered = "3000000\n03\n0\n01\n3000000\n04\n1000000\n02\n";
-    QTest::newRow("unordered times sorted") << unordered << qint64(2) << true << 2 << 4;
-    QTest::newRow("unordered equal times keep first") << unordered << qint64(3) << true << 3 << 4;
     QTest::newRow("empty file") << QByteArray() << qint64(0) << false << 0 << 0;
     QTest::newRow("odd and non-hex") << QByteArray("0\n1g2\n") << qint64(0) << true << 0x10 << 1;
     QTest::newRow("signed time") << QByteArray("-5\n01\n") << qint64(0) << false << 0 << 0;
-    QTest::newRow("overlong line decodes 512 values")
-        << QByteArray("0\n" + QByteArray(4000, 'f') + "\n") << qint64(0) << true << 255 << 1;
+    QTest::newRow("1024 digits") << QByteArray("0\n" + QByteArray(1024, 'f') + "\n") << qint64(0) << true
+                                 << 255 << 1;
+    // A frame that delivered no values (a start code alone) is a record of its own.
+    QTest::newRow("no values") << QByteArray("0\n01\n1000000\n\n") << qint64(1) << true << 0 << 2;
+    // The tail of an interrupted write is not a record.
+    QTest::newRow("time line without values")
+        << QByteArray("0\n01\n2000000\n") << qint64(5) << true << 1 << 1;
+    QTest::newRow("half a time line") << QByteArray("0\n01\n20") << qint64(5) << true << 1 << 1;
 }
 
 void TestRecordingStore::readOnlyRebuildsIndex()
@@ -252,6 +260,107 @@ void TestRecordingStore::readOnlyRebuildsIndex()
     QCOMPARE(store.readFrame(12, atMs, out.data()), found);
     if (found)
         QCOMPARE(int(out[0]), first);
+}
+
+void TestRecordingStore::refusedStreams_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("record");
+    using F = StreamFormat::StreamFault;
+    QTest::newRow("time going back") << QByteArray("0\n01\n3000000\n03\n1000000\n02\n")
+                                     << int(F::TimeBackwards) << 3;
+    QTest::newRow("back after equal times")
+        << QByteArray("5\n01\n5\n02\n4\n03\n") << int(F::TimeBackwards) << 3;
+    QTest::newRow("1025 digits") << QByteArray("0\n01\n1\n" + QByteArray(1025, '0') + "\n")
+                                 << int(F::LongValues) << 2;
+    // Found without reading the rest of the line.
+    QTest::newRow("endless value line")
+        << QByteArray("0\n" + QByteArray(3 << 20, 'a')) << int(F::LongValues) << 1;
+}
+
+void TestRecordingStore::refusedStreams()
+{
+    // Records no writer makes: the whole stream is refused with the record that broke it,
+    // as export, trim and play read the file in its own order.
+    QFETCH(QByteArray, content);
+    QFETCH(int, fault);
+    QFETCH(int, record);
+    QTemporaryDir dir;
+    writeFile(dir.filePath("2"), "0\n01\n");
+    writeFile(dir.filePath("4"), content);
+    RecordingStore store(dir.path(), setOf({2, 4}), 0);
+    QVERIFY(!store.open(false));
+    QVERIFY(!store.isOpen());
+    QVERIFY(store.readError().has_value());
+    QCOMPARE(int(store.readError()->universe), 4);
+    QCOMPARE(int(store.readError()->check.fault), fault);
+    QCOMPARE(store.readError()->check.record, qint64(record));
+
+    StreamFormat::StreamCheck check;
+    StreamFormat::rebuildIndex(content.constData(), content.size(), nullptr, &check);
+    QCOMPARE(int(check.fault), fault);
+    QCOMPARE(check.record, qint64(record));
+}
+
+void TestRecordingStore::indexInPieces()
+{
+    // Any split of the file gives the index of the whole; equal times add no entry.
+    const QByteArray content = "0\n0102\n7\n\n7\nff\n123456789\n" + QByteArray(1024, 'c') + "\n123456790\nab";
+    const StreamFormat::Index whole = StreamFormat::rebuildIndex(content.constData(), content.size());
+    QCOMPARE(int(whole.size()), 4);
+    for (int piece : {1, 2, 3, 7, 19, 1030}) {
+        StreamFormat::Index index;
+        StreamFormat::IndexBuilder builder(&index);
+        for (int at = 0; at < content.size(); at += piece)
+            builder.feed(content.constData() + at, std::min(piece, int(content.size()) - at));
+        builder.finish();
+        QCOMPARE(index, whole);
+        QCOMPARE(builder.records(), qint64(5));
+        QCOMPARE(builder.entries(), qint64(4));
+    }
+
+    // A stream larger than one read: records cross the pieces the store reads it in.
+    QTemporaryDir dir;
+    QByteArray big;
+    const int records = 3000;
+    for (int i = 0; i < records; ++i)
+        big += QByteArray::number(qint64(i) * 1000000) + '\n' + QByteArray(1024, "0123456789abcdef"[i % 16]) +
+               '\n';
+    QVERIFY(big.size() > 2 * RecordingStore::kIndexReadPiece);
+    writeFile(dir.filePath("9"), big);
+    RecordingStore store(dir.path(), setOf({9}), records);
+    QVERIFY(store.open(false));
+    QCOMPARE(store.recordCount(9), records);
+    QCOMPARE(int(store.stream(9)->index.capacity()), records); // allocated once, at its size
+    Values out{};
+    for (int i : {0, 1000, 1021, 2047, records - 1}) {
+        QVERIFY(store.readFrame(9, i, out.data()));
+        QCOMPARE(int(out[511]), 0x11 * (i % 16));
+    }
+}
+
+void TestRecordingStore::looksLikeStream_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<bool>("looks");
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("a record") << QByteArray("0\n0102\n17\n") << true;
+    QTest::newRow("cut in the time line") << QByteArray("12345") << true;
+    QTest::newRow("cut in the values") << QByteArray("12345\n" + QByteArray(1024, 'a')) << true;
+    QTest::newRow("no values") << QByteArray("5\n\n") << true;
+    QTest::newRow("20-digit time") << QByteArray("12345678901234567890\n00\n") << false;
+    QTest::newRow("signed time") << QByteArray("-1\n00\n") << false;
+    QTest::newRow("text") << QByteArray("{\n\"protocol\": 1") << false;
+    QTest::newRow("1025 digits") << QByteArray("0\n" + QByteArray(1025, 'a') + "\n") << false;
+    QTest::newRow("gzip") << QByteArray("\x1f\x8b\x08\x00", 4) << false;
+}
+
+void TestRecordingStore::looksLikeStream()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(bool, looks);
+    QCOMPARE(StreamFormat::looksLikeStream(start.constData(), start.size()), looks);
 }
 
 void TestRecordingStore::formatHex_data()
