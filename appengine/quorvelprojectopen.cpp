@@ -72,29 +72,25 @@ public:
     }
     bool feed(const char* data, qint64 size) override
     {
-        m_records.feed(data, size);
-        return StreamEntryCheck::feed(data, size) && checked();
+        // A fault does not stop the reading: the metadata, which may come later, gives the
+        // universe's number in the message.
+        if (m_records.check().ok())
+            m_records.feed(data, size);
+        return StreamEntryCheck::feed(data, size);
     }
     bool finish() override
     {
         m_records.finish();
-        if (!StreamEntryCheck::finish() || !checked())
+        if (!StreamEntryCheck::finish())
             return false;
+        if (!m_records.check().ok() && !m_fault->has_value())
+            *m_fault = StreamReadError{m_universe, m_records.check(), QString()};
         (*m_counts)[m_universe] = static_cast<int>(m_records.records());
         (*m_lastTimes)[m_universe] = m_records.lastTime();
         return true;
     }
-    QString error() const override { return m_fault->has_value() ? QString() : StreamEntryCheck::error(); }
 
 private:
-    bool checked()
-    {
-        if (m_records.check().ok())
-            return true;
-        *m_fault = StreamReadError{m_universe, m_records.check(), QString()};
-        return false;
-    }
-
     StreamFormat::IndexBuilder m_records;
     std::map<UniverseIndex, int>* m_counts;
     std::map<UniverseIndex, qint64>* m_lastTimes;

@@ -288,21 +288,59 @@ QString interfaceDescription(const NetworkInterfaceInfo& info)
              info.mac.toString());
 }
 
+QString terminalSafe(const QString& text)
+{
+    QString safe;
+    safe.reserve(text.size());
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        switch (u) {
+        case '\\':
+            safe += QLatin1String("\\\\");
+            continue;
+        case '\n':
+            safe += QLatin1String("\\n");
+            continue;
+        case '\r':
+            safe += QLatin1String("\\r");
+            continue;
+        case '\t':
+            safe += QLatin1String("\\t");
+            continue;
+        case 0x1B:
+            safe += QLatin1String("\\e");
+            continue;
+        default:
+            break;
+        }
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            safe += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+        else if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+            safe += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+        else
+            safe += c;
+    }
+    return safe;
+}
+
 bool openRecording(QuorvelProject& project, const QString& path, QTextStream& err,
                    QuorvelProject::OpenPurpose purpose)
 {
     if (QFileInfo(path).isDir()) {
-        err << path << ": " << Texts::tr("Is a folder") << Qt::endl;
+        err << terminalSafe(path) << ": " << Texts::tr("Is a folder") << Qt::endl;
         return false;
     }
-    if (project.open(path, nullptr, purpose))
+    if (project.open(path, nullptr, purpose)) {
+        for (const QString& warning : project.openWarnings())
+            err << terminalSafe(path) << ": " << Texts::tr("warning: %1").arg(warning) << Qt::endl;
         return true;
+    }
     // A file shorter than a header carries no message of its own.
     const QString reason =
         project.lastError().isEmpty()
             ? QCoreApplication::translate("QuorvelProjectHeader", "Unrecognised file format")
             : project.lastError();
-    err << path << ": " << reason << Qt::endl;
+    err << terminalSafe(path) << ": " << terminalSafe(reason) << Qt::endl;
     return false;
 }
 
@@ -385,8 +423,8 @@ int runInfo(const InfoOptions& options, QTextStream& out, QTextStream& err)
     const auto line = [&out](const QString& label, const QString& value) {
         out << padRight(label + QLatin1Char(':'), 13) << value << '\n';
     };
-    line(Texts::tr("File"), options.file);
-    line(Texts::tr("Description"), m.description);
+    line(Texts::tr("File"), terminalSafe(options.file));
+    line(Texts::tr("Description"), terminalSafe(m.description));
     line(Texts::tr("Start"), m.startTime.isValid() ? startText(m.startTime, false) : Texts::tr("unknown"));
     const QString duration = formatDuration(milliseconds(m.duration), 2);
     line(Texts::tr("Duration"), (duration.isEmpty() ? QString() : duration + QLatin1Char(' ')) +

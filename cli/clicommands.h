@@ -31,6 +31,11 @@ QString recoverHelpText();
 QString playHelpText();
 QString exportHelpText();
 
+// Text from a file or the file system made safe to print on a terminal: control characters
+// (ESC, CR, NUL, ...), the direction overrides and the backslash come out as C escapes
+// (\e, \r, \x00, \u202e, \\).
+QString terminalSafe(const QString& text);
+
 // Opens a recording; on failure says "<file>: <reason>". Reading commands take a private
 // folder of their own, so that a window or another command with the file open is no
 // obstacle.

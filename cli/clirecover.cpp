@@ -81,10 +81,10 @@ int runRecover(const RecoverOptions& options, QTextStream& out, QTextStream& err
                                       : Texts::tr("unknown start");
             const QString source =
                 r.metadata.sourceText().isEmpty() ? Texts::tr("unknown protocol") : r.metadata.sourceText();
-            out << shortId(r.id) << "  " << start << "  "
+            out << terminalSafe(shortId(r.id)) << "  " << start << "  "
                 << formatDuration(milliseconds(r.metadata.duration), 2) << "  " << source;
             if (!r.metadata.description.isEmpty())
-                out << "  \"" << r.metadata.description << '"';
+                out << "  \"" << terminalSafe(r.metadata.description) << '"';
             out << '\n';
         }
         out.flush();
@@ -104,7 +104,7 @@ int runRecover(const RecoverOptions& options, QTextStream& out, QTextStream& err
         return ExitFailure;
     QuorvelProject project(false);
     if (!project.recover(r->folderPath)) {
-        err << r->folderPath << ": " << project.lastError() << Qt::endl;
+        err << terminalSafe(r->folderPath) << ": " << terminalSafe(project.lastError()) << Qt::endl;
         return ExitFailure;
     }
     if (!project.save(options.output)) {

@@ -87,6 +87,8 @@ private Q_SLOTS:
     void recordOptionsCarryEveryChoice();
     void helpNamesEveryOption_data();
     void helpNamesEveryOption();
+    void terminalSafe_data();
+    void terminalSafe();
 };
 
 void TestCliArguments::universeList_data()
@@ -445,6 +447,27 @@ void TestCliArguments::helpNamesEveryOption()
     QCOMPARE(usageLine(command), help.left(help.indexOf('\n')));
     for (const QString& option : options)
         QVERIFY2(help.contains(option), qPrintable(option));
+}
+
+void TestCliArguments::terminalSafe_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("plain") << QString("Act 1: Überblick") << QString("Act 1: Überblick");
+    QTest::newRow("title change") << QString("\x1b]0;owned\x07") << QString("\\e]0;owned\\x07");
+    QTest::newRow("carriage return") << QString("ok\rfake") << QString("ok\\rfake");
+    QTest::newRow("newline and tab") << QString("a\nb\tc") << QString("a\\nb\\tc");
+    QTest::newRow("NUL") << QString(QChar(0)) + "x" << QString("\\x00x");
+    QTest::newRow("DEL and C1") << QString("\x7f") + QChar(0x9b) << QString("\\x7f\\x9b");
+    QTest::newRow("direction override") << QString("a") + QChar(0x202e) + "b" << QString("a\\u202eb");
+    QTest::newRow("backslash") << QString("C:\\show") << QString("C:\\\\show");
+}
+
+void TestCliArguments::terminalSafe()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, printed);
+    QCOMPARE(Cli::terminalSafe(text), printed);
 }
 
 QTEST_GUILESS_MAIN(TestCliArguments)

@@ -49,6 +49,20 @@ bool writeSilentUniverseFile(const QString& path)
     return archive.close();
 }
 
+// A recording file of the given metadata and one stream, "recording/0".
+bool writeRecording(const QString& path, const QByteArray& metadata, const QByteArray& stream)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || !QuorvelProjectHeader().write(f))
+        return false;
+    FileArchive archive;
+    if (!archive.open(FileArchive::Write, &f, ArchiveFormat::TarGz))
+        return false;
+    archive.addData(stream, QStringLiteral("recording/0"));
+    archive.addData(metadata, QStringLiteral("metadata"));
+    return archive.close();
+}
+
 QStringList sortedKeys(const QJsonObject& o)
 {
     QStringList keys = o.keys();
@@ -73,6 +87,8 @@ private Q_SLOTS:
     void failedSaveKeepsTheRecording_data();
     void failedSaveKeepsTheRecording();
     void takesSaveEveryTake();
+    void oddFiles_data();
+    void oddFiles();
 
 private:
     // Records the random source's universes 0 to 2 for about 2 s into work/take.tvcap once.
@@ -442,6 +458,62 @@ void TestCliRecord::takesSaveEveryTake()
             QVERIFY(ended[ended.size() - 2].toLongLong() < limitMs * 1000000);
         }
     }
+}
+
+void TestCliRecord::oddFiles_data()
+{
+    QTest::addColumn<QByteArray>("metadata");
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QStringList>("args"); // after the file
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out"); // a part of standard output
+    QTest::addColumn<QByteArray>("err"); // a part of standard error
+    const QByteArray sacn = R"({"protocol":"sACN","duration":3000,"universes":[{"number":0}]})";
+    const QByteArray ordered = "0\n01\n1000000000\n02\n2000000000\n03\n";
+    const QByteArray backwards = "0\n01\n2000000000\n03\n1000000000\n02\n";
+    const QByteArray damaged = "Universe 1 is damaged: record 3 goes back in time";
+    QTest::newRow("description with terminal controls")
+        << QByteArray(
+               R"({"protocol":"sACN","description":"\u001b[2J\u001b]0;x\u0007\rok","universes":[{"number":0}]})")
+        << ordered << QStringList{} << 0 << QByteArray(R"(\e[2J\e]0;x\x07\rok)") << QByteArray();
+    QTest::newRow("stated duration before the last record: info warns")
+        << QByteArray(R"({"protocol":"sACN","duration":500,"universes":[{"number":0}]})") << ordered
+        << QStringList{} << 0 << QByteArray("(2000 ms)")
+        << QByteArray("warning: The stated duration (500 ms)");
+    QTest::newRow("stated duration before the last record: values reads it")
+        << QByteArray(R"({"protocol":"sACN","duration":500,"universes":[{"number":0}]})") << ordered
+        << QStringList{"values", "-u", "1", "--at", "2"} << 0 << QByteArray("3 0 0") << QByteArray("warning");
+    QTest::newRow("time going back: info")
+        << sacn << backwards << QStringList{} << 1 << QByteArray() << damaged;
+    QTest::newRow("time going back: export")
+        << sacn << backwards << QStringList{"export", "--format", "ola", "-o", "out.ola"} << 1 << QByteArray()
+        << damaged;
+    QTest::newRow("time going back: trim")
+        << sacn << backwards << QStringList{"trim", "--from", "0", "--to", "1", "-o", "out.tvcap"} << 1
+        << QByteArray() << damaged;
+}
+
+void TestCliRecord::oddFiles()
+{
+    QFETCH(QByteArray, metadata);
+    QFETCH(QByteArray, stream);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QVERIFY(writeRecording(m_cli->work("odd.tvcap"), metadata, stream));
+    QStringList command = args.isEmpty() ? QStringList{"info"} : args.mid(0, 1);
+    command << "odd.tvcap" << args.mid(1);
+    const CliResult r = m_cli->run(command);
+    QVERIFY(!r.crashed);
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(r.out.contains(out), r.out.constData());
+    QVERIFY2(r.err.contains(err), r.err.constData());
+    // Nothing the file holds reaches the terminal as a control character.
+    for (const QByteArray& text : {r.out, r.err})
+        QVERIFY(!text.contains('\x1b') && !text.contains('\r') && !text.contains('\x07'));
+    if (exitCode != 0)
+        QCOMPARE(QDir(m_cli->path("work")).entryList(QDir::Files), QStringList{"odd.tvcap"});
 }
 
 QTEST_GUILESS_MAIN(TestCliRecord)
