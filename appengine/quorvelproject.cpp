@@ -335,6 +335,7 @@ void QuorvelProject::setStartTime(const QDateTime& time)
 namespace {
 const QString kUnsavedMarker = QStringLiteral("/.unsaved");
 const QString kMetadataName = QStringLiteral("/metadata");
+const QString kElapsedName = QStringLiteral("/.elapsed");
 } // namespace
 
 void QuorvelProject::setUnsaved(bool unsaved)
@@ -397,7 +398,10 @@ RecordingMetadata QuorvelProject::readLeftMetadata(const QString& folderPath)
             universes.set(name.toInt());
     }
     metadata.universes = universes;
-    metadata.duration = 0; // known from the streams only
+    // What was known before the streams are read: the duration written at the end of the
+    // recording, else the time it had run at its last flush (it may hold a look long after
+    // the last change).
+    metadata.duration = std::max(metadata.duration, RecordingStore::readElapsed(folderPath + kElapsedName));
     return metadata;
 }
 
@@ -409,7 +413,7 @@ void QuorvelProject::completeFromStreams(RecordingMetadata* metadata, const Reco
         if (!metadata->frameRates.contains(index) || metadata->frameRates.value(index) <= 0)
             metadata->frameRates.insert(index, store.frameRate(index));
     }
-    metadata->duration = lastRecordNs(store) / 1000000;
+    metadata->duration = std::max(metadata->duration, lastRecordNs(store) / 1000000);
 }
 
 RecordingMetadata QuorvelProject::rebuildMetadata(const QString& folderPath)
@@ -490,6 +494,7 @@ RecordingStore* QuorvelProject::prepareTake(const RecordingSettings& settings)
     m_metadata.universes.resize(kUniverseCount);
     m_metadata.frameRates.clear();
     m_store = std::make_unique<RecordingStore>(recordingFolderPath(), m_metadata.universes, 0);
+    m_store->setElapsedFile(folderPath() + kElapsedName);
     setUnsaved(true);
     writeWorkingMetadata();
     return m_store.get();

@@ -114,7 +114,8 @@ public:
     bool recover(const QString& folder);
     // The metadata of a left-behind working folder: its "metadata" file where that can be
     // read (else protocol unknown), the universes whose streams exist, the duration up to
-    // the last stored record, and frame rates from the streams. Reads only.
+    // the last stored record or the last kept elapsed time, whichever is later, and frame
+    // rates from the streams. Reads only.
     static RecordingMetadata rebuildMetadata(const QString& folderPath);
     // Whether a working folder holds a recording that was never saved: its marker and at
     // least one stored record.
@@ -190,7 +191,8 @@ private:
     void setDirty(bool dirty);
     void stopSession();
     // What rebuildMetadata() learns without reading the streams: the "metadata" file (else
-    // protocol unknown) and the universes whose streams exist; duration 0.
+    // protocol unknown), the universes whose streams exist, and the longer of the file's
+    // duration and the elapsed time kept while recording.
     static RecordingMetadata readLeftMetadata(const QString& folderPath);
     // The rest from the store opened on those streams: the duration up to the last stored
     // record and the frame rates the file lacks.

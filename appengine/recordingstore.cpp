@@ -65,6 +65,14 @@ bool RecordingStore::open(bool forWriting)
     m_open = true;
     m_writing = forWriting;
     m_failure.reset();
+    if (forWriting && !m_elapsed.fileName().isEmpty()) {
+        // A kept time of an earlier recording in the folder must not outlast it.
+        if (m_elapsed.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+            writeElapsed(0);
+        else
+            qCWarning(lcStore) << "cannot keep the elapsed time:" << m_elapsed.errorString();
+        m_elapsedWrittenNs = 0;
+    }
     if (!forWriting && !indexStreams()) {
         close();
         for (auto& [u, s] : m_streams)
@@ -165,8 +173,30 @@ void RecordingStore::close()
             s->file.close();
         }
     }
+    m_elapsed.close();
     m_open = false;
     m_writing = false;
+}
+
+void RecordingStore::writeElapsed(qint64 ms)
+{
+    if (!m_elapsed.isOpen())
+        return;
+    // Always the same length, written in place at once: a reader never sees half of it.
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, "%019lld\n", static_cast<long long>(ms));
+    if (::pwrite(m_elapsed.handle(), text, size_t(length), 0) != length)
+        qCWarning(lcStore) << "cannot keep the elapsed time:" << std::strerror(errno);
+}
+
+qint64 RecordingStore::readElapsed(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = file.readLine(32).trimmed();
+    qint64 ms = 0;
+    return StreamFormat::parseTime(line.constData(), line.size(), &ms) ? ms : 0;
 }
 
 bool RecordingStore::writeFrame(UniverseIndex universe, const quint8* values, quint32 count, qint64 t)
@@ -258,6 +288,7 @@ void RecordingStore::cutStream(UniverseIndex universe, UniverseStream& s, qint64
         m_failure = StoreFailure{reason, universe, cutNs};
     // Only what precedes the first lost record of any stream is certain.
     m_durationMs = std::min(m_durationMs, std::max<qint64>(0, m_failure->cutNs / 1000000 - 1));
+    writeElapsed(m_durationMs);
 }
 
 bool RecordingStore::flush()
@@ -277,6 +308,11 @@ bool RecordingStore::flushDue(qint64 nowNs)
     for (auto& [u, s] : m_streams)
         if (s->pendingSize > 0 && nowNs - s->pendingSince >= kWriteDelayNs)
             ok = writePending(*s) && ok;
+    // After the records: the time kept never runs ahead of what reached the files.
+    if (ok && nowNs - m_elapsedWrittenNs >= kWriteDelayNs) {
+        writeElapsed(nowNs / 1000000);
+        m_elapsedWrittenNs = nowNs;
+    }
     return ok;
 }
 
@@ -295,6 +331,7 @@ bool RecordingStore::finish(qint64 endNs)
         m_durationMs = std::max(m_durationMs, endNs / 1000000);
     if (m_failure)
         m_durationMs = std::min(m_durationMs, std::max<qint64>(0, m_failure->cutNs / 1000000 - 1));
+    writeElapsed(m_durationMs);
     return ok;
 }
 

@@ -95,6 +95,13 @@ public:
     bool finish(qint64 endNs);
     // Why the last open failed; none after a successful one.
     const std::optional<StreamReadError>& readError() const { return m_readError; }
+    // GUI thread, before the store is opened for writing: the file that keeps the time the
+    // recording has run (ms, refreshed with each flush of flushDue), so that recovering it
+    // after a crash restores a look held after the last change. Empty: none.
+    void setElapsedFile(const QString& path) { m_elapsed.setFileName(path); }
+    // The time a recording ran as its elapsed file holds it; 0 when unknown.
+    static qint64 readElapsed(const QString& path);
+
     // Set after the first failed write; the consumer thread writes it, others read it
     // only after the capture was joined.
     const std::optional<StoreFailure>& failure() const { return m_failure; }
@@ -131,6 +138,7 @@ public:
 
 private:
     bool indexStreams();
+    void writeElapsed(qint64 ms);
     bool writePending(UniverseStream& s);
     // Cuts a stream whose write stopped short after `written` of its pending bytes.
     void cutStream(UniverseIndex universe, UniverseStream& s, qint64 written, const QString& reason);
@@ -142,4 +150,6 @@ private:
     bool m_writing = false;
     std::optional<StoreFailure> m_failure;
     std::optional<StreamReadError> m_readError;
+    QFile m_elapsed;
+    qint64 m_elapsedWrittenNs = 0;
 };

@@ -566,14 +566,26 @@ void TestQuorvelProject::recoverFromFolder_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<qint64>("duration");
     QTest::addColumn<int>("records");
+    QTest::addColumn<QByteArray>("elapsed"); // the kept elapsed time; null: none
     const QByteArray good =
         R"({"protocol":"sACN","description":"Act 3","duration":0,"start_timestamp":1700000000})";
-    QTest::newRow("metadata and streams") << kTwoRecords << good << "sACN 1" << qint64(2000) << 2;
-    QTest::newRow("no metadata") << kTwoRecords << QByteArray() << "" << qint64(2000) << 2;
+    QTest::newRow("metadata and streams")
+        << kTwoRecords << good << "sACN 1" << qint64(2000) << 2 << QByteArray();
+    QTest::newRow("no metadata") << kTwoRecords << QByteArray() << "" << qint64(2000) << 2 << QByteArray();
     QTest::newRow("damaged metadata")
-        << kTwoRecords << QByteArray("{\"protocol\":") << "" << qint64(2000) << 2;
+        << kTwoRecords << QByteArray("{\"protocol\":") << "" << qint64(2000) << 2 << QByteArray();
     QTest::newRow("stream cut in a record")
-        << kTwoRecords + "3000000000\n05" << good << "sACN 1" << qint64(2000) << 2;
+        << kTwoRecords + "3000000000\n05" << good << "sACN 1" << qint64(2000) << 2 << QByteArray();
+    // Killed at 11 s while the look of 2 s was held: the last flush kept 11 s.
+    QTest::newRow("look held until the kill")
+        << kTwoRecords << good << "sACN 1" << qint64(11000) << 2 << QByteArray("0000000000000011000\n");
+    QTest::newRow("elapsed before the last record")
+        << kTwoRecords << good << "sACN 1" << qint64(2000) << 2 << QByteArray("0000000000000001000\n");
+    QTest::newRow("damaged elapsed") << kTwoRecords << good << "sACN 1" << qint64(2000) << 2
+                                     << QByteArray("x1");
+    // Stopped (the duration written) and killed before the save.
+    QTest::newRow("stopped, not saved") << kTwoRecords << QByteArray(R"({"protocol":"sACN","duration":7000})")
+                                        << "sACN 1" << qint64(7000) << 2 << QByteArray();
 }
 
 void TestQuorvelProject::recoverFromFolder()
@@ -583,9 +595,17 @@ void TestQuorvelProject::recoverFromFolder()
     QFETCH(QString, source);
     QFETCH(qint64, duration);
     QFETCH(int, records);
+    QFETCH(QByteArray, elapsed);
     const QString root = QuorvelProject::workingFoldersRoot();
     QDir(root).removeRecursively();
     const QString folder = makeLeftFolder(root, stream, true, metadata.isEmpty() ? QByteArray() : metadata);
+    if (!elapsed.isNull()) {
+        QFile f(folder + "/.elapsed");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(elapsed);
+    }
+    if (stream.endsWith('\n')) // the list reads a cut record as it stands
+        QCOMPARE(QuorvelProject::rebuildMetadata(folder).duration, duration);
     QTemporaryDir dir;
     const QString path = dir.filePath("rescued.tvcap");
     {

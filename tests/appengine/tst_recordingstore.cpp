@@ -54,6 +54,7 @@ private Q_SLOTS:
     void indexInPieces();
     void looksLikeStream_data();
     void looksLikeStream();
+    void elapsedKeptWithFlush();
     void decodeHex_data();
     void decodeHex();
     void formatHex_data();
@@ -361,6 +362,33 @@ void TestRecordingStore::looksLikeStream()
     QFETCH(QByteArray, start);
     QFETCH(bool, looks);
     QCOMPARE(StreamFormat::looksLikeStream(start.constData(), start.size()), looks);
+}
+
+void TestRecordingStore::elapsedKeptWithFlush()
+{
+    // The time a recording has run reaches its file with the flush of each second, not
+    // only with each change, and a new recording starts it again.
+    QTemporaryDir dir;
+    const QString elapsed = dir.filePath(".elapsed");
+    writeFile(elapsed, "0000000000000099000\n"); // an earlier recording's
+    RecordingStore store(dir.path(), setOf({1}), 0);
+    store.setElapsedFile(elapsed);
+    QVERIFY(store.open(true));
+    QCOMPARE(RecordingStore::readElapsed(elapsed), qint64(0));
+    const Values v = filled(3);
+    store.writeFrame(1, v.data(), 512, 0);
+    store.writeFrame(1, filled(4).data(), 512, 3000000000);
+    QVERIFY(store.flushDue(3500000000));
+    QCOMPARE(RecordingStore::readElapsed(elapsed), qint64(3500));
+    QVERIFY(store.flushDue(4000000000)); // within the second: not yet
+    QCOMPARE(RecordingStore::readElapsed(elapsed), qint64(3500));
+    QVERIFY(store.flushDue(11000000000));
+    QCOMPARE(RecordingStore::readElapsed(elapsed), qint64(11000));
+    // The records the kept time covers are on disk.
+    QCOMPARE(readAll(dir.filePath("1")).count('\n'), 4);
+    QVERIFY(store.finish(11400000000));
+    QCOMPARE(RecordingStore::readElapsed(elapsed), qint64(11400));
+    QCOMPARE(RecordingStore::readElapsed(dir.filePath("missing")), qint64(0));
 }
 
 void TestRecordingStore::formatHex_data()
