@@ -1,5 +1,6 @@
 #include "recordingstore.h"
 
+#include "fileutilities.h"
 #include "logging.h"
 
 #include <algorithm>
@@ -250,12 +251,27 @@ bool RecordingStore::writePending(UniverseStream& s)
     if (s.pendingSize == 0)
         return true;
     const auto size = static_cast<qint64>(s.pendingSize);
-    const qint64 written = s.file.write(s.pending.get(), size);
+    // Written by the system call itself: a short write leaves no error in QFile, and the
+    // reason (a full disk above all) is in errno only.
+    qint64 written = 0;
+    int error = 0;
+    while (written < size) {
+        const ssize_t n = ::write(s.file.handle(), s.pending.get() + written, size_t(size - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        written += n;
+    }
     if (written == size) {
         s.pendingSize = 0;
         return true;
     }
-    const QString reason = s.file.errorString();
+    QString folder = m_folder;
+    folder.chop(1);
+    const QString reason = writeErrorText(error, folder);
     for (auto& [u, stream] : m_streams) {
         if (stream.get() == &s) {
             cutStream(u, s, std::max<qint64>(written, 0), reason);

@@ -361,6 +361,7 @@ bool FileArchive::open(int mode, QIODevice* device, ArchiveFormat format, Compre
         QUORVEL_ASSERT(formatSupportsCompressionMode(format, compression));
 
     m_error.clear();
+    m_errorNumber = 0;
     m_addFailed = false;
     m_client->device = device;
     m_client->baseOffset = device->pos();
@@ -808,6 +809,9 @@ bool FileArchive::fail(const QString& message)
 
 void FileArchive::takeLibraryError()
 {
+    const int number = m_archive ? archive_errno(m_archive) : 0;
+    if (number > 0 && m_errorNumber == 0)
+        m_errorNumber = number;
     const char* text = m_archive ? archive_error_string(m_archive) : nullptr;
     m_error = text ? QString::fromUtf8(text) : QStringLiteral("Archive error");
     qCDebug(lcArchive) << m_error;

@@ -99,6 +99,9 @@ public:
 
     void setProgressReporter(ProgressReporter* progress);
     QString errorString() const { return m_error; }
+    // The C run-time error number behind the first failure of the library since open (a
+    // full disk while writing, say); 0 when there was none or it had none.
+    int errorNumber() const { return m_errorNumber; }
     quint64 bytesWritten() const;
     quint64 blockBytes() const;
 
@@ -126,4 +129,5 @@ private:
     bool m_addFailed = false;
     QString m_error;
     FreeSpaceProbe m_freeSpace;
+    int m_errorNumber = 0;
 };

@@ -95,6 +95,14 @@ QString fileErrorText(int code)
     return QCoreApplication::translate("FileUtils", texts[size_t(code)]);
 }
 
+QString writeErrorText(int error, const QString& folder)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return QCoreApplication::translate("FileUtils", "The disk is full (%1)")
+            .arg(QDir::toNativeSeparators(folder));
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 qint64 folderBytes(const QString& folder)
 {
     qint64 total = 0;

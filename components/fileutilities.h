@@ -13,6 +13,10 @@ bool deleteRecursively(const QString& path, bool keepTop = false);
 
 // The text for a QFileDevice::FileError code, translated in the context "FileUtils".
 QString fileErrorText(int code);
+// The text for a write that failed with the C run-time error number error: "The disk is
+// full (folder)" for a full disk or an exhausted quota (ENOSPC, EDQUOT), else the
+// system's own text for the error. Translated in the context "FileUtils".
+QString writeErrorText(int error, const QString& folder);
 
 // The total size of the files directly in folder (not below it): a recording's streams.
 qint64 folderBytes(const QString& folder);

@@ -313,22 +313,32 @@ bool WorkingFolder::save(const QString& filePath, ProgressReporter* progress)
 {
     m_lastError.clear();
     QSaveFile file(filePath);
+    // A full disk says so, with the folder; QSaveFile keeps only a generic code.
+    const QString folder = QFileInfo(filePath).absolutePath();
+    const auto diskFull = [](int error) { return error == ENOSPC || error == EDQUOT; };
     errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
         const int error = errno;
-        m_lastError = tr("Error %1 (%2)").arg(error).arg(errnoText(error));
+        m_lastError = diskFull(error) ? writeErrorText(error, folder)
+                                      : tr("Error %1 (%2)").arg(error).arg(errnoText(error));
         return false;
     }
     qint64 size = 0;
+    errno = 0;
     if (!writeHeader(file) || !writeContent(file, &size, progress)) {
+        const int error = errno;
         if (m_lastError.isEmpty() && file.error() != QFileDevice::NoError)
-            m_lastError = fileErrorText(file.error());
+            m_lastError = diskFull(error) ? writeErrorText(error, folder) : fileErrorText(file.error());
         file.cancelWriting();
         return false;
     }
+    errno = 0;
     if (!file.commit()) {
+        const int error = errno;
         if (file.error() == QFileDevice::RenameError)
             m_lastError = tr("Failed to save file. If it already exists, it might not be writable.");
+        else if (diskFull(error))
+            m_lastError = writeErrorText(error, folder);
         else
             m_lastError = fileErrorText(file.error());
         return false;

@@ -136,8 +136,8 @@ void TestFaultDiskFull::saveOntoFullFileSystem()
 
     QVERIFY(!project.save(target));
     const QString error = project.lastError();
-    QVERIFY2(!error.isEmpty(), "a failed save must say why");
-    qInfo("save onto a full file system: %s", qPrintable(error));
+    // Which disk is full, not a generic write error.
+    QCOMPARE(error, QString("The disk is full (%1)").arg(mountPoint.path()));
     QCOMPARE(fileBytes(target), before);
     // No half-written temporary file is left beside it.
     QCOMPARE(QDir(mountPoint.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
@@ -204,7 +204,7 @@ void TestFaultDiskFull::storeCutOnFullFileSystem()
         QVERIFY2(!ok, "the file system never filled");
         QVERIFY(!store.finish(lastMs * 1000000));
         QVERIFY(store.failure().has_value());
-        QVERIFY(!store.failure()->reason.isEmpty());
+        QCOMPARE(store.failure()->reason, QString("The disk is full (%1)").arg(mountPoint.path()));
         QVERIFY(store.duration() < store.failure()->cutNs / 1000000);
         duration = store.duration();
         for (int u : {1, 2})
