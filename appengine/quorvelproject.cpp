@@ -425,7 +425,7 @@ RecordingMetadata QuorvelProject::rebuildMetadata(const QString& folderPath)
     return metadata;
 }
 
-bool QuorvelProject::recover(const QString& folder)
+bool QuorvelProject::recover(const QString& folder, DmxProtocol protocol)
 {
     stopSession();
     m_session.reset();
@@ -449,6 +449,8 @@ bool QuorvelProject::recover(const QString& folder)
             qCWarning(lcProject) << "cannot cut" << info.fileName() << stream.errorString();
     }
     m_metadata = readLeftMetadata(folderPath());
+    if (protocol != DmxProtocol::None)
+        m_metadata.protocol = static_cast<qint16>(protocol);
     m_settings.protocol = m_metadata.dmxProtocol();
     m_settings.universes = m_metadata.universes;
     // One store both completes the metadata and serves the recording: the streams are
@@ -735,8 +737,13 @@ bool QuorvelProject::writeContent(QIODevice& device, qint64*, ProgressReporter* 
                     QStringLiteral("recording"));
     archive.addData(copy.toJson(), QStringLiteral("metadata"));
     const bool ok = archive.close();
-    if (!ok)
+    if (!ok) {
         qCWarning(lcProject) << "writing the archive failed:" << archive.errorString();
+        // The reason the archive met (a full disk above all), for the message of the save.
+        const auto* file = qobject_cast<const QFileDevice*>(&device);
+        if (archive.errorNumber() > 0 && file)
+            setLastError(writeErrorText(archive.errorNumber(), QFileInfo(file->fileName()).absolutePath()));
+    }
     return ok;
 }
 

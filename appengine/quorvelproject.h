@@ -110,8 +110,10 @@ public:
 
     // Takes over a working folder that a crashed or killed recorder left behind (see
     // RecoverableRecording) as an unsaved recording without a path: the metadata it holds,
-    // completed from the streams, and the streams cut to their last whole record.
-    bool recover(const QString& folder);
+    // completed from the streams, and the streams cut to their last whole record. A
+    // protocol other than None replaces the one the folder holds (which is unknown when
+    // its metadata was lost).
+    bool recover(const QString& folder, DmxProtocol protocol = DmxProtocol::None);
     // The metadata of a left-behind working folder: its "metadata" file where that can be
     // read (else protocol unknown), the universes whose streams exist, the duration up to
     // the last stored record or the last kept elapsed time, whichever is later, and frame

@@ -389,18 +389,26 @@ ParseOutcome parseRecoverArguments(const QStringList& args, RecoverOptions* out)
     const QCommandLineOption json = flagOption({QStringLiteral("j"), QStringLiteral("json")});
     const QCommandLineOption output = valueOption({QStringLiteral("o"), QStringLiteral("output")});
     const QCommandLineOption force = flagOption({QStringLiteral("f"), QStringLiteral("force")});
-    parser.addOptions({list, json, output, force});
+    const QCommandLineOption protocol = valueOption({QStringLiteral("p"), QStringLiteral("protocol")});
+    parser.addOptions({list, json, output, force, protocol});
     ParseOutcome outcome = runParser(parser, args, 1);
     if (outcome.status != ParseStatus::Ok)
         return outcome;
+    if (parser.isSet(protocol)) {
+        const std::optional<DmxProtocol> p = parseProtocol(parser.value(protocol));
+        if (!p || *p == DmxProtocol::Random)
+            return error(
+                Texts::tr("--protocol: '%1' is not one of artnet or sacn.").arg(parser.value(protocol)));
+        out->protocol = *p;
+    }
     out->list = parser.isSet(list);
     out->json = parser.isSet(json);
     out->id = parser.positionalArguments().value(0);
     out->output = parser.value(output);
     out->force = parser.isSet(force);
     if (out->list) {
-        if (!out->id.isEmpty() || parser.isSet(output))
-            return error(Texts::tr("--list takes no recording and no --output."));
+        if (!out->id.isEmpty() || parser.isSet(output) || parser.isSet(protocol))
+            return error(Texts::tr("--list takes no recording, no --output and no --protocol."));
         return {};
     }
     if (out->json)

@@ -113,6 +113,8 @@ struct RecoverOptions
     QString id; // else: the recording to recover
     QString output;
     bool force = false;
+    // --protocol: for a recording whose metadata was lost; None when not given.
+    DmxProtocol protocol = DmxProtocol::None;
 };
 
 struct PlayOptions

@@ -1,4 +1,5 @@
 #include "clicommands.h"
+#include "dmxtypes.h"
 #include "quorvelproject.h"
 #include "recoverablerecording.h"
 #include "timetextconversion.h"
@@ -21,18 +22,24 @@ struct Texts
 
 const char* const kRecoverHelp = QT_TRANSLATE_NOOP(
     "QuorvelCli", "Usage: quorvel-cli recover --list [--json] | recover ID --output FILE [--force]\n"
+                  "                         [--protocol artnet|sacn]\n"
                   "\n"
                   "A recorder that crashed, was killed or lost power leaves its recording on disk,\n"
                   "unsaved. --list shows these recordings: ID, start, duration, universes and\n"
                   "description. With an ID (or its first characters) the recording is saved to FILE\n"
-                  "and its folder is removed; if the save fails, the folder stays.\n"
+                  "and its folder is removed; if the save fails, the folder stays. A recording whose\n"
+                  "metadata was lost lists its protocol as unknown and is saved only with --protocol.\n"
                   "\n"
                   "Options:\n"
                   "  -l, --list         List what can be recovered.\n"
                   "  -j, --json         With --list: as JSON (keys: id, folder, start, duration_ms,\n"
-                  "                     protocol, source, description).\n"
+                  "                     protocol, source, description; protocol and source are null\n"
+                  "                     when the protocol is unknown).\n"
                   "  -o, --output FILE  The file to write.\n"
                   "  -f, --force        Replace FILE when it exists.\n"
+                  "  -p, --protocol artnet|sacn\n"
+                  "                     The protocol it was recorded with, which gives the universe\n"
+                  "                     numbers their meaning; needed when it is unknown.\n"
                   "  -h, --help         Show this help.\n"
                   "\n"
                   "Example:\n"
@@ -64,8 +71,12 @@ int runRecover(const RecoverOptions& options, QTextStream& out, QTextStream& err
                                                       ? QJsonValue(r.metadata.startTime.toString(Qt::ISODate))
                                                       : QJsonValue(QJsonValue::Null));
                 o.insert(QStringLiteral("duration_ms"), r.metadata.duration);
-                o.insert(QStringLiteral("protocol"), RecordingMetadata::protocolName(r.metadata.protocol));
-                o.insert(QStringLiteral("source"), r.metadata.sourceText());
+                const bool known = r.metadata.dmxProtocol() != DmxProtocol::None;
+                o.insert(QStringLiteral("protocol"),
+                         known ? QJsonValue(RecordingMetadata::protocolName(r.metadata.protocol))
+                               : QJsonValue(QJsonValue::Null));
+                o.insert(QStringLiteral("source"),
+                         known ? QJsonValue(r.metadata.sourceText()) : QJsonValue(QJsonValue::Null));
                 o.insert(QStringLiteral("description"), r.metadata.description);
                 list.append(o);
             }
@@ -99,11 +110,19 @@ int runRecover(const RecoverOptions& options, QTextStream& out, QTextStream& err
                 .arg(options.id));
         return ExitUsage;
     }
+    // Saved without it, the universe numbers would read as another protocol's.
+    if (r->metadata.dmxProtocol() == DmxProtocol::None && options.protocol == DmxProtocol::None) {
+        printUsageError(err, QStringLiteral("recover"),
+                        Texts::tr("The protocol of '%1' is unknown (its metadata was lost); give it with "
+                                  "--protocol artnet or --protocol sacn.")
+                            .arg(terminalSafe(shortId(r->id))));
+        return ExitUsage;
+    }
     const QFileInfo target(options.output);
     if (!mayWriteOutput(options.output, options.force, err))
         return ExitFailure;
     QuorvelProject project(false);
-    if (!project.recover(r->folderPath)) {
+    if (!project.recover(r->folderPath, options.protocol)) {
         err << terminalSafe(r->folderPath) << ": " << terminalSafe(project.lastError()) << Qt::endl;
         return ExitFailure;
     }

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <new>
 
 int main(int argc, char** argv)
 {
@@ -20,5 +21,12 @@ int main(int argc, char** argv)
     CliApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return Cli::run(app.arguments().mid(1), out, err, &app);
+    try {
+        return Cli::run(app.arguments().mid(1), out, err, &app);
+    } catch (const std::bad_alloc&) {
+        // What a file asks for beyond the checks: a message and an exit code, not an abort.
+        // The objects of the command are gone by now, their working folders with them.
+        std::fputs(qPrintable(QCoreApplication::translate("QuorvelCli", "Out of memory.\n")), stderr);
+        return Cli::ExitFailure;
+    }
 }

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QStandardPaths>
+#include <QUuid>
 
 #include <algorithm>
 #include <csignal>
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void takesSaveEveryTake();
     void oddFiles_data();
     void oddFiles();
+    void recoverWithoutMetadata();
 
 private:
     // Records the random source's universes 0 to 2 for about 2 s into work/take.tvcap once.
@@ -514,6 +516,48 @@ void TestCliRecord::oddFiles()
         QVERIFY(!text.contains('\x1b') && !text.contains('\r') && !text.contains('\x07'));
     if (exitCode != 0)
         QCOMPARE(QDir(m_cli->path("work")).entryList(QDir::Files), QStringList{"odd.tvcap"});
+}
+
+void TestCliRecord::recoverWithoutMetadata()
+{
+    // A working folder whose metadata was lost: sACN universe 5 (index 4), killed after a
+    // look held for 9 s.
+    const QUuid id = QUuid::createUuid();
+    const QString folder = m_cli->dataHome() + "/Tavrin/Quorvel/projects/" + id.toString();
+    QVERIFY(QDir().mkpath(folder + "/recording"));
+    for (const auto& [name, bytes] : {std::pair<QString, QByteArray>{"/.unsaved", ""},
+                                      {"/.elapsed", "0000000000000009000\n"},
+                                      {"/recording/4", "0\n0102\n2000000000\n0304\n"}}) {
+        QFile f(folder + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const QString shortId = id.toString().mid(1, 8);
+
+    const CliResult list = m_cli->run({"recover", "--list"});
+    QCOMPARE(list.exitCode, 0);
+    QVERIFY2(list.out.contains("unknown protocol"), list.out.constData());
+    QVERIFY2(list.out.contains("  9s  unknown protocol"), list.out.constData());
+    const CliResult json = m_cli->run({"recover", "--list", "--json"});
+    const QJsonObject entry = QJsonDocument::fromJson(json.out).array().at(0).toObject();
+    QVERIFY(entry["protocol"].isNull());
+    QCOMPARE(entry["duration_ms"].toInt(), 9000);
+
+    // Without the protocol the numbers would shift: refused, and the folder stays.
+    const CliResult refused = m_cli->run({"recover", shortId, "-o", "rescued.tvcap"});
+    QCOMPARE(refused.exitCode, 2);
+    QVERIFY2(refused.err.contains("--protocol"), refused.err.constData());
+    QVERIFY(QFileInfo::exists(folder));
+    QCOMPARE(m_cli->run({"recover", shortId, "-o", "rescued.tvcap", "--protocol", "random"}).exitCode, 2);
+
+    const CliResult rescued = m_cli->run({"recover", shortId, "-o", "rescued.tvcap", "--protocol", "sacn"});
+    QVERIFY2(rescued.exitCode == 0, rescued.err.constData());
+    QVERIFY(!QFileInfo::exists(folder));
+    const QJsonObject info = m_cli->infoJson(m_cli->work("rescued.tvcap"));
+    QCOMPARE(info["source"].toString(), QString("sACN 5"));
+    QCOMPARE(info["duration_ms"].toInt(), 9000);
+    const CliResult values = m_cli->run({"values", "rescued.tvcap", "-u", "5", "--at", "9"});
+    QVERIFY2(values.out.startsWith("3 4 0"), values.out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCliRecord)
