@@ -101,7 +101,8 @@ bool RecordingStore::indexStreams()
                     if (n < 0 && errno == EINTR)
                         continue;
                     if (n < 0) {
-                        m_readError = StreamReadError{u, {}, QString::fromLocal8Bit(std::strerror(errno))};
+                        m_readError =
+                            StreamReadError{current, {}, QString::fromLocal8Bit(std::strerror(errno))};
                         return -1;
                     }
                     if (n == 0)
