@@ -150,9 +150,17 @@ pixel() {
   convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
 }
 
-# Prints how many pixels differ between two images of the same size.
+# Prints how many pixels differ between two images of the same size, as a whole number:
+# compare writes a million and more in exponent form ("1.00042e+06"). Anything else it
+# prints (an error) is passed on as it is.
 differing_pixels() {
-  compare -metric AE "$1" "$2" null: 2>&1 || true
+  local count
+  count="$(compare -metric AE "$1" "$2" null: 2>&1 || true)"
+  if [[ "$count" =~ ^[0-9.]+(e\+[0-9]+)?$ ]]; then
+    awk -v n="$count" 'BEGIN { printf "%d\n", n }'
+  else
+    echo "$count"
+  fi
 }
 
 # A pair of network namespaces joined by a veth pair: the sender's side NS_A (198.18.0.1)
