@@ -24,11 +24,13 @@ SoakTargets judge(const std::vector<GuiCycle>& gui, const std::vector<CliRun>& c
     SoakTargets t;
     if (!gui.empty()) {
         const GuiCycle& first = gui.front();
-        t.growthMb = double(gui.back().after.rssKb - first.after.rssKb) / 1024;
+        const GuiCycle& last = gui.back();
+        t.growthMb = double(last.after.rssKb - first.after.rssKb) / 1024;
+        // Judged at the end: a descriptor that a cycle's sender or child process still held
+        // when it was sampled is no leak when the count is back by the last cycle.
+        t.countsReturned = last.after.fds <= first.after.fds && last.after.threads <= first.after.threads &&
+                           last.workingFolders <= first.workingFolders;
         for (const GuiCycle& c : gui) {
-            if (c.after.fds > first.after.fds || c.after.threads > first.after.threads ||
-                c.workingFolders > first.workingFolders)
-                t.countsReturned = false;
             if (c.recordingP99Ms > kResponsiveMs || c.playingP99Ms > kResponsiveMs)
                 t.responsive = false;
             if (!c.errors.isEmpty() || !c.check.passed())
