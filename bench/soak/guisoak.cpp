@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include <malloc.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -208,6 +209,9 @@ GuiCycle GuiSoak::runCycle(int number)
     QFile::remove(engine.savePath);
     // Let deferred deletions run before the process is measured.
     waitUntil([] { return false; }, 500);
+    // Heap pages freed by the cycle go back to the system first: what stays is what the
+    // recorder still holds, not what the allocator keeps cached for the next cycle.
+    ::malloc_trim(0);
     c.after = sampleProcess(::getpid());
     c.workingFolders = countEntries(QuorvelProject::workingFoldersRoot());
     c.seconds = double(cycleClock.elapsed()) / 1000;
