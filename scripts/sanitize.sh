@@ -43,7 +43,9 @@ for step in "${STEPS[@]}"; do
     echo "== AddressSanitizer + UBSan: ${#targets[@]} tests"
     cmake --build "$ASAN_DIR" --parallel "$(nproc)" --target "${targets[@]}"
     (cd "$ASAN_DIR" &&
-      ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1" \
+      # Whole stacks (fast_unwind_on_malloc=0): Qt is built without frame pointers, so the
+      # fast unwinder stops inside it and a suppression could not see the frames beyond.
+      ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:fast_unwind_on_malloc=0" \
       UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
       LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0" \
       ctest -L '^(unit|net)$' --output-on-failure --timeout 900)
