@@ -14,10 +14,13 @@ CellSheetLayout CellSheetLayout::compute(const Input& in)
     CellSheetLayout out;
     const int minimumWidth = std::max(1, in.minimumCellWidth);
     const int cellHeight = std::max(1, in.cellHeight);
+    const auto rowsAt = [&in](int columns) { return (in.cellCount + columns - 1) / columns; };
+    // Cells end one pixel short of the viewport on both axes; rows count as shown only
+    // when they fit whole into that height, for the scroll bar and its range alike.
     int available = in.width - 2 * in.frameWidth - 1;
+    const int fullRows = std::max(0, in.height - 2 * in.frameWidth - 1) / cellHeight;
     out.columns = std::max(1, available / minimumWidth);
-    const int rowsAtColumns = (in.cellCount + out.columns + 1) / out.columns;
-    if (in.height - 2 * in.frameWidth - 1 < rowsAtColumns * cellHeight) {
+    if (rowsAt(out.columns) > fullRows) {
         // The scroll bar will show and take its width from the cells.
         available -= in.scrollBarExtent;
         out.columns = std::max(1, available / minimumWidth);
@@ -28,9 +31,8 @@ CellSheetLayout CellSheetLayout::compute(const Input& in)
         out.cellWidth += leftover / out.columns;
         out.widerColumns = leftover % out.columns;
     }
-    out.rows = (in.cellCount + out.columns - 1) / out.columns;
-    const int viewportHeight = in.height - 2 * in.frameWidth;
-    out.scrollMaximum = std::max(0, out.rows - (viewportHeight - 1) / cellHeight);
+    out.rows = rowsAt(out.columns);
+    out.scrollMaximum = std::max(0, out.rows - fullRows);
     return out;
 }
 

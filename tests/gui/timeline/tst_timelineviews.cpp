@@ -324,6 +324,8 @@ void TestTimelineViews::sheetLayout_data()
     };
     QTest::newRow("tall: no scroll bar, leftover spread") << in(1000, 2000) << 19 << 52 << 9 << 0;
     QTest::newRow("exact fit") << in(1003, 2000) << 20 << 50 << 0 << 0;
+    QTest::newRow("exact fit of 16 x 32, no scroll bar") << in(803, 1283) << 16 << 50 << 0 << 0;
+    QTest::newRow("one pixel short of 32 rows") << in(803, 1282) << 15 << 52 << 4 << 4;
     QTest::newRow("scroll bar takes its width") << in(1000, 400) << 19 << 51 << 12 << 18;
     QTest::newRow("scroll bar costs a column") << in(1018, 400) << 19 << 52 << 11 << 18;
     QTest::newRow("narrower than a cell") << in(40, 400) << 1 << 50 << 0 << 503;
