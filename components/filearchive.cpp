@@ -4,6 +4,8 @@
 #include "fileutilities.h"
 #include "logging.h"
 #include "progressreporter.h"
+#include "progressstep.h"
+#include "tarheader.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -36,36 +38,6 @@ ArchiveClient* clientOf(void* client)
 {
     return static_cast<ArchiveClient*>(client);
 }
-
-// Begins a progress step and ends it on every way out.
-class ProgressStep
-{
-public:
-    explicit ProgressStep(ProgressReporter* progress) : m_progress(progress)
-    {
-        if (m_progress)
-            m_progress->stepBegun();
-    }
-    ~ProgressStep()
-    {
-        if (m_progress)
-            m_progress->stepEnded();
-    }
-    ProgressStep(const ProgressStep&) = delete;
-    ProgressStep& operator=(const ProgressStep&) = delete;
-
-    // False when the reporter asks to stop.
-    bool advance(int units)
-    {
-        if (!m_progress)
-            return true;
-        m_progress->stepAdvanced(units);
-        return !m_progress->isCancelled();
-    }
-
-private:
-    ProgressReporter* m_progress;
-};
 
 class FdGuard
 {
@@ -575,16 +547,9 @@ bool FileArchive::addFile(const QString& source, const QString& prefix, const QS
 
 bool FileArchive::writeHeader(const QString& entryName, qint64 size, bool folder, bool withTimes)
 {
-    archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname_utf8(entry, entryName.toUtf8().constData());
-    archive_entry_set_size(entry, folder ? 0 : size);
-    archive_entry_set_filetype(entry, folder ? AE_IFDIR : AE_IFREG);
-    archive_entry_set_perm(entry, folder ? 0755 : 0644);
-    if (withTimes) {
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        archive_entry_set_birthtime(entry, time_t(now), 0);
-        archive_entry_set_mtime(entry, time_t(now), 0);
-    }
+    archive_entry* entry = TarHeader::newEntry(
+        entryName, size, folder ? TarHeader::EntryKind::Folder : TarHeader::EntryKind::File,
+        withTimes ? std::optional<qint64>(QDateTime::currentSecsSinceEpoch()) : std::nullopt);
     const int result = archive_write_header(m_archive, entry);
     archive_entry_free(entry);
     if (result != ARCHIVE_OK) {

@@ -5,3 +5,4 @@ if(TARGET quorvel_components_widgets)
   quorvel_add_test(tst_filedialogs LABEL gui SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_filedialogs.cpp
                    LIBS quorvel_components_widgets)
 endif()
+quorvel_add_test(tst_targzstitcher LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_targzstitcher.cpp LIBS quorvel_components)

@@ -1,0 +1,215 @@
+#include "streamcompressor.h"
+
+#include "logging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// How long the thread rests between passes.
+constexpr auto kPause = std::chrono::milliseconds(500);
+
+// The calling thread gives way to every other one, for the processor and the disk.
+void becomeIdle()
+{
+    sched_param none{};
+    if (sched_setscheduler(0, SCHED_IDLE, &none) != 0)
+        qCDebug(lcArchive) << "the compressor keeps its scheduling:" << errno;
+#ifdef SYS_ioprio_set
+    // The idle class of the I/O scheduler, for this thread.
+    constexpr int whoProcess = 1;
+    constexpr int idleClass = 3;
+    constexpr int classShift = 13;
+    if (syscall(SYS_ioprio_set, whoProcess, 0, idleClass << classShift) != 0)
+        qCDebug(lcArchive) << "the compressor keeps its I/O priority:" << errno;
+#endif
+}
+
+} // namespace
+
+StreamCompressor::StreamCompressor(const QString& streamsFolder, const QString& segmentsFolder,
+                                   Existing existing, qint64 segmentSize)
+    : m_streamsFolder(streamsFolder), m_segmentsFolder(segmentsFolder), m_existing(existing),
+      m_segmentSize(std::min(std::max<qint64>(segmentSize, 1), DeflateSegment::kMaxSize))
+{
+}
+
+StreamCompressor::~StreamCompressor()
+{
+    stop();
+}
+
+void StreamCompressor::start()
+{
+    if (m_thread.joinable())
+        return;
+    m_stopping = false;
+    m_thread = std::thread([this] {
+        becomeIdle();
+        run();
+    });
+}
+
+void StreamCompressor::stop()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void StreamCompressor::run()
+{
+    for (;;) {
+        catchUp();
+        std::unique_lock<std::mutex> lock(m_wakeMutex);
+        if (m_wake.wait_for(lock, kPause, [this] { return m_stopping.load(); }))
+            return;
+    }
+}
+
+void StreamCompressor::catchUp()
+{
+    if (!m_sortedOut) {
+        sortOutExisting();
+        m_sortedOut = true;
+    }
+    const QStringList names = QDir(m_streamsFolder).entryList(QDir::Files, QDir::Name);
+    for (const QString& name : names) {
+        if (!compressNew(name))
+            return;
+    }
+}
+
+QString StreamCompressor::streamPath(const QString& name) const
+{
+    return QDir(m_streamsFolder).filePath(name);
+}
+
+QString StreamCompressor::folderOf(const QString& name) const
+{
+    return QDir(m_segmentsFolder).filePath(name);
+}
+
+void StreamCompressor::sortOutExisting()
+{
+    if (m_existing == Existing::Discard) {
+        QDir(m_segmentsFolder).removeRecursively();
+        return;
+    }
+    const QStringList folders =
+        QDir(m_segmentsFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : folders) {
+        const QFileInfo stream(streamPath(name));
+        if (!stream.isFile()) {
+            QDir(folderOf(name)).removeRecursively();
+            continue;
+        }
+        verify(name, StreamSegments::list(folderOf(name), stream.size()));
+        if (m_stopping)
+            return;
+    }
+}
+
+void StreamCompressor::verify(const QString& name, std::vector<StreamSegments::Segment> segments)
+{
+    QFile stream(streamPath(name));
+    size_t kept = 0;
+    if (stream.open(QIODevice::ReadOnly)) {
+        for (; kept < segments.size() && !m_stopping; ++kept) {
+            const StreamSegments::Segment& segment = segments[kept];
+            if (!stream.seek(segment.offset))
+                break;
+            const QByteArray bytes = stream.read(segment.length);
+            if (bytes.size() != segment.length ||
+                quint32(crc32_z(0, reinterpret_cast<const Bytef*>(bytes.constData()),
+                                z_size_t(bytes.size()))) != segment.crc)
+                break;
+        }
+    }
+    // Whatever follows the first mismatch is made again from the stream.
+    StreamSegments::discardFrom(segments, kept);
+    const QStringList names = QDir(folderOf(name)).entryList(QDir::Files);
+    for (const QString& file : names) {
+        const QString path = QDir(folderOf(name)).filePath(file);
+        const bool listed = std::any_of(segments.begin(), segments.end(),
+                                        [&path](const StreamSegments::Segment& s) { return s.path == path; });
+        if (!listed)
+            QFile::remove(path);
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Stream& state = m_streams[name];
+    state.done = segments.empty() ? 0 : segments.back().end();
+    state.segments = std::move(segments);
+}
+
+bool StreamCompressor::compressNew(const QString& name)
+{
+    const QString path = streamPath(name);
+    qint64 done = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        done = m_streams[name].done;
+    }
+    QFile stream(path);
+    if (!stream.open(QIODevice::ReadOnly))
+        return !m_stopping;
+    qint64 size = stream.size();
+    if (size < done) {
+        // Cut (a failed write): what the segments hold is no longer all in the stream.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Stream& state = m_streams[name];
+        StreamSegments::discardFrom(state.segments, 0);
+        state.done = done = 0;
+    }
+    while (size - done >= m_segmentSize) {
+        if (m_stopping)
+            return false;
+        const qint64 windowStart = std::max<qint64>(0, done - DeflateSegment::kWindow);
+        const qint64 windowSize = done - windowStart;
+        if (!stream.seek(windowStart))
+            return true;
+        const QByteArray bytes = stream.read(windowSize + m_segmentSize);
+        if (bytes.size() != windowSize + m_segmentSize)
+            return true;
+        const DeflateSegment segment = DeflateSegment::compress(bytes.constData() + windowSize, m_segmentSize,
+                                                                bytes.constData(), windowSize);
+        StreamSegments::Segment made;
+        if (!StreamSegments::write(folderOf(name), done, segment, &made)) {
+            qCDebug(lcArchive) << "cannot write a segment of" << path;
+            return true;
+        }
+        done += m_segmentSize;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Stream& state = m_streams[name];
+        state.segments.push_back(made);
+        state.done = done;
+        size = std::max(size, stream.size());
+    }
+    return !m_stopping;
+}
+
+std::vector<StreamSegments::Segment> StreamCompressor::segments(const QString& streamPath) const
+{
+    const QString name = QFileInfo(streamPath).fileName();
+    if (QFileInfo(streamPath).absolutePath() != QFileInfo(this->streamPath(name)).absolutePath())
+        return {};
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_streams.find(name);
+    return it != m_streams.end() ? it->second.segments : std::vector<StreamSegments::Segment>();
+}

@@ -1,0 +1,283 @@
+#include "filearchive.h"
+#include "progressreporter.h"
+#include "streamcompressor.h"
+#include "targzstitcher.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <zlib.h>
+
+namespace {
+
+// Small segments keep the cases quick; the joining does not depend on their size.
+constexpr qint64 kSegment = 64 * 1024;
+
+// Stream-like text: times and hex values that repeat in part, as recorded streams do.
+QByteArray streamBytes(qint64 size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes;
+    qint64 time = 0;
+    while (bytes.size() < size) {
+        time += 22700000 + random.bounded(10000);
+        bytes += QByteArray::number(time) + '\n';
+        const int changed = random.bounded(64);
+        for (int c = 0; c < 512; ++c)
+            bytes += c < changed ? QByteArray::number(random.bounded(256), 16).rightJustified(2, '0') : "00";
+        bytes += '\n';
+    }
+    bytes.truncate(int(size));
+    return bytes;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode = QIODevice::WriteOnly)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(mode));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+QByteArray gunzip(const QByteArray& gzip)
+{
+    z_stream z{};
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK)
+        return "<no decoder>";
+    QByteArray out;
+    QByteArray buffer(1 << 16, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gzip.constData()));
+    z.avail_in = uInt(gzip.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+        z.avail_out = uInt(buffer.size());
+        result = inflate(&z, Z_NO_FLUSH);
+        out.append(buffer.constData(), buffer.size() - int(z.avail_out));
+        if (result == Z_BUF_ERROR && z.avail_in == 0)
+            break;
+    }
+    const bool whole = result == Z_STREAM_END && z.avail_in == 0;
+    inflateEnd(&z);
+    return whole ? out : "<damaged: " + QByteArray(z.msg ? z.msg : "short") + ">";
+}
+
+const QByteArray kMetadata = "{\n    \"description\": \"test\"\n}\n";
+
+QByteArray onePass(const QString& streams)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    FileArchive archive;
+    archive.open(FileArchive::Write, &buffer, ArchiveFormat::TarGz);
+    archive.addPath(streams, QStringLiteral("recording"));
+    archive.addData(kMetadata, QStringLiteral("metadata"));
+    return archive.close() ? buffer.data() : QByteArray("<failed>");
+}
+
+QByteArray stitched(const QString& streams, const StreamCompressor* compressor,
+                    TarGzStitcher** used = nullptr, ProgressReporter* progress = nullptr)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    static TarGzStitcher* last = nullptr;
+    delete last;
+    last = new TarGzStitcher(&buffer, progress, 3);
+    if (used)
+        *used = last;
+    TarGzStitcher::SegmentLookup lookup;
+    if (compressor)
+        lookup = [compressor](const QString& path) { return compressor->segments(path); };
+    const bool ok = last->begin() && last->addFolder(streams, QStringLiteral("recording"), lookup) &&
+                    last->addData(kMetadata, QStringLiteral("metadata")) && last->finish();
+    return ok ? buffer.data() : QByteArray("<failed: ") + last->errorString().toUtf8() + ">";
+}
+
+// Both inflated tars, made in one second so that the metadata's time agrees.
+void compareWithOnePass(const QString& streams, const StreamCompressor* compressor)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const qint64 second = QDateTime::currentSecsSinceEpoch();
+        const QByteArray expected = gunzip(onePass(streams));
+        const QByteArray actual = gunzip(stitched(streams, compressor));
+        if (QDateTime::currentSecsSinceEpoch() != second)
+            continue;
+        QVERIFY(!expected.startsWith('<'));
+        QCOMPARE(actual.size(), expected.size());
+        QVERIFY(actual == expected);
+        return;
+    }
+    QFAIL("the clock moved in every attempt");
+}
+
+class CancelAfter : public ProgressReporter
+{
+public:
+    explicit CancelAfter(int units) : m_left(units) {}
+    void stepBegun() override {}
+    void stepAdvanced(int units) override { m_left -= units; }
+    void stepEnded() override {}
+    bool isCancelled() const override { return m_left <= 0; }
+
+private:
+    int m_left;
+};
+
+} // namespace
+
+class TestTarGzStitcher : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void matchesOnePassWriter_data();
+    void matchesOnePassWriter();
+    void rebuildsSegmentsAfterCrash();
+    void compressesWhileStreamsGrow();
+    void toolsReadTheFile();
+    void cancelFails();
+};
+
+void TestTarGzStitcher::matchesOnePassWriter_data()
+{
+    QTest::addColumn<QList<qint64>>("sizes");
+    QTest::addColumn<bool>("prepared");
+
+    QTest::newRow("empty stream") << QList<qint64>{0} << true;
+    QTest::newRow("shorter than one segment") << QList<qint64>{kSegment / 2} << true;
+    QTest::newRow("exactly one segment") << QList<qint64>{kSegment} << true;
+    QTest::newRow("many segments") << QList<qint64>{7 * kSegment + 4321} << true;
+    QTest::newRow("one-byte tail") << QList<qint64>{3 * kSegment + 1} << true;
+    QList<qint64> sixteen;
+    for (int u = 0; u < 16; ++u)
+        sixteen << u * kSegment / 3 + u;
+    QTest::newRow("16 universes") << sixteen << true;
+    // Trimmed copies and opened files: everything compressed at once, in pieces.
+    QTest::newRow("no segments, pieces on every core")
+        << QList<qint64>{3 * TarGzStitcher::kPieceSize + 17, 0, 100} << false;
+}
+
+void TestTarGzStitcher::matchesOnePassWriter()
+{
+    QFETCH(QList<qint64>, sizes);
+    QFETCH(bool, prepared);
+    QTemporaryDir dir;
+    const QString streams = dir.filePath(QStringLiteral("recording"));
+    QVERIFY(QDir().mkpath(streams));
+    qint64 whole = 0;
+    for (int u = 0; u < sizes.size(); ++u) {
+        writeFile(streams + QLatin1Char('/') + QString::number(u), streamBytes(sizes[u], quint32(u + 1)));
+        whole += sizes[u] / kSegment * kSegment;
+    }
+    StreamCompressor compressor(streams, dir.filePath(QStringLiteral("segments")),
+                                StreamCompressor::Existing::Discard, kSegment);
+    if (prepared)
+        compressor.catchUp();
+    compareWithOnePass(streams, prepared ? &compressor : nullptr);
+
+    // The prepared segments were taken, not compressed again.
+    TarGzStitcher* used = nullptr;
+    stitched(streams, &compressor, &used);
+    QCOMPARE(used->preparedBytes(), prepared ? whole : 0);
+}
+
+void TestTarGzStitcher::rebuildsSegmentsAfterCrash()
+{
+    QTemporaryDir dir;
+    const QString streams = dir.filePath(QStringLiteral("recording"));
+    const QString segments = dir.filePath(QStringLiteral("segments"));
+    writeFile(streams + QStringLiteral("/0"), streamBytes(3 * kSegment + 10, 1));
+    writeFile(streams + QStringLiteral("/1"), streamBytes(4 * kSegment, 2));
+    writeFile(streams + QStringLiteral("/2"), streamBytes(2 * kSegment, 3));
+    {
+        StreamCompressor before(streams, segments, StreamCompressor::Existing::Discard, kSegment);
+        before.catchUp();
+        QCOMPARE(before.segments(streams + QStringLiteral("/1")).size(), size_t(4));
+    }
+    // The crash came after stream 0 grew and before its new segments were written.
+    writeFile(streams + QStringLiteral("/0"), streamBytes(2 * kSegment, 4), QIODevice::Append);
+    // Stream 1 was cut to its whole records and written on with other bytes: the
+    // segments from the cut on no longer match.
+    QFile cut(streams + QStringLiteral("/1"));
+    QVERIFY(cut.resize(2 * kSegment + 100));
+    writeFile(streams + QStringLiteral("/1"), streamBytes(3 * kSegment, 5), QIODevice::Append);
+    // A damaged segment file and a half-written one of stream 2.
+    writeFile(segments + QStringLiteral("/2/0000000000065536"), "QVSG rubbish");
+    writeFile(segments + QStringLiteral("/2/0000000000131072.part"), "half");
+
+    StreamCompressor after(streams, segments, StreamCompressor::Existing::Verify, kSegment);
+    after.catchUp();
+    QCOMPARE(after.segments(streams + QStringLiteral("/0")).size(), size_t(5));
+    QCOMPARE(after.segments(streams + QStringLiteral("/1")).size(), size_t(5));
+    QCOMPARE(after.segments(streams + QStringLiteral("/2")).size(), size_t(2));
+    QVERIFY(!QFile::exists(segments + QStringLiteral("/2/0000000000131072.part")));
+    compareWithOnePass(streams, &after);
+}
+
+void TestTarGzStitcher::compressesWhileStreamsGrow()
+{
+    QTemporaryDir dir;
+    const QString streams = dir.filePath(QStringLiteral("recording"));
+    const QString stream = streams + QStringLiteral("/5");
+    writeFile(stream, streamBytes(kSegment / 2, 9));
+    StreamCompressor compressor(streams, dir.filePath(QStringLiteral("segments")),
+                                StreamCompressor::Existing::Discard, kSegment);
+    compressor.start();
+    QVERIFY(compressor.isRunning());
+    const QByteArray more = streamBytes(3 * kSegment, 10);
+    for (int i = 0; i < 3; ++i)
+        writeFile(stream, more.mid(i * int(kSegment), int(kSegment)), QIODevice::Append);
+    QTRY_COMPARE_WITH_TIMEOUT(compressor.segments(stream).size(), size_t(3), 10000);
+    compressor.stop();
+    QVERIFY(!compressor.isRunning());
+    compareWithOnePass(streams, &compressor);
+}
+
+void TestTarGzStitcher::toolsReadTheFile()
+{
+    const QString gzip = QStandardPaths::findExecutable(QStringLiteral("gzip"));
+    const QString tar = QStandardPaths::findExecutable(QStringLiteral("tar"));
+    if (gzip.isEmpty() || tar.isEmpty())
+        QSKIP("gzip or tar is not installed");
+    QTemporaryDir dir;
+    const QString streams = dir.filePath(QStringLiteral("recording"));
+    for (int u : {0, 1, 10})
+        writeFile(streams + QLatin1Char('/') + QString::number(u),
+                  streamBytes(2 * kSegment + 7 * u, quint32(u)));
+    StreamCompressor compressor(streams, dir.filePath(QStringLiteral("segments")),
+                                StreamCompressor::Existing::Discard, kSegment);
+    compressor.catchUp();
+    const QString file = dir.filePath(QStringLiteral("saved.tar.gz"));
+    writeFile(file, stitched(streams, &compressor));
+
+    QProcess test;
+    test.start(gzip, {QStringLiteral("-t"), file});
+    QVERIFY(test.waitForFinished());
+    QCOMPARE(test.exitCode(), 0);
+    QProcess list;
+    list.start(tar, {QStringLiteral("-tzf"), file});
+    QVERIFY(list.waitForFinished());
+    QCOMPARE(list.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             QStringList({"recording/", "recording/0", "recording/1", "recording/10", "metadata"}));
+}
+
+void TestTarGzStitcher::cancelFails()
+{
+    QTemporaryDir dir;
+    const QString streams = dir.filePath(QStringLiteral("recording"));
+    writeFile(streams + QStringLiteral("/0"), streamBytes(2 * TarGzStitcher::kPieceSize, 1));
+    CancelAfter progress(10);
+    TarGzStitcher* used = nullptr;
+    QVERIFY(stitched(streams, nullptr, &used, &progress).startsWith("<failed"));
+    QCOMPARE(used->errorString(), QStringLiteral("Cancelled"));
+}
+
+QTEST_GUILESS_MAIN(TestTarGzStitcher)
+#include "tst_targzstitcher.moc"
