@@ -128,6 +128,21 @@ def zip_bytes(entries):
     return raw.getvalue()
 
 
+# ---- Captured frames ----------------------------------------------------------------
+def ipv4(src, dst, payload, ident=1, offset=0, more=False, proto=17):
+    h = struct.pack(">BBHHHBBH4s4s", 0x45, 0, 20 + len(payload), ident, (0x2000 if more else 0) | offset // 8,
+                    64, proto, 0, struct.pack(">I", src), struct.pack(">I", dst))
+    return h + payload
+
+
+def udp(sport, dport, payload):
+    return struct.pack(">HHHH", sport, dport, 8 + len(payload), 0) + payload
+
+
+def frames(selector, *items):
+    return bytes([selector]) + b"".join(struct.pack("<H", len(f)) + f for f in items)
+
+
 def main():
     a = [(0, bytes(512)), (25_000_000, bytes([255, 128, 1])), (50_000_000, bytes(range(24)))]
     b = [(0, bytes([10] * 100)), (40_000_000, bytes([11] * 100))]
@@ -217,6 +232,22 @@ def main():
     write("fuzz_archive", "targz-bad-checksum", b"\x00" + good[:-8] + bytes([good[-8] ^ 1]) + good[-7:])
     write("fuzz_archive", "targz-two-members", b"\x00" + gzip.compress(tar_bytes(content, compress=False)[:700], mtime=0)
           + gzip.compress(tar_bytes(content, compress=False)[700:], mtime=0))
+
+    desk, group = 0xC6120002, 0xEFFF0001
+    art = ipv4(desk, 0xC61200FF, udp(6454, 6454, art_dmx(1, bytes(range(64)))))
+    sacn_udp = udp(50000, 5568, sacn(1, bytes(range(256)) * 2))
+    write("fuzz_capture", "ethernet-artnet", frames(0, b"\x11" * 12 + b"\x08\x00" + art))
+    write("fuzz_capture", "vlan-artnet", frames(0, b"\x11" * 12 + b"\x81\x00\x00\x05\x08\x00" + art))
+    write("fuzz_capture", "cooked-sacn", frames(1, bytes(14) + b"\x08\x00" + ipv4(desk, group, sacn_udp)))
+    write("fuzz_capture", "cooked2-sacn", frames(2, b"\x08\x00" + bytes(18) + ipv4(desk, group, sacn_udp)))
+    write("fuzz_capture", "null-artnet", frames(4, b"\x02\x00\x00\x00" + art, b"\x00\x00\x00\x02" + art))
+    write("fuzz_capture", "raw-fragments", frames(3, ipv4(desk, group, sacn_udp[400:], 7, 400),
+                                                  ipv4(desk, group, sacn_udp[:200], 7, 0, True),
+                                                  ipv4(desk, group, sacn_udp[200:400], 7, 200, True)))
+    write("fuzz_capture", "raw-fragments-inconsistent", frames(3, ipv4(desk, group, sacn_udp[:200], 8, 0, True),
+                                                               ipv4(desk, group, sacn_udp[200:208], 8, 200),
+                                                               ipv4(desk, group, sacn_udp[200:400], 8, 200, True)))
+    write("fuzz_capture", "raw-tcp-and-short", frames(3, ipv4(desk, group, bytes(20), proto=6), art[:30]))
     return 0
 
 

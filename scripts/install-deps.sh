@@ -16,6 +16,7 @@ PACKAGES=(
   lintian desktop-file-utils appstream bash-completion
   xvfb xauth xdotool imagemagick python3
   gnuplot-nox
+  libpcap-dev tcpdump
 )
 
 missing=()
