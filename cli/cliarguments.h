@@ -165,7 +165,8 @@ struct ParseOutcome
     QString error;
 };
 
-// Each takes the arguments after the command's name.
+// Each takes the arguments after the command's name; each is defined in its command's
+// file in cli/commands/.
 ParseOutcome parseRecordArguments(const QStringList& args, RecordOptions* out);
 ParseOutcome parseInfoArguments(const QStringList& args, InfoOptions* out);
 ParseOutcome parseValuesArguments(const QStringList& args, ValuesOptions* out);

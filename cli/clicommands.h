@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cliarguments.h"
+#include "commandhelp.h"
 #include "networkinterfaces.h"
 #include "quorvelproject.h"
 
@@ -15,21 +16,9 @@ namespace Cli {
 
 // Runs quorvel-cli with the arguments that follow the program's name and returns the exit
 // code. Results go to out, messages to err. The record command needs the application
-// object for its event loop; without one it fails with exit code 1.
+// object for its event loop; without one it fails with exit code 1. The commands are those
+// of the command table (commandtable.h); the helpers below are shared by them.
 int run(const QStringList& args, QTextStream& out, QTextStream& err, CliApplication* app);
-
-int runInterfaces(QTextStream& out, QTextStream& err);
-int runRecord(const RecordOptions& options, QTextStream& out, QTextStream& err, CliApplication* app);
-int runInfo(const InfoOptions& options, QTextStream& out, QTextStream& err);
-int runValues(const ValuesOptions& options, QTextStream& out, QTextStream& err);
-int runTrim(const TrimOptions& options, QTextStream& out, QTextStream& err);
-int runRecover(const RecoverOptions& options, QTextStream& out, QTextStream& err);
-int runPlay(const PlayOptions& options, QTextStream& out, QTextStream& err, CliApplication* app);
-int runExport(const ExportOptions& options, QTextStream& out, QTextStream& err);
-// The recover, play and export commands' help.
-QString recoverHelpText();
-QString playHelpText();
-QString exportHelpText();
 
 // Text from a file or the file system made safe to print on a terminal: control characters
 // (ESC, CR, NUL, ...), the direction overrides and the backslash come out as C escapes
@@ -50,13 +39,6 @@ bool recordingRange(const std::optional<std::chrono::milliseconds>& from,
 // Whether a command may write its output file: not a folder, and not an existing file
 // unless force; says why on err when not.
 bool mayWriteOutput(const QString& path, bool force, QTextStream& err);
-
-// The help of the program ("" for the overview) or of one command; empty for an unknown one.
-QString helpText(const QString& command);
-// "Usage: quorvel-cli record ..." for a command, or the overview's usage line.
-QString usageLine(const QString& command);
-// The message, the command's usage line and where its help is; for exit code 2.
-void printUsageError(QTextStream& err, const QString& command, const QString& message);
 
 // The interfaces of the calling thread's network namespace, refreshed.
 QList<NetworkInterfaceInfo> currentInterfaces();

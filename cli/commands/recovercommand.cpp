@@ -1,4 +1,7 @@
+#include "argumentvalues.h"
 #include "clicommands.h"
+#include "command.h"
+#include "commonoptions.h"
 #include "dmxtypes.h"
 #include "quorvelproject.h"
 #include "recoverablerecording.h"
@@ -20,45 +23,36 @@ struct Texts
     Q_DECLARE_TR_FUNCTIONS(QuorvelCli)
 };
 
-const char* const kRecoverHelp = QT_TRANSLATE_NOOP(
-    "QuorvelCli", "Usage: quorvel-cli recover --list [--json] | recover ID --output FILE [--force]\n"
-                  "                         [--protocol artnet|sacn]\n"
-                  "\n"
-                  "A recorder that crashed, was killed or lost power leaves its recording on disk,\n"
-                  "unsaved. --list shows these recordings: ID, start, duration, universes and\n"
-                  "description. With an ID (or its first characters) the recording is saved to FILE\n"
-                  "and its folder is removed; if the save fails, the folder stays. A recording whose\n"
-                  "metadata was lost lists its protocol as unknown and is saved only with --protocol.\n"
-                  "\n"
-                  "Options:\n"
-                  "  -l, --list         List what can be recovered.\n"
-                  "  -j, --json         With --list: as JSON (keys: id, folder, start, duration_ms,\n"
-                  "                     protocol, source, description; protocol and source are null\n"
-                  "                     when the protocol is unknown).\n"
-                  "  -o, --output FILE  The file to write.\n"
-                  "  -f, --force        Replace FILE when it exists.\n"
-                  "  -p, --protocol artnet|sacn\n"
-                  "                     The protocol it was recorded with, which gives the universe\n"
-                  "                     numbers their meaning; needed when it is unknown.\n"
-                  "  -h, --help         Show this help.\n"
-                  "\n"
-                  "Example:\n"
-                  "  quorvel-cli recover --list\n"
-                  "  quorvel-cli recover 3f2a -o rescued.tvcap\n");
+using namespace CommonOptions;
+
+QVector<CommandOption> recoverOptions()
+{
+    return {{{QStringLiteral("l"), QStringLiteral("list")},
+             QString(),
+             QT_TRANSLATE_NOOP("QuorvelCli", "List what can be recovered.")},
+            {{QStringLiteral("j"), QStringLiteral("json")},
+             QString(),
+             QT_TRANSLATE_NOOP("QuorvelCli",
+                               "With --list: as JSON (keys: id, folder, start, duration_ms, protocol, "
+                               "source, description; protocol and source are null when the "
+                               "protocol is unknown).")},
+            output(QStringLiteral("FILE"), QT_TRANSLATE_NOOP("QuorvelCli", "The file to write.")),
+            force(QT_TRANSLATE_NOOP("QuorvelCli", "Replace FILE when it exists.")),
+            protocol(Protocols::Network,
+                     QT_TRANSLATE_NOOP("QuorvelCli",
+                                       "The protocol it was recorded with, which gives the universe "
+                                       "numbers their meaning; needed when it is unknown."))};
+}
 
 QString shortId(const QString& id)
 {
     return id.mid(1, 8);
 }
-} // namespace
 
-QString recoverHelpText()
+int runRecover(const RecoverOptions& options, const CommandContext& context)
 {
-    return Texts::tr(kRecoverHelp);
-}
-
-int runRecover(const RecoverOptions& options, QTextStream& out, QTextStream& err)
-{
+    QTextStream& out = context.out;
+    QTextStream& err = context.err;
     const QList<RecoverableRecording> found = RecoverableRecording::find();
     if (options.list) {
         if (options.json) {
@@ -137,6 +131,56 @@ int runRecover(const RecoverOptions& options, QTextStream& out, QTextStream& err
     // Saved: the project removes the folder when it goes.
     out << target.absoluteFilePath() << Qt::endl;
     return ExitOk;
+}
+} // namespace
+
+ParseOutcome parseRecoverArguments(const QStringList& args, RecoverOptions* out)
+{
+    ArgumentValues values;
+    ParseOutcome outcome = values.parse(recoverOptions(), 1, args);
+    if (outcome.status == ParseStatus::Ok)
+        outcome = readProtocol(values, Protocols::Network, Presence::Optional, &out->protocol);
+    if (outcome.status != ParseStatus::Ok)
+        return outcome;
+    out->list = values.isSet(QStringLiteral("list"));
+    out->json = values.isSet(QStringLiteral("json"));
+    out->id = values.positional().value(0);
+    out->output = values.value(QStringLiteral("output"));
+    out->force = values.isSet(QStringLiteral("force"));
+    if (out->list) {
+        if (!out->id.isEmpty() || values.isSet(QStringLiteral("output")) ||
+            values.isSet(QStringLiteral("protocol")))
+            return parseError(Texts::tr("--list takes no recording, no --output and no --protocol."));
+        return {};
+    }
+    if (out->json)
+        return parseError(Texts::tr("--json goes with --list."));
+    if (out->id.trimmed().isEmpty())
+        return parseError(
+            Texts::tr("Give --list, or the recording to recover (see quorvel-cli recover --list)."));
+    return readOutput(values, Presence::Required, &out->output);
+}
+
+Command recoverCommand()
+{
+    Command c;
+    c.name = QStringLiteral("recover");
+    c.summary = QT_TRANSLATE_NOOP("QuorvelCli", "List and save recordings left unsaved by a crash.");
+    c.usage = QT_TRANSLATE_NOOP(
+        "QuorvelCli", "Usage: quorvel-cli recover --list [--json] | recover ID --output FILE [--force]\n"
+                      "                         [--protocol artnet|sacn]");
+    c.about = QT_TRANSLATE_NOOP(
+        "QuorvelCli", "A recorder that crashed, was killed or lost power leaves its recording on disk,\n"
+                      "unsaved. --list shows these recordings: ID, start, duration, universes and\n"
+                      "description. With an ID (or its first characters) the recording is saved to FILE\n"
+                      "and its folder is removed; if the save fails, the folder stays. A recording whose\n"
+                      "metadata was lost lists its protocol as unknown and is saved only with --protocol.\n");
+    c.options = recoverOptions();
+    c.notes = QT_TRANSLATE_NOOP("QuorvelCli", "Example:\n"
+                                              "  quorvel-cli recover --list\n"
+                                              "  quorvel-cli recover 3f2a -o rescued.tvcap\n");
+    c.exec = bindCommand<RecoverOptions>(c.name, parseRecoverArguments, runRecover);
+    return c;
 }
 
 } // namespace Cli

@@ -1,0 +1,132 @@
+#include "argumentvalues.h"
+#include "clicommands.h"
+#include "command.h"
+#include "quorvelproject.h"
+#include "timetextconversion.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+using namespace std::chrono;
+
+namespace Cli {
+
+namespace {
+struct Texts
+{
+    Q_DECLARE_TR_FUNCTIONS(QuorvelCli)
+};
+
+QVector<CommandOption> infoOptions()
+{
+    return {{{QStringLiteral("j"), QStringLiteral("json")},
+             QString(),
+             QT_TRANSLATE_NOOP("QuorvelCli",
+                               "Print one JSON object with the keys \"description\", \"start\" (ISO 8601), "
+                               "\"duration_ms\", \"protocol\", \"source\" and \"universes\" (objects with "
+                               "\"index\", \"number\", \"frame_rate\" and \"records\").")}};
+}
+
+QString startText(const QDateTime& start, bool iso)
+{
+    if (!start.isValid())
+        return QString();
+    if (!iso)
+        return start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // With the offset, so the time means the same anywhere.
+    return start.toOffsetFromUtc(start.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+int runInfo(const InfoOptions& options, const CommandContext& context)
+{
+    QTextStream& out = context.out;
+    QuorvelProject project(false);
+    // The metadata and the record counts only: nothing of the file is unpacked.
+    if (!openRecording(project, options.file, context.err, QuorvelProject::OpenPurpose::Summary))
+        return ExitFailure;
+    const RecordingMetadata& m = project.metadata();
+    const DmxProtocol protocol = m.dmxProtocol();
+
+    if (options.json) {
+        QJsonObject obj;
+        obj.insert(QStringLiteral("description"), m.description);
+        obj.insert(QStringLiteral("start"), m.startTime.isValid() ? QJsonValue(startText(m.startTime, true))
+                                                                  : QJsonValue(QJsonValue::Null));
+        obj.insert(QStringLiteral("duration_ms"), m.duration);
+        obj.insert(QStringLiteral("protocol"), RecordingMetadata::protocolName(m.protocol));
+        obj.insert(QStringLiteral("source"), m.sourceText());
+        QJsonArray universes;
+        for (int u = m.universes.findFirst(); u != bitvector::npos; u = m.universes.findNext(u)) {
+            QJsonObject entry;
+            entry.insert(QStringLiteral("index"), u);
+            entry.insert(QStringLiteral("number"), shownUniverseNumber(u, protocol));
+            entry.insert(QStringLiteral("frame_rate"),
+                         m.frameRates.value(static_cast<UniverseIndex>(u), 0.0));
+            entry.insert(QStringLiteral("records"), project.recordCount(static_cast<UniverseIndex>(u)));
+            universes.append(entry);
+        }
+        obj.insert(QStringLiteral("universes"), universes);
+        out << QString::fromUtf8(QJsonDocument(obj).toJson(QJsonDocument::Indented));
+        out.flush();
+        return ExitOk;
+    }
+
+    const auto line = [&out](const QString& label, const QString& value) {
+        out << QString(label + QLatin1Char(':')).leftJustified(13) << value << '\n';
+    };
+    line(Texts::tr("File"), terminalSafe(options.file));
+    line(Texts::tr("Description"), terminalSafe(m.description));
+    line(Texts::tr("Start"), m.startTime.isValid() ? startText(m.startTime, false) : Texts::tr("unknown"));
+    const QString duration = formatDuration(milliseconds(m.duration), 2);
+    line(Texts::tr("Duration"), (duration.isEmpty() ? QString() : duration + QLatin1Char(' ')) +
+                                    Texts::tr("(%1 ms)").arg(m.duration));
+    line(Texts::tr("Protocol"), RecordingMetadata::protocolName(m.protocol));
+    line(Texts::tr("Source"), m.sourceText());
+    line(Texts::tr("Universes"), QString::number(m.universes.count()));
+    if (m.universes.any()) {
+        const QString header[3] = {Texts::tr("Number"), Texts::tr("Frame rate"), Texts::tr("Records")};
+        out << "  " << header[0].rightJustified(8) << header[1].rightJustified(12)
+            << header[2].rightJustified(10) << '\n';
+        for (int u = m.universes.findFirst(); u != bitvector::npos; u = m.universes.findNext(u)) {
+            const auto index = static_cast<UniverseIndex>(u);
+            out << "  " << QString::number(shownUniverseNumber(u, protocol)).rightJustified(8)
+                << QString::number(m.frameRates.value(index, 0.0), 'f', 2).rightJustified(12)
+                << QString::number(project.recordCount(index)).rightJustified(10) << '\n';
+        }
+    }
+    out.flush();
+    return ExitOk;
+}
+} // namespace
+
+ParseOutcome parseInfoArguments(const QStringList& args, InfoOptions* out)
+{
+    ArgumentValues values;
+    ParseOutcome outcome = values.parse(infoOptions(), 1, args);
+    if (outcome.status != ParseStatus::Ok)
+        return outcome;
+    outcome = values.requireFile(&out->file);
+    out->json = values.isSet(QStringLiteral("json"));
+    return outcome;
+}
+
+Command infoCommand()
+{
+    Command c;
+    c.name = QStringLiteral("info");
+    c.summary = QT_TRANSLATE_NOOP("QuorvelCli", "Show what a recording file holds (also as JSON).");
+    c.usage = QT_TRANSLATE_NOOP("QuorvelCli", "Usage: quorvel-cli info FILE [--json]");
+    c.about = QT_TRANSLATE_NOOP(
+        "QuorvelCli", "Shows the description, start time, duration, protocol and source of a recording, and\n"
+                      "for each universe its number, frame rate and count of stored records.\n");
+    c.options = infoOptions();
+    c.notes = QT_TRANSLATE_NOOP("QuorvelCli", "Examples:\n"
+                                              "  quorvel-cli info show.tvcap\n"
+                                              "  quorvel-cli info show.tvcap --json\n");
+    c.exec = bindCommand<InfoOptions>(c.name, parseInfoArguments, runInfo);
+    return c;
+}
+
+} // namespace Cli
