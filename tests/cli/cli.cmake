@@ -22,3 +22,8 @@ quorvel_add_test(tst_cliplaynetns LABEL net SOURCES ${CMAKE_CURRENT_LIST_DIR}/ts
                  ${CMAKE_CURRENT_LIST_DIR}/clitestsupport.h LIBS quorvel_cli_lib)
 target_compile_definitions(tst_cliplaynetns PRIVATE QUORVEL_CLI_PATH="$<TARGET_FILE:quorvel-cli>")
 add_dependencies(tst_cliplaynetns quorvel-cli)
+
+# The man page and the bash completion name every command and option of the table.
+quorvel_add_test(tst_clidocumentation LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_clidocumentation.cpp
+                 LIBS quorvel_cli_lib)
+target_compile_definitions(tst_clidocumentation PRIVATE QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
