@@ -16,10 +16,10 @@ struct Texts
     Q_DECLARE_TR_FUNCTIONS(QuorvelCli)
 };
 
-// The width the help is wrapped to, and the widest option column kept beside its text;
-// wider option lists put each text under its option.
+// The width the help is wrapped to, the widest option kept beside its text, and the
+// indent of texts under their options.
 constexpr int kWidth = 88;
-constexpr int kWidestColumn = 24;
+constexpr int kWidestOption = 20;
 constexpr int kBlockIndent = 8;
 
 const char* const kTimeHelp = QT_TRANSLATE_NOOP(
@@ -85,21 +85,29 @@ CommandOption helpOption()
             QT_TRANSLATE_NOOP("QuorvelCli", "Show this help.")};
 }
 
+// The options in a column beside their texts, one too wide going above its text; with more
+// too wide, each text under its option.
 QString optionsText(QVector<CommandOption> options)
 {
     options << helpOption();
     int widest = 0;
-    for (const CommandOption& option : options)
-        widest = std::max(widest, int(option.synopsis().size()));
-    const int column = 2 + widest + 2;
+    int tooWide = 0;
+    for (const CommandOption& option : options) {
+        const int size = int(option.synopsis().size());
+        if (size <= kWidestOption)
+            widest = std::max(widest, size);
+        else
+            ++tooWide;
+    }
+    const int column = tooWide <= 1 ? 2 + widest + 2 : kBlockIndent;
     QString text = Texts::tr("Options:") + QLatin1Char('\n');
     for (const CommandOption& option : options) {
         const QString synopsis = QStringLiteral("  ") + option.synopsis();
-        if (column <= kWidestColumn)
-            text += synopsis.leftJustified(column) + wrapped(tr(option.description), column, column);
+        if (synopsis.size() + 2 <= column)
+            text += synopsis.leftJustified(column);
         else
-            text += synopsis + QLatin1Char('\n') + QString(kBlockIndent, QLatin1Char(' ')) +
-                    wrapped(tr(option.description), kBlockIndent, kBlockIndent);
+            text += synopsis + QLatin1Char('\n') + QString(column, QLatin1Char(' '));
+        text += wrapped(tr(option.description), column, column);
     }
     return text;
 }
