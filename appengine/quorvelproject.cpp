@@ -297,7 +297,7 @@ bool QuorvelProject::acceptEntry(const QString& entryPath) const
     // Only what a recording holds; anything else (a lock file, stray names) stays out
     // of the working folder.
     static const QRegularExpression universeEntry(QStringLiteral("^recording/(0|[1-9][0-9]{0,4})$"));
-    if (entryPath == QLatin1String("recording") || entryPath == QLatin1String("metadata"))
+    if (entryPath == QLatin1String("recording") || entryPath == RecordingMetadata::kFileName)
         return true;
     const QRegularExpressionMatch m = universeEntry.match(entryPath);
     return m.hasMatch() && m.captured(1).toInt() < kUniverseCount;
@@ -334,7 +334,6 @@ void QuorvelProject::setStartTime(const QDateTime& time)
 
 namespace {
 const QString kUnsavedMarker = QStringLiteral("/.unsaved");
-const QString kMetadataName = QStringLiteral("/metadata");
 const QString kElapsedName = QStringLiteral("/.elapsed");
 } // namespace
 
@@ -358,7 +357,7 @@ void QuorvelProject::writeWorkingMetadata()
         return;
     RecordingMetadata copy = m_metadata;
     copy.duration = recordingDuration();
-    QSaveFile file(folderPath() + kMetadataName);
+    QSaveFile file(folderPath() + QLatin1Char('/') + RecordingMetadata::kFileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(copy.toJson()) < 0 || !file.commit())
         qCWarning(lcProject) << "cannot write the working metadata:" << file.errorString();
 }
@@ -383,7 +382,7 @@ bool QuorvelProject::holdsUnsavedRecording(const QString& folderPath)
 RecordingMetadata QuorvelProject::readLeftMetadata(const QString& folderPath)
 {
     RecordingMetadata metadata;
-    QFile file(folderPath + kMetadataName);
+    QFile file(folderPath + QLatin1Char('/') + RecordingMetadata::kFileName);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxMetadataBytes ||
         !metadata.fromJson(file.readAll())) {
         metadata.reset();
@@ -550,7 +549,7 @@ bool QuorvelProject::openUnpacked(const QString& path, ProgressReporter* progres
         return false;
     }
     setUnsaved(false);
-    QFile file(folderPath() + QStringLiteral("/metadata"));
+    QFile file(folderPath() + QLatin1Char('/') + RecordingMetadata::kFileName);
     RecordingMetadata metadata;
     if (!file.open(QIODevice::ReadOnly)) {
         setLastError(tr("The recording has no metadata."));
@@ -706,7 +705,7 @@ QString QuorvelProject::keepRecording(const QString& destinationFolder)
         return QString();
     m_keepFolder = true;
     RecordingMetadata metadata = m_metadata;
-    QSaveFile file(folder + QStringLiteral("/metadata"));
+    QSaveFile file(folder + QLatin1Char('/') + RecordingMetadata::kFileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(metadata.toJson()) < 0 || !file.commit())
         qCWarning(lcProject) << "cannot write the metadata of the kept recording:" << file.errorString();
     unlockFolder();
@@ -735,7 +734,7 @@ bool QuorvelProject::writeContent(QIODevice& device, qint64*, ProgressReporter* 
     // A failed add fails the close, so an incomplete file is never committed.
     archive.addPath(trimmed ? m_trimmedCopy->folder.path() : recordingFolderPath(),
                     QStringLiteral("recording"));
-    archive.addData(copy.toJson(), QStringLiteral("metadata"));
+    archive.addData(copy.toJson(), RecordingMetadata::kFileName);
     const bool ok = archive.close();
     if (!ok) {
         qCWarning(lcProject) << "writing the archive failed:" << archive.errorString();

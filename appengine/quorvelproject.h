@@ -42,6 +42,10 @@ struct QuorvelProjectHeader
 
 struct RecordingMetadata
 {
+    // Its file's name: beside the "recording" folder in a working folder, and the entry
+    // beside it in a recording file's archive.
+    static inline const QString kFileName = QStringLiteral("metadata");
+
     QString description;
     QDateTime startTime;
     qint64 duration = 0;

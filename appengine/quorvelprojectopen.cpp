@@ -20,7 +20,6 @@
 
 namespace {
 
-const QString kMetadataEntry = QStringLiteral("metadata");
 const QString kStreamPrefix = QStringLiteral("recording/");
 
 // No writer makes metadata of more than a few kilobytes; a summary holds it in memory.
@@ -184,7 +183,7 @@ bool QuorvelProject::openSummary(const QString& path, ProgressReporter* progress
     std::optional<StreamReadError> fault;
     const auto accept = [this](const QString& entry) { return acceptEntry(entry); };
     const auto check = [&](const QString& entry) -> std::unique_ptr<ArchiveEntryCheck> {
-        if (entry == kMetadataEntry) {
+        if (entry == RecordingMetadata::kFileName) {
             sawMetadata = true;
             return std::make_unique<MetadataCollector>(&metadataBytes);
         }

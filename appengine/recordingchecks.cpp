@@ -2,78 +2,85 @@
 
 #include "universenumbers.h"
 
-#include <QCoreApplication>
-
 namespace RecordingChecks {
 
 namespace {
 
-struct Texts
-{
-    Q_DECLARE_TR_FUNCTIONS(RecordingChecks)
-};
-
 constexpr int kMostUniverses = 16;
+constexpr qint64 kLargestValue = 255;
+
+void add(std::vector<SettingProblem>& problems, Setting setting, const std::vector<Problem>& found)
+{
+    for (const Problem& p : found)
+        problems.push_back({setting, p});
+}
 
 } // namespace
 
-std::optional<bitvector> universeList(const QString& text, DmxProtocol protocol, QString* error)
+std::optional<bitvector> universeList(const QString& text, DmxProtocol protocol, Problem* problem)
 {
     const QString t = text.trimmed();
     if (!UniverseNumbers::expression(protocol, UniverseNumbers::Form::List).match(t).hasMatch()) {
-        *error = Texts::tr("'%1' is not a list of %2 such as 1-4, 8, 10.")
-                     .arg(text, UniverseNumbers::rangeText(protocol));
+        *problem = {ProblemKind::NotUniverseList, text, 0};
         return std::nullopt;
     }
     // The expression has refused what the lenient reader would stop at.
     const bitvector set = UniverseNumbers::parseList(t, protocol);
     const int count = set.count();
     if (count < 1 || count > kMostUniverses) {
-        *error = Texts::tr("'%1' names %2 universes; choose 1 to 16.").arg(text).arg(count);
+        *problem = {ProblemKind::UniverseCount, text, count};
         return std::nullopt;
     }
     return set;
 }
 
-std::optional<UniverseIndex> universe(const QString& text, DmxProtocol protocol, QString* error)
+std::vector<Problem> channel(const ChannelEntry& entry, DmxProtocol protocol)
 {
-    const std::optional<UniverseIndex> index = UniverseNumbers::parseNumber(text, protocol);
-    if (!index)
-        *error = Texts::tr("the universe must be one of the %1.").arg(UniverseNumbers::rangeText(protocol));
-    return index;
+    std::vector<Problem> problems;
+    if (!UniverseNumbers::parseNumber(entry.universe, protocol))
+        problems.push_back({ProblemKind::NotUniverse, entry.universe, 0});
+    if (entry.channel < 1 || entry.channel > kDmxChannels)
+        problems.push_back({ProblemKind::ChannelRange, QString(), entry.channel});
+    if (entry.value < 0 || entry.value > kLargestValue)
+        problems.push_back({ProblemKind::ValueRange, QString(), entry.value});
+    else if (entry.op == ChannelValueOperator::GreaterThan && entry.value == kLargestValue)
+        problems.push_back({ProblemKind::NeverGreater, QString(), entry.value});
+    else if (entry.op == ChannelValueOperator::LessThan && entry.value == 0)
+        problems.push_back({ProblemKind::NeverLess, QString(), entry.value});
+    return problems;
 }
 
-bool channel(qint64 channel, QString* error)
+std::optional<Problem> duration(std::optional<std::chrono::milliseconds> time)
 {
-    if (channel >= 1 && channel <= kDmxChannels)
-        return true;
-    *error = Texts::tr("the channel must be 1 to 512.");
-    return false;
+    if (!time)
+        return Problem{ProblemKind::NoDuration, QString(), 0};
+    if (time->count() <= 0 || time->count() > kMaximumRecordingMs)
+        return Problem{ProblemKind::DurationRange, QString(), time->count()};
+    return std::nullopt;
 }
 
-bool comparison(ChannelValueOperator op, qint64 value, QString* error)
+std::vector<SettingProblem> check(const SettingsEntry& entry)
 {
-    if (value < 0 || value > 255) {
-        *error = Texts::tr("the value must be 0 to 255.");
-        return false;
+    std::vector<SettingProblem> problems;
+    const bool known = entry.protocol == DmxProtocol::ArtNet || entry.protocol == DmxProtocol::Sacn ||
+                       entry.protocol == DmxProtocol::Random;
+    if (!known) {
+        // Without a protocol the numbers cannot be read: that is the one thing to say.
+        problems.push_back({Setting::Protocol, {ProblemKind::NoProtocol, QString(), 0}});
+    } else {
+        Problem problem;
+        if (!universeList(entry.universes, entry.protocol, &problem))
+            problems.push_back({Setting::Universes, problem});
     }
-    if (op == ChannelValueOperator::GreaterThan && value == 255) {
-        *error = Texts::tr("no channel value is greater than 255.");
-        return false;
+    if (entry.start == ConditionType::ChannelValue)
+        add(problems, Setting::StartCondition, channel(entry.startChannel, entry.protocol));
+    if (entry.stop == ConditionType::AfterTime) {
+        if (const std::optional<Problem> problem = duration(entry.duration))
+            problems.push_back({Setting::StopCondition, *problem});
+    } else if (entry.stop == ConditionType::ChannelValue) {
+        add(problems, Setting::StopCondition, channel(entry.stopChannel, entry.protocol));
     }
-    if (op == ChannelValueOperator::LessThan && value == 0) {
-        *error = Texts::tr("no channel value is less than 0.");
-        return false;
-    }
-    return true;
-}
-
-bool duration(std::chrono::milliseconds time, QString* error)
-{
-    if (time.count() > 0 && time.count() <= kMaximumRecordingMs)
-        return true;
-    *error = Texts::tr("the time must be more than 0 and at most 30 minutes.");
-    return false;
+    return problems;
 }
 
 } // namespace RecordingChecks

@@ -279,7 +279,7 @@ int main(int argc, char** argv)
         // The same metadata as the save writes, for tar.
         RecordingMetadata meta = project.metadata();
         meta.duration = project.recordingDuration();
-        QFile metaFile(metaFolder + QStringLiteral("/metadata"));
+        QFile metaFile(metaFolder + QLatin1Char('/') + RecordingMetadata::kFileName);
         if (!metaFile.open(QIODevice::WriteOnly) || metaFile.write(meta.toJson()) < 0)
             return 1;
         metaFile.close();
@@ -301,7 +301,7 @@ int main(int argc, char** argv)
             if (!runCommand(QStringLiteral("tar"),
                             {QStringLiteral("-czf"), tarFile, QStringLiteral("-C"), project.folderPath(),
                              QStringLiteral("recording"), QStringLiteral("-C"), metaFolder,
-                             QStringLiteral("metadata")},
+                             RecordingMetadata::kFileName},
                             &t))
                 return 1;
             tarSaves.push_back(t);

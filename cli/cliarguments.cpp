@@ -18,6 +18,35 @@ struct Texts
     Q_DECLARE_TR_FUNCTIONS(QuorvelCli)
 };
 
+// The command line's words for what the engine refuses: clauses to follow the text they are about.
+QString problemText(const RecordingChecks::Problem& problem, DmxProtocol protocol)
+{
+    using Kind = RecordingChecks::ProblemKind;
+    switch (problem.kind) {
+    case Kind::NoProtocol:
+        return Texts::tr("--protocol is required (artnet, sacn or random).");
+    case Kind::NotUniverseList:
+        return Texts::tr("'%1' is not a list of %2 such as 1-4, 8, 10.")
+            .arg(problem.text, UniverseNumbers::rangeText(protocol));
+    case Kind::UniverseCount:
+        return Texts::tr("'%1' names %2 universes; choose 1 to 16.").arg(problem.text).arg(problem.number);
+    case Kind::NotUniverse:
+        return Texts::tr("the universe must be one of the %1.").arg(UniverseNumbers::rangeText(protocol));
+    case Kind::ChannelRange:
+        return Texts::tr("the channel must be 1 to 512.");
+    case Kind::ValueRange:
+        return Texts::tr("the value must be 0 to 255.");
+    case Kind::NeverGreater:
+        return Texts::tr("no channel value is greater than 255.");
+    case Kind::NeverLess:
+        return Texts::tr("no channel value is less than 0.");
+    case Kind::NoDuration:
+    case Kind::DurationRange:
+        return Texts::tr("the time must be more than 0 and at most 30 minutes.");
+    }
+    return QString();
+}
+
 } // namespace
 
 std::optional<DmxProtocol> parseProtocol(const QString& text)
@@ -34,7 +63,11 @@ std::optional<DmxProtocol> parseProtocol(const QString& text)
 
 std::optional<bitvector> parseUniverseList(const QString& text, DmxProtocol protocol, QString* error)
 {
-    return RecordingChecks::universeList(text, protocol, error);
+    RecordingChecks::Problem problem;
+    const std::optional<bitvector> set = RecordingChecks::universeList(text, protocol, &problem);
+    if (!set)
+        *error = problemText(problem, protocol);
+    return set;
 }
 
 std::optional<ChannelCondition> parseChannelCondition(const QString& text, DmxProtocol protocol,
@@ -50,28 +83,23 @@ std::optional<ChannelCondition> parseChannelCondition(const QString& text, DmxPr
                 .arg(text);
         return std::nullopt;
     }
-    QString reason;
-    const auto refuse = [&] {
-        *error = Texts::tr("'%1': %2").arg(text, reason);
-        return std::nullopt;
-    };
-    const std::optional<UniverseIndex> universe = RecordingChecks::universe(m.captured(1), protocol, &reason);
-    if (!universe)
-        return refuse();
     // Digits beyond any number's range read as none.
     bool ok = false;
     const uint channel = m.captured(2).toUInt(&ok);
-    if (!RecordingChecks::channel(ok ? qint64(channel) : -1, &reason))
-        return refuse();
+    const qint64 channelEntered = ok ? qint64(channel) : -1;
     const uint value = m.captured(4).toUInt(&ok);
     const QChar opChar = m.captured(3).at(0);
     const ChannelValueOperator op = opChar == QLatin1Char('>')   ? ChannelValueOperator::GreaterThan
                                     : opChar == QLatin1Char('<') ? ChannelValueOperator::LessThan
                                                                  : ChannelValueOperator::EqualTo;
-    if (!RecordingChecks::comparison(op, ok ? qint64(value) : -1, &reason))
-        return refuse();
+    const std::vector<RecordingChecks::Problem> problems =
+        RecordingChecks::channel({m.captured(1), channelEntered, op, ok ? qint64(value) : -1}, protocol);
+    if (!problems.empty()) {
+        *error = Texts::tr("'%1': %2").arg(text, problemText(problems.front(), protocol));
+        return std::nullopt;
+    }
     ChannelCondition c;
-    c.universe = *universe;
+    c.universe = UniverseNumbers::parseSingle(m.captured(1), protocol);
     c.channel = static_cast<quint16>(channel - 1);
     c.op = op;
     c.value = static_cast<quint8>(value);
@@ -106,9 +134,8 @@ bool parseStopCondition(const QString& text, DmxProtocol protocol, StopRecordCon
             *error = Texts::tr("'%1' is not a time such as 90, 3m30s, 1:30.5 or 13000.").arg(timeText);
             return false;
         }
-        QString reason;
-        if (!RecordingChecks::duration(*ms, &reason)) {
-            *error = Texts::tr("'%1': %2").arg(text, reason);
+        if (const std::optional<RecordingChecks::Problem> problem = RecordingChecks::duration(*ms)) {
+            *error = Texts::tr("'%1': %2").arg(text, problemText(*problem, protocol));
             return false;
         }
         out->setAfterTime(ms->count());

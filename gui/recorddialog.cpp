@@ -11,7 +11,6 @@
 #include "quorvelfonts.h"
 #include "quorvelpreferences.h"
 #include "recorddialogspinbox.h"
-#include "recordingchecks.h"
 #include "timetextconversion.h"
 #include "universenumbers.h"
 
@@ -47,14 +46,6 @@ QLabel* messageLabel()
     label->setTextFormat(Qt::PlainText);
     label->hide();
     return label;
-}
-
-// Reasons come from the engine as clauses to follow what they refer to.
-QString sentence(QString clause)
-{
-    if (!clause.isEmpty())
-        clause[0] = clause.at(0).toUpper();
-    return clause;
 }
 
 } // namespace
@@ -464,60 +455,117 @@ void RecordDialog::setError(int id, const QString& message)
         m_errorMessages.insert(id, message);
 }
 
-QString RecordDialog::fieldMessage(QWidget* field, const QString& reason) const
+QString RecordDialog::problemText(const RecordingChecks::Problem& problem) const
 {
-    return tr("%1: %2").arg(field->accessibleName(), sentence(reason));
+    using Kind = RecordingChecks::ProblemKind;
+    switch (problem.kind) {
+    case Kind::NoProtocol:
+        return tr("Choose Art-Net or sACN.");
+    case Kind::NotUniverseList:
+        if (problem.text.trimmed().isEmpty())
+            return tr("Type 1 to 16 universes, such as 1-4, 8, 10.");
+        return tr("'%1' is not a list of %2 such as 1-4, 8, 10.")
+            .arg(problem.text, UniverseNumbers::rangeText(protocol()));
+    case Kind::UniverseCount:
+        return tr("'%1' names %2 universes; choose 1 to 16.").arg(problem.text).arg(problem.number);
+    case Kind::NotUniverse:
+        return tr("The universe must be one of the %1.").arg(UniverseNumbers::rangeText(protocol()));
+    case Kind::ChannelRange:
+        return tr("The channel must be 1 to 512.");
+    case Kind::ValueRange:
+        return tr("The value must be 0 to 255.");
+    case Kind::NeverGreater:
+        return tr("No channel value is greater than 255.");
+    case Kind::NeverLess:
+        return tr("No channel value is less than 0.");
+    case Kind::NoDuration:
+        return tr("Type a time such as 3m30s.");
+    case Kind::DurationRange:
+        return tr("The time must be more than 0 and at most 30 minutes.");
+    }
+    return QString();
 }
 
-void RecordDialog::checkChannel(const ChannelFields& fields, const ChannelErrors& errors, bool chosen)
+RecordDialog::ErrorId RecordDialog::errorOf(const RecordingChecks::SettingProblem& found)
 {
-    QString reason;
-    const bool universeValid =
-        RecordingChecks::universe(fields.universe->text(), protocol(), &reason).has_value();
-    setError(errors.universe, chosen && !universeValid ? fieldMessage(fields.universe, reason) : QString());
-    const bool channelValid = RecordingChecks::channel(fields.channel->value(), &reason);
-    setError(errors.channel, chosen && !channelValid ? fieldMessage(fields.channel, reason) : QString());
-    const bool comparisonValid =
-        RecordingChecks::comparison(fields.comparison->value(), fields.value->value(), &reason);
-    setError(errors.comparison, chosen && !comparisonValid ? fieldMessage(fields.value, reason) : QString());
+    using Kind = RecordingChecks::ProblemKind;
+    using Setting = RecordingChecks::Setting;
+    const bool start = found.setting == Setting::StartCondition;
+    switch (found.problem.kind) {
+    case Kind::NoProtocol:
+        return ProtocolError;
+    case Kind::NotUniverseList:
+    case Kind::UniverseCount:
+        return UniversesError;
+    case Kind::NotUniverse:
+        return start ? StartUniverseError : StopUniverseError;
+    case Kind::ChannelRange:
+        return start ? StartChannelError : StopChannelError;
+    case Kind::ValueRange:
+    case Kind::NeverGreater:
+    case Kind::NeverLess:
+        return start ? StartComparisonError : StopComparisonError;
+    case Kind::NoDuration:
+    case Kind::DurationRange:
+        break;
+    }
+    return StopDurationError;
+}
+
+QWidget* RecordDialog::fieldOf(ErrorId id) const
+{
+    switch (id) {
+    case ProtocolError:
+        return m_protocol;
+    case UniversesError:
+        return m_universes;
+    case StartUniverseError:
+        return m_start.universe;
+    case StartChannelError:
+        return m_start.channel;
+    case StartComparisonError:
+        return m_start.value;
+    case StopDurationError:
+        return m_duration->lineEdit();
+    case StopUniverseError:
+        return m_stop.universe;
+    case StopChannelError:
+        return m_stop.channel;
+    case StopComparisonError:
+        return m_stop.value;
+    }
+    return nullptr;
+}
+
+RecordingChecks::ChannelEntry RecordDialog::channelEntry(const ChannelFields& fields)
+{
+    return {fields.universe->text(), fields.channel->value(), fields.comparison->value(),
+            fields.value->value()};
 }
 
 void RecordDialog::validate()
 {
     if (m_filling || !m_recordAction)
         return;
-    QString reason;
-    const DmxProtocol code = protocol();
-    if (code == DmxProtocol::None) {
-        // Without a protocol the numbers cannot be read: that is the one thing to say.
-        setError(ProtocolError, fieldMessage(m_protocol, tr("choose Art-Net or sACN.")));
-        setError(UniversesError, QString());
-    } else {
-        setError(ProtocolError, QString());
-        const QString text = m_universes->text();
-        if (text.trimmed().isEmpty())
-            reason = tr("type 1 to 16 universes, such as 1-4, 8, 10.");
-        else
-            RecordingChecks::universeList(text, code, &reason);
-        setError(UniversesError, reason.isEmpty() ? QString() : fieldMessage(m_universes, reason));
-    }
-
-    checkChannel(m_start, {StartUniverseError, StartChannelError, StartComparisonError},
-                 m_startChoice->checkedId() == kChannelValue);
-
-    const int stopType = m_stopChoice->checkedId();
-    m_takes->setEnabled(stopType != kAfterTime);
+    RecordingChecks::SettingsEntry entry;
+    entry.protocol = protocol();
+    entry.universes = m_universes->text();
+    entry.start = ConditionType(m_startChoice->checkedId());
+    entry.startChannel = channelEntry(m_start);
+    entry.stop = ConditionType(m_stopChoice->checkedId());
+    entry.stopChannel = channelEntry(m_stop);
     const QString durationText = m_duration->lineEdit()->text();
-    const std::optional<std::chrono::milliseconds> duration =
-        durationText.isEmpty() ? std::nullopt : parseDialogDuration(durationText);
-    reason.clear();
-    if (stopType == kAfterTime && !duration)
-        reason = tr("type a time such as 3m30s.");
-    else if (stopType == kAfterTime)
-        RecordingChecks::duration(*duration, &reason);
-    setError(StopDurationError, reason.isEmpty() ? QString() : fieldMessage(m_duration->lineEdit(), reason));
-    checkChannel(m_stop, {StopUniverseError, StopChannelError, StopComparisonError},
-                 stopType == kChannelValue);
+    if (!durationText.isEmpty())
+        entry.duration = parseDialogDuration(durationText);
+    m_takes->setEnabled(entry.stop != ConditionType::AfterTime);
+
+    m_errorMessages.clear();
+    for (const RecordingChecks::SettingProblem& found : RecordingChecks::check(entry)) {
+        const ErrorId id = errorOf(found);
+        // The first problem of a field is the one to mend first.
+        if (!m_errorMessages.contains(id))
+            setError(id, tr("%1: %2").arg(fieldOf(id)->accessibleName(), problemText(found.problem)));
+    }
     showErrors();
 }
 

@@ -2,6 +2,7 @@
 
 #include "enumcombo.h"
 #include "quorveldialog.h"
+#include "recordingchecks.h"
 #include "recordingsettings.h"
 
 #include <QMap>
@@ -96,10 +97,13 @@ private:
     void fillChannel(ChannelFields& fields, const AbstractRecordCondition& condition, DmxProtocol protocol);
     void protocolChanged();
     void validate();
-    void checkChannel(const ChannelFields& fields, const ChannelErrors& errors, bool chosen);
+    static RecordingChecks::ChannelEntry channelEntry(const ChannelFields& fields);
+    // The dialog's words for a problem the engine found, and the field it marks.
+    QString problemText(const RecordingChecks::Problem& problem) const;
+    static ErrorId errorOf(const RecordingChecks::SettingProblem& found);
+    QWidget* fieldOf(ErrorId id) const;
     void setError(int id, const QString& message);
     void showErrors();
-    QString fieldMessage(QWidget* field, const QString& reason) const;
     ErrorableWidgetFrame* frameOf(int id) const;
     DmxProtocol protocol() const;
     void readChannel(const ChannelFields& fields, AbstractRecordCondition& condition) const;

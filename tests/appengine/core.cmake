@@ -10,3 +10,5 @@ quorvel_add_test(tst_capturenetns LABEL net SOURCES ${CMAKE_CURRENT_LIST_DIR}/ts
 target_include_directories(tst_capturenetns PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../components/sacn)
 quorvel_add_test(tst_universenumbers LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_universenumbers.cpp
                  LIBS quorvel_appengine)
+quorvel_add_test(tst_recordingchecks LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_recordingchecks.cpp
+                 LIBS quorvel_appengine)
