@@ -70,22 +70,6 @@ int QuorvelProjectHeader::read(QIODevice& device, QString& error)
 
 // ---- metadata -------------------------------------------------------------------------
 
-namespace {
-QString runsText(const std::vector<int>& numbers)
-{
-    QStringList items;
-    for (size_t i = 0; i < numbers.size();) {
-        size_t j = i;
-        while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1)
-            ++j;
-        items << (j == i ? QString::number(numbers[i])
-                         : QString::number(numbers[i]) + QLatin1Char('-') + QString::number(numbers[j]));
-        i = j + 1;
-    }
-    return items.join(QStringLiteral(", "));
-}
-} // namespace
-
 QString RecordingMetadata::protocolName(qint16 protocol)
 {
     switch (static_cast<DmxProtocol>(static_cast<quint16>(protocol))) {
@@ -106,28 +90,7 @@ QString RecordingMetadata::sourceText() const
     const QString name = protocolName(protocol);
     if (name.isEmpty())
         return QString();
-    std::vector<int> indexes;
-    for (int u = universes.findFirst(); u != bitvector::npos; u = universes.findNext(u))
-        indexes.push_back(u);
-    QString list;
-    switch (dmxProtocol()) {
-    case DmxProtocol::ArtNet: {
-        QStringList items;
-        for (int u : indexes)
-            items << QStringLiteral("%1/%2/%3").arg((u >> 8) & 0x7F).arg((u >> 4) & 0xF).arg(u & 0xF);
-        list = items.join(QStringLiteral(", "));
-        break;
-    }
-    case DmxProtocol::Sacn:
-        for (int& u : indexes)
-            ++u;
-        list = runsText(indexes);
-        break;
-    default:
-        list = runsText(indexes);
-        break;
-    }
-    return name + QLatin1Char(' ') + list;
+    return name + QLatin1Char(' ') + UniverseNumbers::shortList(universes, dmxProtocol());
 }
 
 double RecordingMetadata::maximumFrameRate() const

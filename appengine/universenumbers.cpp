@@ -1,5 +1,7 @@
 #include "universenumbers.h"
 
+#include "artnetpackets.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -48,6 +50,12 @@ struct Expressions
     {
     }
 };
+
+QString artNetParts(int index)
+{
+    const ArtNet::PortAddressParts parts = ArtNet::splitPortAddress(quint16(index));
+    return QStringLiteral("%1/%2/%3").arg(parts.net).arg(parts.subNet).arg(parts.universe);
+}
 
 std::optional<int> readNumber(const QString& text)
 {
@@ -121,6 +129,35 @@ QString formatList(const bitvector& universes, DmxProtocol protocol)
     for (int u = universes.findFirst(); u != bitvector::npos; u = universes.findNext(u))
         numbers.append(shownNumber(u, protocol));
     return numbers.join(QStringLiteral(", "));
+}
+
+QString universeText(int index, DmxProtocol protocol)
+{
+    if (protocol != DmxProtocol::ArtNet)
+        return shownNumber(index, protocol);
+    return QStringLiteral("%1 (%2)").arg(artNetParts(index)).arg(index);
+}
+
+QString shortList(const bitvector& universes, DmxProtocol protocol)
+{
+    QStringList items;
+    for (int u = universes.findFirst(); u != bitvector::npos;) {
+        if (protocol == DmxProtocol::ArtNet) {
+            items << artNetParts(u);
+            u = universes.findNext(u);
+            continue;
+        }
+        const qint64 first = shownValue(u, protocol);
+        if (first < 0)
+            return QString();
+        int last = u;
+        while (universes.test(last + 1))
+            ++last;
+        items << (last == u ? QString::number(first)
+                            : QStringLiteral("%1-%2").arg(first).arg(shownValue(last, protocol)));
+        u = universes.findNext(last);
+    }
+    return items.join(QStringLiteral(", "));
 }
 
 QString rangeText(DmxProtocol protocol)

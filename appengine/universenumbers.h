@@ -36,6 +36,13 @@ std::optional<quint16> sentNumber(int index, DmxProtocol protocol);
 // All set indexes, ascending, as their shown numbers joined by ", " (no ranges formed).
 QString formatList(const bitvector& universes, DmxProtocol protocol);
 
+// A universe as its protocol names it for people: Art-Net "net/sub-net/universe (index)",
+// sACN the universe number, the random source the index; empty for no protocol.
+QString universeText(int index, DmxProtocol protocol);
+// The set in short: Art-Net "net/sub-net/universe" items ("0/0/1, 1/2/3"), the others
+// their numbers with runs as ranges ("1-3, 7"); empty for no protocol.
+QString shortList(const bitvector& universes, DmxProtocol protocol);
+
 // What the universe numbers of a protocol are, for messages ("sACN universe numbers (1 to 63999)").
 QString rangeText(DmxProtocol protocol);
 

@@ -29,10 +29,6 @@ enum ExitCode
 // "artnet", "sacn" or "random", in any case.
 std::optional<DmxProtocol> parseProtocol(const QString& text);
 
-// The command code's names for the shared universe-number functions.
-inline constexpr auto& shownUniverseNumber = UniverseNumbers::shownValue;
-inline constexpr auto& parseUniverseNumber = UniverseNumbers::parseNumber;
-
 // A list such as "1-4, 8, 10" (numbers and ranges, a range may run downwards), holding 1
 // to 16 universes. The set of indexes, or no value with a message in error.
 std::optional<bitvector> parseUniverseList(const QString& text, DmxProtocol protocol, QString* error);

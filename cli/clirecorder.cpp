@@ -62,7 +62,7 @@ QString operatorText(ChannelValueOperator op)
 QString conditionText(const AbstractRecordCondition& c, DmxProtocol protocol)
 {
     return Texts::tr("universe %1 channel %2 %3 %4")
-        .arg(shownUniverseNumber(c.triggerUniverse(), protocol))
+        .arg(UniverseNumbers::shownValue(c.triggerUniverse(), protocol))
         .arg(c.triggerChannel() + 1)
         .arg(operatorText(c.valueOperator()))
         .arg(c.triggerValue());
@@ -94,14 +94,6 @@ void Recorder::finish(int code)
 {
     m_state = State::Done;
     QCoreApplication::exit(code);
-}
-
-QString Recorder::universeList(const bitvector& universes) const
-{
-    QStringList numbers;
-    for (int u = universes.findFirst(); u != bitvector::npos; u = universes.findNext(u))
-        numbers << QString::number(shownUniverseNumber(u, m_options.protocol));
-    return numbers.join(QStringLiteral(", "));
 }
 
 std::optional<int> Recorder::chooseInterface(int* index)
@@ -185,7 +177,8 @@ std::optional<int> Recorder::start()
     }
 
     const QString protocolName = RecordingMetadata::protocolName(static_cast<qint16>(m_options.protocol));
-    note(Texts::tr("Recording %1 universes %2.").arg(protocolName, universeList(m_options.universes)));
+    note(Texts::tr("Recording %1 universes %2.")
+             .arg(protocolName, UniverseNumbers::formatList(m_options.universes, m_options.protocol)));
     switch (m_options.stop.kind()) {
     case ConditionType::AfterTime:
         note(Texts::tr("The recording stops after %1.")
@@ -285,17 +278,18 @@ void Recorder::printProgress()
         }
     }
     if (m_activity.any())
-        line += QStringLiteral("  ") + Texts::tr("data: %1").arg(universeList(m_activity));
+        line += QStringLiteral("  ") +
+                Texts::tr("data: %1").arg(UniverseNumbers::formatList(m_activity, m_options.protocol));
     const AbstractRecordCondition& trigger =
         m_state == State::Recording ? static_cast<const AbstractRecordCondition&>(m_options.stop)
                                     : static_cast<const AbstractRecordCondition&>(m_options.start);
     if (m_trigger && trigger.kind() == ConditionType::ChannelValue &&
         m_trigger->first == trigger.triggerUniverse())
-        line +=
-            QStringLiteral("  ") + Texts::tr("trigger %1:%2 = %3")
-                                       .arg(shownUniverseNumber(int(m_trigger->first), m_options.protocol))
-                                       .arg(trigger.triggerChannel() + 1)
-                                       .arg(m_trigger->second);
+        line += QStringLiteral("  ") +
+                Texts::tr("trigger %1:%2 = %3")
+                    .arg(UniverseNumbers::shownValue(int(m_trigger->first), m_options.protocol))
+                    .arg(trigger.triggerChannel() + 1)
+                    .arg(m_trigger->second);
     // What the status line held back stays for the next line.
     if (!m_status.show(line))
         return;

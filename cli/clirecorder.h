@@ -60,7 +60,6 @@ private:
     // Saves to path with progress; false with the reason printed.
     bool saveTo(QuorvelProject& project, const QString& path);
     std::optional<int> chooseInterface(int* index);
-    QString universeList(const bitvector& universes) const;
 
     RecordOptions m_options;
     QTextStream& m_out;

@@ -10,7 +10,7 @@
 #include "sessionevents.h"
 #include "timetextconversion.h"
 #include "universeactivitywidget.h"
-#include "universetext.h"
+#include "universenumbers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -167,7 +167,7 @@ bool RecordingPage::sessionEvent(QEvent* event)
 
 QString RecordingPage::universeName(int universe) const
 {
-    return universeText(universe, int(m_settings.protocol));
+    return UniverseNumbers::universeText(universe, m_settings.protocol);
 }
 
 void RecordingPage::sessionInitiated(const RecordingSettings& settings)
@@ -181,7 +181,7 @@ void RecordingPage::sessionInitiated(const RecordingSettings& settings)
     const auto size = settings.universes.count() > kLargeTileUniverses ? UniverseActivityWidget::Size::Compact
                                                                        : UniverseActivityWidget::Size::Large;
     for (int u = settings.universes.findFirst(); u != bitvector::npos; u = settings.universes.findNext(u)) {
-        auto* widget = new UniverseActivityWidget(int(settings.protocol), u, size, m_gridWidget);
+        auto* widget = new UniverseActivityWidget(settings.protocol, u, size, m_gridWidget);
         widget->ensurePolished(); // its name is set now, and with it the width it needs
         m_activity.insert(u, widget);
     }

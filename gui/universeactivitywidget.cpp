@@ -4,7 +4,7 @@
 #include "quorvelstyle.h"
 #include "screenscale.h"
 #include "universeblobwidget.h"
-#include "universetext.h"
+#include "universenumbers.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -29,7 +29,7 @@ Metrics metricsFor(UniverseActivityWidget::Size size)
 
 } // namespace
 
-UniverseActivityWidget::UniverseActivityWidget(int protocol, int universe, Size size, QWidget* parent)
+UniverseActivityWidget::UniverseActivityWidget(DmxProtocol protocol, int universe, Size size, QWidget* parent)
     : TranslatableWidget<QWidget>(parent), m_protocol(protocol), m_universe(universe),
       m_blob(new UniverseBlobWidget(metricsFor(size).blob)), m_label(new QLabel)
 {
@@ -55,7 +55,7 @@ void UniverseActivityWidget::dataReceived()
 
 void UniverseActivityWidget::retranslate()
 {
-    m_label->setText(tr("Universe %1").arg(universeText(m_universe, m_protocol)));
+    m_label->setText(tr("Universe %1").arg(UniverseNumbers::universeText(m_universe, m_protocol)));
     setAccessibleName(m_label->text());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dmxtypes.h"
 #include "translatablewidget.h"
 
 class QLabel;
@@ -18,8 +19,9 @@ public:
         Compact,
     };
 
-    // protocol is the DmxProtocol value the universe is named by.
-    UniverseActivityWidget(int protocol, int universe, Size size = Size::Large, QWidget* parent = nullptr);
+    // The universe is named as protocol numbers it.
+    UniverseActivityWidget(DmxProtocol protocol, int universe, Size size = Size::Large,
+                           QWidget* parent = nullptr);
 
     int universe() const { return m_universe; }
     UniverseBlobWidget* blob() const { return m_blob; }
@@ -33,7 +35,7 @@ protected:
     void retranslate() override;
 
 private:
-    const int m_protocol;
+    const DmxProtocol m_protocol;
     const int m_universe;
     UniverseBlobWidget* m_blob;
     QLabel* m_label;

@@ -49,16 +49,6 @@ void putIp(char* p, quint32 address)
     p[3] = char(address);
 }
 
-int netOf(quint16 portAddress)
-{
-    return (portAddress >> 8) & 0x7F;
-}
-
-int subNetOf(quint16 portAddress)
-{
-    return (portAddress >> 4) & 0x0F;
-}
-
 } // namespace
 
 std::optional<quint16> opCode(const quint8* data, int length)
@@ -145,21 +135,21 @@ std::vector<QByteArray> buildPollReplies(const ReplyNode& node, const std::vecto
 
     for (size_t i = 0; i < ports.size(); ++i) {
         const ReplyPort& port = ports[i];
+        const PortAddressParts parts = splitPortAddress(port.portAddress);
         if (used > 0) {
-            const quint16 previous = ports[i - 1].portAddress;
-            if (netOf(previous) != netOf(port.portAddress) ||
-                subNetOf(previous) != subNetOf(port.portAddress))
+            const PortAddressParts previous = splitPortAddress(ports[i - 1].portAddress);
+            if (previous.net != parts.net || previous.subNet != parts.subNet)
                 flush();
         }
         if (used == 0) {
-            p[kOffNetSwitch] = char(netOf(port.portAddress));
-            p[kOffSubSwitch] = char(subNetOf(port.portAddress));
+            p[kOffNetSwitch] = char(parts.net);
+            p[kOffSubSwitch] = char(parts.subNet);
         }
         p[kOffPortTypes + used] = char((port.receiving ? 0x80 : 0) | (port.transmitting ? 0x40 : 0));
         p[kOffGoodInput + used] = char(port.transmitting ? 0x80 : 0);
         p[kOffGoodOutput + used] = char(port.goodOutput ? 0x80 : 0);
-        p[kOffSwIn + used] = char(port.transmitting ? (port.portAddress & 0x0F) : 0);
-        p[kOffSwOut + used] = char(port.receiving ? (port.portAddress & 0x0F) : 0);
+        p[kOffSwIn + used] = char(port.transmitting ? parts.universe : 0);
+        p[kOffSwOut + used] = char(port.receiving ? parts.universe : 0);
         if (++used == kPortsPerReply)
             flush();
     }
@@ -182,7 +172,7 @@ std::optional<QByteArray> buildDmx(quint8 sequence, quint16 portAddress, const q
     d[12] = char(sequence);
     d[13] = 0; // Physical
     d[14] = char(portAddress & 0xFF);
-    d[15] = char((portAddress >> 8) & 0x7F);
+    d[15] = char(splitPortAddress(portAddress).net);
     d[16] = char(length >> 8);
     d[17] = char(length & 0xFF);
     if (count > 0)
@@ -209,10 +199,10 @@ std::optional<PollReply> decodePollReply(const quint8* data, int length)
     reply.address = (quint32(data[kOffIp]) << 24) | (quint32(data[kOffIp + 1]) << 16) |
                     (quint32(data[kOffIp + 2]) << 8) | quint32(data[kOffIp + 3]);
     const int ports = qMin<int>(data[kOffNumPorts + 1], kPortsPerReply);
-    const quint16 base = quint16(((data[kOffNetSwitch] & 0x7F) << 8) | ((data[kOffSubSwitch] & 0x0F) << 4));
     for (int i = 0; i < ports; ++i) {
         if (data[kOffPortTypes + i] & 0x80)
-            reply.outputPortAddresses.push_back(quint16(base | (data[kOffSwOut + i] & 0x0F)));
+            reply.outputPortAddresses.push_back(
+                joinPortAddress({data[kOffNetSwitch], data[kOffSubSwitch], data[kOffSwOut + i]}));
     }
     return reply;
 }

@@ -33,6 +33,25 @@ constexpr quint16 kOemUnregistered = 0x00FF;
 // An ESTA manufacturer code reserved for prototypes.
 constexpr quint16 kEstaPrototype = 0x7FF0;
 
+// A Port-Address's three parts, as Art-Net numbers a universe: Net in bits 8 to 14,
+// Sub-Net in bits 4 to 7, Universe in bits 0 to 3.
+struct PortAddressParts
+{
+    int net = 0;
+    int subNet = 0;
+    int universe = 0;
+};
+
+constexpr PortAddressParts splitPortAddress(quint16 portAddress)
+{
+    return {(portAddress >> 8) & 0x7F, (portAddress >> 4) & 0x0F, portAddress & 0x0F};
+}
+
+constexpr quint16 joinPortAddress(const PortAddressParts& parts)
+{
+    return quint16(((parts.net & 0x7F) << 8) | ((parts.subNet & 0x0F) << 4) | (parts.universe & 0x0F));
+}
+
 // The 8-byte ID that starts every packet: "Art-Net" and a zero byte.
 extern const char kId[8];
 

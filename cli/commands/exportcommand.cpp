@@ -56,7 +56,7 @@ int runExport(const ExportOptions& options, const CommandContext& context)
     if (!mayWriteOutput(options.output, options.force, err))
         return ExitFailure;
     const DmxProtocol protocol = project.metadata().dmxProtocol();
-    const auto number = [protocol](UniverseIndex u) { return shownUniverseNumber(u, protocol); };
+    const auto number = [protocol](UniverseIndex u) { return UniverseNumbers::shownValue(u, protocol); };
     RecordingReader reader(*project.store());
     QSaveFile file(options.output);
     bool ok = file.open(QIODevice::WriteOnly);

@@ -61,7 +61,7 @@ int runInfo(const InfoOptions& options, const CommandContext& context)
         for (int u = m.universes.findFirst(); u != bitvector::npos; u = m.universes.findNext(u)) {
             QJsonObject entry;
             entry.insert(QStringLiteral("index"), u);
-            entry.insert(QStringLiteral("number"), shownUniverseNumber(u, protocol));
+            entry.insert(QStringLiteral("number"), UniverseNumbers::shownValue(u, protocol));
             entry.insert(QStringLiteral("frame_rate"),
                          m.frameRates.value(static_cast<UniverseIndex>(u), 0.0));
             entry.insert(QStringLiteral("records"), project.recordCount(static_cast<UniverseIndex>(u)));
@@ -91,7 +91,7 @@ int runInfo(const InfoOptions& options, const CommandContext& context)
             << header[2].rightJustified(10) << '\n';
         for (int u = m.universes.findFirst(); u != bitvector::npos; u = m.universes.findNext(u)) {
             const auto index = static_cast<UniverseIndex>(u);
-            out << "  " << QString::number(shownUniverseNumber(u, protocol)).rightJustified(8)
+            out << "  " << QString::number(UniverseNumbers::shownValue(u, protocol)).rightJustified(8)
                 << QString::number(m.frameRates.value(index, 0.0), 'f', 2).rightJustified(12)
                 << QString::number(project.recordCount(index)).rightJustified(10) << '\n';
         }

@@ -39,7 +39,7 @@ int runValues(const ValuesOptions& options, const CommandContext& context)
         return ExitFailure;
     const RecordingMetadata& m = project.metadata();
     const DmxProtocol protocol = m.dmxProtocol();
-    const std::optional<UniverseIndex> index = parseUniverseNumber(options.universe, protocol);
+    const std::optional<UniverseIndex> index = UniverseNumbers::parseNumber(options.universe, protocol);
     if (!index || !m.universes.test(*index)) {
         printUsageError(err, QStringLiteral("values"),
                         Texts::tr("--universe: the recording holds no universe '%1'; it holds %2.")

@@ -9,7 +9,7 @@
 #include "recordingstoreframereader.h"
 #include "timelineview.h"
 #include "universechannelsheet.h"
-#include "universetext.h"
+#include "universenumbers.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -126,5 +126,6 @@ void TimelinePage::retranslate()
     m_tabs->setAccessibleName(tr("Universes"));
     for (int i = 0; i < m_tabs->count(); ++i)
         m_tabs->setTabText(
-            i, tr("Universe %1").arg(universeText(m_tabs->tabData(i).toInt(), m_metadata.protocol)));
+            i, tr("Universe %1")
+                   .arg(UniverseNumbers::universeText(m_tabs->tabData(i).toInt(), m_metadata.dmxProtocol())));
 }

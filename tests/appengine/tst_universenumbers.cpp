@@ -19,6 +19,8 @@ private slots:
     void universeMap();
     void sendingNumbers_data();
     void sendingNumbers();
+    void universeTexts_data();
+    void universeTexts();
 };
 
 void TestUniverseNumbers::universeLists_data()
@@ -201,6 +203,27 @@ void TestUniverseNumbers::sendingNumbers()
     for (const auto& p : *result)
         got << QStringLiteral("%1=%2").arg(p.first).arg(p.second);
     QCOMPARE(got.join(' '), numbers);
+}
+
+void TestUniverseNumbers::universeTexts_data()
+{
+    QTest::addColumn<int>("universe");
+    QTest::addColumn<DmxProtocol>("protocol");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Art-Net 18") << 18 << DmxProtocol::ArtNet << "0/1/2 (18)";
+    QTest::newRow("Art-Net 0") << 0 << DmxProtocol::ArtNet << "0/0/0 (0)";
+    QTest::newRow("Art-Net highest") << 32767 << DmxProtocol::ArtNet << "127/15/15 (32767)";
+    QTest::newRow("sACN index 0") << 0 << DmxProtocol::Sacn << "1";
+    QTest::newRow("random source") << 7 << DmxProtocol::Random << "7";
+    QTest::newRow("unknown protocol") << 7 << DmxProtocol::None << "";
+}
+
+void TestUniverseNumbers::universeTexts()
+{
+    QFETCH(int, universe);
+    QFETCH(DmxProtocol, protocol);
+    QFETCH(QString, text);
+    QCOMPARE(UniverseNumbers::universeText(universe, protocol), text);
 }
 
 QTEST_GUILESS_MAIN(TestUniverseNumbers)

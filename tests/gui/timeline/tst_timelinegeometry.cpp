@@ -1,5 +1,4 @@
 #include "timelinegeometry.h"
-#include "universetext.h"
 
 #include <QtTest>
 
@@ -38,8 +37,6 @@ private slots:
     void ticks();
     void hitTest_data();
     void hitTest();
-    void universeLabels_data();
-    void universeLabels();
 };
 
 void TestTimelineGeometry::timeToX_data()
@@ -196,28 +193,6 @@ void TestTimelineGeometry::hitTest()
     const TimelineHit hit = geometryOf(1020, start, end, 100000, 0, 20000, 80000).hitTest(point);
     QCOMPARE(hit.kind, kind);
     QCOMPARE(hit.dragOffset, offset);
-}
-
-void TestTimelineGeometry::universeLabels_data()
-{
-    QTest::addColumn<int>("universe");
-    QTest::addColumn<int>("protocol");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("Art-Net 18") << 18 << 4 << "0/1/2 (18)";
-    QTest::newRow("Art-Net 0") << 0 << 4 << "0/0/0 (0)";
-    QTest::newRow("Art-Net highest") << 32767 << 4 << "127/15/15 (32767)";
-    QTest::newRow("sACN index 0") << 0 << 16 << "1";
-    QTest::newRow("random source") << 7 << 65535 << "7";
-    QTest::newRow("random source, signed") << 7 << -1 << "7";
-    QTest::newRow("unknown protocol") << 7 << 0 << "";
-}
-
-void TestTimelineGeometry::universeLabels()
-{
-    QFETCH(int, universe);
-    QFETCH(int, protocol);
-    QFETCH(QString, text);
-    QCOMPARE(universeText(universe, protocol), text);
 }
 
 QTEST_GUILESS_MAIN(TestTimelineGeometry)
