@@ -1,11 +1,12 @@
 #include "quorvelproject.h"
 
-#include "filearchive.h"
 #include "fileutilities.h"
 #include "logging.h"
 #include "recordingsession.h"
 #include "recordingstore.h"
+#include "streamcompressor.h"
 #include "streamformat.h"
+#include "targzstitcher.h"
 #include "universenumbers.h"
 
 #include <QCoreApplication>
@@ -197,6 +198,7 @@ QuorvelProject::QuorvelProject(bool createWorkingFolder, QObject* parent)
 QuorvelProject::~QuorvelProject()
 {
     stopSession();
+    m_compressor.reset();
     m_store.reset();
     m_trimmedCopy.reset();
     if (!folderPath().isEmpty() && !m_keepFolder) {
@@ -298,6 +300,8 @@ void QuorvelProject::setStartTime(const QDateTime& time)
 namespace {
 const QString kUnsavedMarker = QStringLiteral("/.unsaved");
 const QString kElapsedName = QStringLiteral("/.elapsed");
+// The compressed segments of the streams, made while recording.
+const QString kSegmentsName = QStringLiteral("/segments");
 } // namespace
 
 void QuorvelProject::setUnsaved(bool unsaved)
@@ -410,6 +414,7 @@ bool QuorvelProject::recover(const QString& folder, DmxProtocol protocol)
         if (whole < bytes.size() && !stream.resize(whole))
             qCWarning(lcProject) << "cannot cut" << info.fileName() << stream.errorString();
     }
+    startCompressor(StreamCompressor::Existing::Verify);
     m_metadata = readLeftMetadata(folderPath());
     if (protocol != DmxProtocol::None)
         m_metadata.protocol = static_cast<qint16>(protocol);
@@ -459,6 +464,11 @@ RecordingStore* QuorvelProject::prepareTake(const RecordingSettings& settings)
     m_metadata.frameRates.clear();
     m_store = std::make_unique<RecordingStore>(recordingFolderPath(), m_metadata.universes, 0);
     m_store->setElapsedFile(folderPath() + kElapsedName);
+    // The store truncates these when the capture opens it, maybe after the compressor
+    // read them: gone now, they can only grow from nothing.
+    for (int u = m_metadata.universes.findFirst(); u != bitvector::npos; u = m_metadata.universes.findNext(u))
+        QFile::remove(m_store->filePath(static_cast<UniverseIndex>(u)));
+    startCompressor(StreamCompressor::Existing::Discard);
     setUnsaved(true);
     writeWorkingMetadata();
     return m_store.get();
@@ -491,6 +501,7 @@ void QuorvelProject::clear()
 {
     stopSession();
     m_session.reset();
+    dropCompressor();
     m_store.reset();
     m_trimmedCopy.reset();
     setDirty(false);
@@ -532,6 +543,7 @@ bool QuorvelProject::openUnpacked(const QString& path, ProgressReporter* progres
     }
     m_session.reset();
     m_trimmedCopy.reset();
+    dropCompressor();
     m_metadata = metadata;
     m_store =
         std::make_unique<RecordingStore>(recordingFolderPath(), m_metadata.universes, m_metadata.duration);
@@ -659,6 +671,8 @@ QString QuorvelProject::keepRecording(const QString& destinationFolder)
 {
     stopSession();
     m_session.reset();
+    // Its segments go along; a recovery checks them against the streams.
+    m_compressor.reset();
     if (m_store)
         m_store->close();
     m_store.reset();
@@ -684,21 +698,28 @@ QString QuorvelProject::keepRecording(const QString& destinationFolder)
 
 bool QuorvelProject::writeContent(QIODevice& device, qint64*, ProgressReporter* progress)
 {
-    FileArchive archive(progress);
-    if (!archive.open(FileArchive::Write, &device, ArchiveFormat::TarGz, CompressionMode::Default)) {
-        qCWarning(lcProject) << "cannot open the archive for writing:" << archive.errorString();
-        return false;
-    }
     if (m_store)
         m_store->flush();
     const bool trimmed = m_saveTrimmed && m_trimmedCopy;
+    // Stopped, so no segment is in the making while they are joined; a recording that
+    // goes on gets it back afterwards.
+    const bool resume = m_compressor && m_compressor->isRunning();
+    if (m_compressor)
+        m_compressor->stop();
+    TarGzStitcher::SegmentLookup prepared;
+    if (m_compressor && !trimmed)
+        prepared = [compressor = m_compressor.get()](const QString& path) {
+            return compressor->segments(path);
+        };
     RecordingMetadata copy = m_metadata;
     copy.duration = trimmed ? m_trimmedCopy->duration : recordingDuration();
-    // A failed add fails the close, so an incomplete file is never committed.
-    archive.addPath(trimmed ? m_trimmedCopy->folder.path() : recordingFolderPath(),
-                    QStringLiteral("recording"));
-    archive.addData(copy.toJson(), RecordingMetadata::kFileName);
-    const bool ok = archive.close();
+    TarGzStitcher archive(&device, progress);
+    const bool ok = archive.begin() &&
+                    archive.addFolder(trimmed ? m_trimmedCopy->folder.path() : recordingFolderPath(),
+                                      QStringLiteral("recording"), prepared) &&
+                    archive.addData(copy.toJson(), RecordingMetadata::kFileName) && archive.finish();
+    if (resume)
+        m_compressor->start();
     if (!ok) {
         qCWarning(lcProject) << "writing the archive failed:" << archive.errorString();
         // The reason the archive met (a full disk above all), for the message of the save.
@@ -706,7 +727,26 @@ bool QuorvelProject::writeContent(QIODevice& device, qint64*, ProgressReporter* 
         if (archive.errorNumber() > 0 && file)
             setLastError(writeErrorText(archive.errorNumber(), QFileInfo(file->fileName()).absolutePath()));
     }
+    qCDebug(lcProject) << "saved" << archive.preparedBytes() << "stream bytes from segments,"
+                       << archive.compressedNowBytes() << "compressed now";
     return ok;
+}
+
+void QuorvelProject::startCompressor(StreamCompressor::Existing existing)
+{
+    m_compressor.reset();
+    if (folderPath().isEmpty())
+        return;
+    m_compressor =
+        std::make_unique<StreamCompressor>(recordingFolderPath(), folderPath() + kSegmentsName, existing);
+    m_compressor->start();
+}
+
+void QuorvelProject::dropCompressor()
+{
+    m_compressor.reset();
+    if (!folderPath().isEmpty())
+        QDir(folderPath() + kSegmentsName).removeRecursively();
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "dmxtypes.h"
 #include "recordingsettings.h"
+#include "streamcompressor.h"
 #include "workingfolder.h"
 
 #include <QDateTime>
@@ -152,6 +153,9 @@ public:
     QString recordingFolderPath() const;
     RecordingStore* store() const { return m_store.get(); }
     RecordingSession* session() const { return m_session.get(); }
+    // The compressor of the streams for a quick save, while there is one (a recording, a
+    // recovered one); null after an open.
+    StreamCompressor* compressor() const { return m_compressor.get(); }
     // The store's duration, or the metadata's when there is no store.
     qint64 recordingDuration() const;
     // Records stored for a universe, equal times included: the store's, or after a summary
@@ -220,6 +224,10 @@ private:
     bool saveRange(const QString& path, const std::optional<RecordingRange>& range,
                    ProgressReporter* progress);
     bool makeTrimmedCopy(const RecordingRange& range);
+    // Compresses the streams in the background for a quick save; a new recording's
+    // segments start from nothing, a taken-over folder's are checked first.
+    void startCompressor(StreamCompressor::Existing existing);
+    void dropCompressor();
 
     QuorvelProjectHeader m_header;
     RecordingMetadata m_metadata;
@@ -227,6 +235,7 @@ private:
     std::unique_ptr<RecordingStore> m_store;
     std::unique_ptr<RecordingSession> m_session;
     std::unique_ptr<TrimmedCopy> m_trimmedCopy;
+    std::unique_ptr<StreamCompressor> m_compressor;
     bool m_saveTrimmed = false; // during a save: write the trimmed copy
     bool m_keepFolder = false;
     bool m_unsaved = false;

@@ -121,6 +121,8 @@ private Q_SLOTS:
     void startTimestamp();
     void failedSaveKeepsFile();
     void stopRecordingKeepsRates();
+    void savesFromSegments_data();
+    void savesFromSegments();
 };
 
 void TestQuorvelProject::initTestCase()
@@ -767,3 +769,56 @@ void TestQuorvelProject::stopRecordingKeepsRates()
 
 QTEST_GUILESS_MAIN(TestQuorvelProject)
 #include "tst_quorvelproject.moc"
+
+void TestQuorvelProject::savesFromSegments_data()
+{
+    QTest::addColumn<bool>("crash");
+    QTest::newRow("saved after recording") << false;
+    // Killed after a stream write and before its segment: the folder is taken over, its
+    // segments checked and the rest made again.
+    QTest::newRow("recovered after a crash") << true;
+}
+
+void TestQuorvelProject::savesFromSegments()
+{
+    QFETCH(bool, crash);
+    QTemporaryDir dir;
+    auto project = std::make_unique<QuorvelProject>(true);
+    RecordingSettings s;
+    s.protocol = DmxProtocol::None; // a chain without a source: the test writes
+    s.universes = setOf({0, 3});
+    project->startRecording(s);
+    RecordingStore* store = project->store();
+    QVERIFY(store->open(true));
+    quint8 v[512] = {};
+    constexpr int kFrames = 2500; // about 2.5 MiB of universe 0: a few segments
+    for (int i = 0; i < kFrames; ++i) {
+        for (int c = 0; c < 512; ++c)
+            v[c] = quint8(i * 7 + c * 13 + (c % 5) * i);
+        store->writeFrame(0, v, 512, qint64(i) * 25000000);
+        if (i % 100 == 0)
+            store->writeFrame(3, v, 512, qint64(i) * 25000000);
+    }
+    QVERIFY(store->flush());
+    const QString stream = project->recordingFolderPath() + "0";
+    QTRY_VERIFY_WITH_TIMEOUT(project->compressor()->segments(stream).size() >= 2, 20000);
+    project->stopRecording();
+    QString folder = project->folderPath();
+    if (crash) {
+        folder = project->keepRecording(QString());
+        project = std::make_unique<QuorvelProject>(false);
+        QFile grown(folder + "/recording/0");
+        QVERIFY(grown.open(QIODevice::Append));
+        grown.write("99000000000\n" + QByteArray(1024, 'a') + "\n");
+        grown.close();
+        QVERIFY2(project->recover(folder), qPrintable(project->lastError()));
+    }
+    const QByteArray expected = fileBytes(folder + "/recording/0");
+    QVERIFY(expected.size() > 2 << 20);
+    const QString path = dir.filePath("segments.tvcap");
+    QVERIFY2(project->save(path), qPrintable(project->lastError()));
+    QuorvelProject opened(false);
+    QVERIFY2(opened.open(path), qPrintable(opened.lastError()));
+    QVERIFY(fileBytes(opened.recordingFolderPath() + "0") == expected);
+    QCOMPARE(fileBytes(opened.recordingFolderPath() + "3"), fileBytes(folder + "/recording/3"));
+}
