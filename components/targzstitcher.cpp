@@ -110,6 +110,9 @@ bool TarGzStitcher::addFile(const QString& sourcePath, const QString& entryName,
     // A file that grew since its size was taken would not fit its header's size.
     if (file.size() != size)
         return fail(QStringLiteral("%1 changed while it was added").arg(sourcePath));
+    // A file's last part chunk counts as a whole one, as FileArchive counts its reads.
+    if (m_progressBytes > 0 && !advance(FileArchive::kCopyChunkSize - m_progressBytes))
+        return fail(QStringLiteral("Cancelled"));
     return appendNow(QByteArray(int(TarHeader::paddingFor(size)), '\0'));
 }
 

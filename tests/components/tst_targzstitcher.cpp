@@ -68,13 +68,37 @@ QByteArray gunzip(const QByteArray& gzip)
     return whole ? out : "<damaged: " + QByteArray(z.msg ? z.msg : "short") + ">";
 }
 
+class CancelAfter : public ProgressReporter
+{
+public:
+    explicit CancelAfter(int units) : m_left(units) {}
+    void stepBegun() override {}
+    void stepAdvanced(int units) override { m_left -= units; }
+    void stepEnded() override {}
+    bool isCancelled() const override { return m_left <= 0; }
+
+private:
+    int m_left;
+};
+
+// Counts the progress units and steps, which the save's progress display sums.
+class Counter : public ProgressReporter
+{
+public:
+    void stepBegun() override { ++steps; }
+    void stepAdvanced(int count) override { units += count; }
+    void stepEnded() override {}
+    int steps = 0;
+    int units = 0;
+};
+
 const QByteArray kMetadata = "{\n    \"description\": \"test\"\n}\n";
 
-QByteArray onePass(const QString& streams)
+QByteArray onePass(const QString& streams, ProgressReporter* progress = nullptr)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    FileArchive archive;
+    FileArchive archive(progress);
     archive.open(FileArchive::Write, &buffer, ArchiveFormat::TarGz);
     archive.addPath(streams, QStringLiteral("recording"));
     archive.addData(kMetadata, QStringLiteral("metadata"));
@@ -104,30 +128,21 @@ void compareWithOnePass(const QString& streams, const StreamCompressor* compress
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const qint64 second = QDateTime::currentSecsSinceEpoch();
-        const QByteArray expected = gunzip(onePass(streams));
-        const QByteArray actual = gunzip(stitched(streams, compressor));
+        Counter expectedProgress;
+        Counter actualProgress;
+        const QByteArray expected = gunzip(onePass(streams, &expectedProgress));
+        const QByteArray actual = gunzip(stitched(streams, compressor, nullptr, &actualProgress));
         if (QDateTime::currentSecsSinceEpoch() != second)
             continue;
         QVERIFY(!expected.startsWith('<'));
         QCOMPARE(actual.size(), expected.size());
         QVERIFY(actual == expected);
+        QCOMPARE(actualProgress.steps, expectedProgress.steps);
+        QCOMPARE(actualProgress.units, expectedProgress.units);
         return;
     }
     QFAIL("the clock moved in every attempt");
 }
-
-class CancelAfter : public ProgressReporter
-{
-public:
-    explicit CancelAfter(int units) : m_left(units) {}
-    void stepBegun() override {}
-    void stepAdvanced(int units) override { m_left -= units; }
-    void stepEnded() override {}
-    bool isCancelled() const override { return m_left <= 0; }
-
-private:
-    int m_left;
-};
 
 } // namespace
 
