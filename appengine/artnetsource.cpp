@@ -33,6 +33,7 @@ bool ArtNetSource::startProtocol()
                                        pushFrame(portAddress, values, count);
                                    });
     }
+    m_node->setStatistics(networkStatistics());
     return m_node->start(m_interfaceIndex, ArtNet::kOemUnregistered, ArtNet::kEstaPrototype,
                          QCoreApplication::applicationName().toUtf8());
 }
@@ -53,6 +54,7 @@ QString ArtNetSource::protocolStartWarning() const
 void ArtNetSource::stopProtocol()
 {
     m_node->stop();
+    m_node->setStatistics(nullptr);
     for (int u = m_listened.findFirst(); u != bitvector::npos; u = m_listened.findNext(u)) {
         if (u > 0x7FFF)
             break;

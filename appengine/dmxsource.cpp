@@ -48,6 +48,9 @@ void AbstractDmxSource::setup(int interfaceIndex, const bitvector& recordedUnive
         listened.set(start.triggerUniverse());
     if (stop.kind() == ConditionType::ChannelValue)
         listened.set(stop.triggerUniverse());
+    m_listened.clear();
+    for (int u = listened.findFirst(); u != bitvector::npos; u = listened.findNext(u))
+        m_listened.push_back(static_cast<quint16>(u));
     configure(interfaceIndex, listened);
 }
 
@@ -56,6 +59,11 @@ void AbstractDmxSource::start()
     SourceState expected = SourceState::Idle;
     if (!m_state.compare_exchange_strong(expected, SourceState::WaitingForStart))
         return;
+    // The threads are not running yet: the counters are still this thread's.
+    m_statistics.reset(m_listened);
+    m_recordingStartNs.store(0);
+    std::atomic_store(&m_published, std::shared_ptr<const NetworkStatistics::Snapshot>());
+    m_nextPublishNs = 0;
     // Frames pushed before start (tests) need their wake-up too.
     m_pushedSinceSignal = false;
     if (m_queued.load() > 0)
@@ -88,10 +96,28 @@ void AbstractDmxSource::stop()
     m_state.store(SourceState::Idle);
 }
 
+std::shared_ptr<const NetworkStatistics::Snapshot> AbstractDmxSource::statistics() const
+{
+    return std::atomic_load(&m_published);
+}
+
+void AbstractDmxSource::publishStatistics(qint64 nowNs)
+{
+    m_statistics.setTime(nowNs);
+    m_statistics.updateRates(nowNs);
+    auto copy = std::make_shared<NetworkStatistics::Snapshot>(m_statistics.snapshot());
+    copy->originNs = m_recordingStartNs.load();
+    std::atomic_store(&m_published, std::shared_ptr<const NetworkStatistics::Snapshot>(std::move(copy)));
+    m_nextPublishNs = nowNs + kStatisticsIntervalNs;
+}
+
 bool AbstractDmxSource::pushFrame(quint32 universe, const quint8* values, quint32 count)
 {
-    if (m_queued.load(std::memory_order_acquire) >= static_cast<qint32>(kRingSize))
+    if (m_queued.load(std::memory_order_acquire) >= static_cast<qint32>(kRingSize)) {
+        if (m_statisticsEnabled)
+            m_statistics.dropped(DropReason::QueueFull);
         return false;
+    }
     DmxFrame& f = m_ring[m_writeIndex];
     f.universe = universe;
     f.count = std::min<quint32>(count, kDmxChannels);
@@ -99,6 +125,8 @@ bool AbstractDmxSource::pushFrame(quint32 universe, const quint8* values, quint3
     // Strictly increasing, so no two records of a universe share a time.
     f.time = std::max(m_pollTimeNs != 0 ? m_pollTimeNs : steadyNowNs(), m_lastFrameNs + 1);
     m_lastFrameNs = f.time;
+    if (m_statisticsEnabled)
+        m_statistics.frame(static_cast<quint16>(universe), f.time);
     m_writeIndex = (m_writeIndex + 1) & (kRingSize - 1);
     m_queued.fetch_add(1, std::memory_order_release);
     // The consumer is woken by signalConsumer() after the poll, not once per frame.
@@ -143,8 +171,11 @@ void AbstractDmxSource::protocolLoop()
     while (m_state.load() != SourceState::Stopping) {
         const qint64 cycleStart = steadyNowNs();
         m_pollTimeNs = cycleStart;
+        m_statistics.setTime(cycleStart);
         const bool drained = poll();
         m_pollTimeNs = 0;
+        if (m_statisticsEnabled && cycleStart >= m_nextPublishNs)
+            publishStatistics(cycleStart);
         signalConsumer(false, cycleStart);
         // Nothing waiting (and room in the ring): block until the next datagram instead of
         // waking every millisecond, and poll as soon as it arrives. A burst still arriving
@@ -160,6 +191,8 @@ void AbstractDmxSource::protocolLoop()
     }
     signalConsumer(true, 0);
     stopProtocol();
+    if (m_statisticsEnabled)
+        publishStatistics(steadyNowNs());
 }
 
 bool AbstractDmxSource::waitForFrame()
@@ -282,6 +315,7 @@ bool AbstractDmxSource::consumeFrame(const DmxFrame& frame, SourceState& phase)
             if (!m_state.compare_exchange_strong(expected, SourceState::Recording))
                 return false;
             phase = SourceState::Recording;
+            m_recordingStartNs.store(frame.time);
             m_sink->recordingStarted(frame.time);
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dmxtypes.h"
+#include "networkstatistics.h"
 #include "recordconditions.h"
 
 #include <QObject>
@@ -58,6 +59,15 @@ public:
     // of this call. Back to Idle.
     void stop();
 
+    // Any thread: the network statistics as the protocol thread last published them (every
+    // kStatisticsIntervalNs while capturing, and once more when it ends); null before the
+    // first. Its originNs is the steady time the recording started (0 until then).
+    std::shared_ptr<const NetworkStatistics::Snapshot> statistics() const;
+    static constexpr qint64 kStatisticsIntervalNs = 250000000;
+    // GUI thread, before start(): whether the capture counts statistics (on by default).
+    // Off serves as the baseline of the capture benchmark.
+    void setStatisticsEnabled(bool enabled) { m_statisticsEnabled = enabled; }
+
     SourceState state() const { return m_state.load(); }
     quint32 queuedCount() const { return static_cast<quint32>(m_queued.load()); }
     const bitvector& recordedUniverses() const { return m_recorded; }
@@ -66,6 +76,8 @@ public:
 
 protected:
     virtual void configure(int interfaceIndex, const bitvector& listenedUniverses) = 0;
+    // Protocol thread: what the receiver counts into, null when counting is off.
+    NetworkStatistics* networkStatistics() { return m_statisticsEnabled ? &m_statistics : nullptr; }
     // Protocol thread.
     virtual bool startProtocol() = 0;
     // Protocol thread, after startProtocol failed: why, for the user (empty when unknown).
@@ -96,6 +108,8 @@ public:
 
 private:
     void protocolLoop();
+    // Protocol thread: a copy of the counters for other threads.
+    void publishStatistics(qint64 nowNs);
     void consumerLoop();
     void reportTrigger(const AbstractRecordCondition& c, const DmxFrame& f);
     bool waitForFrame();
@@ -143,6 +157,12 @@ private:
     StartRecordCondition m_start;
     StopRecordCondition m_stop;
     bitvector m_recorded;
+    std::vector<quint16> m_listened; // indexes, set up by setup()
+    NetworkStatistics m_statistics;  // the protocol thread's own while capturing
+    bool m_statisticsEnabled = true;
+    qint64 m_nextPublishNs = 0;                                     // the protocol thread's own
+    std::shared_ptr<const NetworkStatistics::Snapshot> m_published; // atomic access only
+    std::atomic<qint64> m_recordingStartNs{0};
     DmxSink* m_sink;
 };
 

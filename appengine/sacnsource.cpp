@@ -36,6 +36,7 @@ bool SacnSource::startProtocol()
                                            pushFrame(universe - 1, values, count);
                                        });
     }
+    m_receiver->setStatistics(networkStatistics());
     return m_receiver->start(m_interfaceIndex, Sacn::Cid{}, QCoreApplication::applicationName().toUtf8());
 }
 
@@ -43,6 +44,7 @@ bool SacnSource::startProtocol()
 void SacnSource::stopProtocol()
 {
     m_receiver->stop();
+    m_receiver->setStatistics(nullptr);
     for (int u = m_listened.findFirst(); u != bitvector::npos && u <= kLastSacnIndex;
          u = m_listened.findNext(u))
         m_receiver->setUniverseHandler(static_cast<quint16>(u + 1), SacnUniverseHandler());

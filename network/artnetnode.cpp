@@ -131,6 +131,12 @@ void ArtNetNode::stop()
     m_interfaceIndex = -1;
 }
 
+void ArtNetNode::setStatistics(NetworkStatistics* statistics)
+{
+    QMutexLocker lock(&m_mutex);
+    m_statistics = statistics;
+}
+
 bool ArtNetNode::isStarted() const
 {
     QMutexLocker lock(&m_mutex);
@@ -176,29 +182,55 @@ bool ArtNetNode::poll(int maxFrames)
 
 bool ArtNetNode::handleDatagram(const quint8* data, int length, const Ipv4Endpoint& sender)
 {
-    if ((sender.address() & m_netmask) != m_network)
+    if ((sender.address() & m_netmask) != m_network) {
+        countDrop(DropReason::ForeignSubnet);
         return false;
+    }
     const std::optional<quint16> op = ArtNet::opCode(data, length);
-    if (!op)
+    if (!op) {
+        countDrop(length <= 10 ? DropReason::TooShort : DropReason::NotThisProtocol);
         return false;
+    }
     if (*op == ArtNet::kOpPoll)
         answerPoll(data, length, sender);
     else if (*op == ArtNet::kOpDmx)
-        return deliverDmx(data, length);
+        return deliverDmx(data, length, sender);
+    else if (*op == ArtNet::kOpPollReply && m_statistics && sender != m_ownEndpoint)
+        notePollReply(data, length);
     return false;
 }
 
-bool ArtNetNode::deliverDmx(const quint8* data, int length)
+bool ArtNetNode::deliverDmx(const quint8* data, int length, const Ipv4Endpoint& sender)
 {
     const std::optional<ArtNet::Dmx> dmx = ArtNet::decodeDmx(data, length);
-    if (!dmx)
+    if (!dmx) {
+        countDrop(length < ArtNet::kDmxHeaderLength ? DropReason::TooShort : DropReason::BadLength);
         return false;
+    }
     auto entry = m_universes.find(dmx->portAddress);
-    if (entry == m_universes.end() || !entry->second.handler)
+    if (entry == m_universes.end() || !entry->second.handler) {
+        countDrop(DropReason::UnlistedUniverse);
         return false;
+    }
+    if (m_statistics) {
+        NetworkStatistics::Packet p;
+        p.universe = dmx->portAddress;
+        p.address = sender.address();
+        p.rule = SequenceRule::ArtNet;
+        p.sequence = dmx->sequence;
+        m_statistics->packet(p);
+    }
     entry->second.handler(dmx->portAddress, dmx->values, dmx->count);
     entry->second.dataIndicator = kDataIndicatorStart;
     return true;
+}
+
+void ArtNetNode::notePollReply(const quint8* data, int length)
+{
+    const std::optional<ArtNet::PollReply> reply = ArtNet::decodePollReply(data, length);
+    // Our own replies come back by broadcast.
+    if (reply && reply->address != m_ownEndpoint.address())
+        m_statistics->nodeName(reply->address, reply->shortName.constData(), int(reply->shortName.size()));
 }
 
 void ArtNetNode::answerPoll(const quint8* data, int length, const Ipv4Endpoint& sender)

@@ -3,6 +3,7 @@
 #include "artnetpackets.h"
 #include "datagrambatch.h"
 #include "datagramsocket.h"
+#include "networkstatistics.h"
 #include "udpsocketusers.h"
 
 #include <QMutex>
@@ -73,6 +74,10 @@ public:
     // universes at 1000 frames per second, so a stalled thread loses nothing.
     static constexpr int kReceiveBufferBytes = 4 << 20;
 
+    // Protocol thread, while stopped: where the datagrams, senders, node names and drops
+    // are counted (universe indexes are Port-Addresses); null counts nothing.
+    void setStatistics(NetworkStatistics* statistics);
+
     bool isStarted() const;
     int interfaceIndex() const;
     quint32 pollReplyCount() const;
@@ -88,7 +93,13 @@ private:
 
     // True when a frame was delivered.
     bool handleDatagram(const quint8* data, int length, const Ipv4Endpoint& sender);
-    bool deliverDmx(const quint8* data, int length);
+    bool deliverDmx(const quint8* data, int length, const Ipv4Endpoint& sender);
+    void notePollReply(const quint8* data, int length);
+    void countDrop(DropReason reason)
+    {
+        if (m_statistics)
+            m_statistics->dropped(reason);
+    }
     void answerPoll(const quint8* data, int length, const Ipv4Endpoint& sender);
 
     mutable QMutex m_mutex; // guards everything below, and the receive loop
@@ -109,4 +120,5 @@ private:
     UdpTableReader m_udpTables;
     std::map<quint16, UniverseEntry> m_universes;
     DatagramBatch m_batch;
+    NetworkStatistics* m_statistics = nullptr;
 };

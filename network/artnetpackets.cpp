@@ -70,6 +70,7 @@ std::optional<Dmx> decodeDmx(const quint8* data, int length)
     dmx.portAddress = quint16(data[14] | (data[15] << 8));
     dmx.values = data + kDmxHeaderLength;
     dmx.count = qMin<quint32>(declared, kMaxDmxValues);
+    dmx.sequence = data[12];
     return dmx;
 }
 
@@ -198,6 +199,8 @@ std::optional<PollReply> decodePollReply(const quint8* data, int length)
     PollReply reply;
     reply.address = (quint32(data[kOffIp]) << 24) | (quint32(data[kOffIp + 1]) << 16) |
                     (quint32(data[kOffIp + 2]) << 8) | quint32(data[kOffIp + 3]);
+    const char* name = reinterpret_cast<const char*>(data + kOffShortName);
+    reply.shortName = QByteArray(name, int(qstrnlen(name, kNodeNameLength + 1)));
     const int ports = qMin<int>(data[kOffNumPorts + 1], kPortsPerReply);
     for (int i = 0; i < ports; ++i) {
         if (data[kOffPortTypes + i] & 0x80)

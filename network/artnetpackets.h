@@ -64,6 +64,7 @@ struct Dmx
     quint16 portAddress = 0;        // Net in bits 8 to 14, Sub-Net in 4 to 7, Universe in 0 to 3
     const quint8* values = nullptr; // into the datagram
     quint32 count = 0;
+    quint8 sequence = 0; // 0: the sender does not number its packets
 };
 
 // An ArtDmx is accepted only when the datagram holds the whole 18-byte header and
@@ -135,6 +136,7 @@ struct PollReply
 {
     quint32 address = 0;                      // the node's IP, host order
     std::vector<quint16> outputPortAddresses; // ports that send DMX from the network
+    QByteArray shortName;                     // up to the first zero of its 18 bytes
 };
 
 // An ArtPollReply's node address and the Port-Addresses of its output ports (PortTypes

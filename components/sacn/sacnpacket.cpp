@@ -14,6 +14,7 @@ constexpr quint8 kDmpVectorSetProperty = 0x02;
 constexpr quint8 kAddressAndDataType = 0xA1;
 constexpr quint8 kOptionPreviewData = 0x80;
 constexpr quint8 kOptionStreamTerminated = 0x40;
+constexpr quint8 kStartCodePerAddressPriority = 0xDD;
 
 void put16(char* p, int value)
 {
@@ -41,48 +42,72 @@ bool layerSpansRest(const quint8* data, int offset, int length)
 
 } // namespace
 
-std::optional<Packet> decodePacket(const quint8* data, int length)
+PacketKind inspectPacket(const quint8* data, int length, Packet& packet, DropReason& reason)
 {
+    const auto invalid = [&reason](DropReason why) {
+        reason = why;
+        return PacketKind::Invalid;
+    };
+    packet = Packet();
     if (!data || length < kFramingEnd)
-        return std::nullopt;
+        return invalid(DropReason::TooShort);
     // Root layer
-    if (be16(data) != 0x0010 || be16(data + 2) != 0x0000)
-        return std::nullopt;
-    if (std::memcmp(data + 4, kAcnPacketIdentifier, sizeof kAcnPacketIdentifier) != 0)
-        return std::nullopt;
-    if (!layerSpansRest(data, 16, length) || be32(data + 18) != kRootVectorData)
-        return std::nullopt;
+    if (be16(data) != 0x0010 || be16(data + 2) != 0x0000 ||
+        std::memcmp(data + 4, kAcnPacketIdentifier, sizeof kAcnPacketIdentifier) != 0)
+        return invalid(DropReason::NotThisProtocol);
+    if (!layerSpansRest(data, 16, length))
+        return invalid(DropReason::BadLength);
+    if (be32(data + 18) != kRootVectorData)
+        return invalid(DropReason::BadVector);
     // Framing layer
-    if (!layerSpansRest(data, 38, length) || be32(data + 40) != kFramingVectorData)
-        return std::nullopt;
-    const quint8 priority = data[108];
+    if (!layerSpansRest(data, 38, length))
+        return invalid(DropReason::BadLength);
+    if (be32(data + 40) != kFramingVectorData)
+        return invalid(DropReason::BadVector);
     const quint8 options = data[112];
-    if (priority > kMaxPriority || (options & kOptionPreviewData))
-        return std::nullopt;
-
-    Packet packet;
     std::memcpy(packet.cid.data(), data + 22, packet.cid.size());
-    packet.priority = priority;
+    packet.sourceName = reinterpret_cast<const char*>(data + 44);
+    packet.priority = data[108];
+    packet.sequence = data[111];
+    packet.preview = (options & kOptionPreviewData) != 0;
     packet.universe = be16(data + 113);
+    if (packet.priority > kMaxPriority)
+        return invalid(DropReason::BadPriority);
     if (options & kOptionStreamTerminated) {
         packet.terminated = true;
-        return packet;
+        return PacketKind::Terminated;
     }
 
     // DMP layer
-    if (length < kDataHeaderLength || !layerSpansRest(data, kFramingEnd, length))
-        return std::nullopt;
+    if (length < kDataHeaderLength)
+        return invalid(DropReason::TooShort);
+    if (!layerSpansRest(data, kFramingEnd, length))
+        return invalid(DropReason::BadLength);
     if (data[117] != kDmpVectorSetProperty || data[118] != kAddressAndDataType ||
         be16(data + 119) != 0x0000 || be16(data + 121) != 0x0001)
-        return std::nullopt;
+        return invalid(DropReason::BadVector);
     const int propertyCount = be16(data + 123);
-    if (propertyCount == 0 || data[125] != 0x00)
-        return std::nullopt;
     // A count beyond the values carried would record the missing channels as zeros.
-    if (propertyCount - 1 > length - kDataHeaderLength)
-        return std::nullopt;
+    if (propertyCount == 0 || propertyCount - 1 > length - kDataHeaderLength)
+        return invalid(DropReason::BadLength);
+    packet.startCode = data[125];
     packet.values = data + kDataHeaderLength;
     packet.count = quint32(std::min(propertyCount - 1, kMaxValues));
+    if (packet.startCode == kStartCodePerAddressPriority)
+        return PacketKind::PerAddressPriority;
+    if (packet.startCode != 0x00)
+        return invalid(DropReason::OtherStartCode);
+    return PacketKind::Levels;
+}
+
+std::optional<Packet> decodePacket(const quint8* data, int length)
+{
+    Packet packet;
+    DropReason reason = DropReason::Count;
+    const PacketKind kind = inspectPacket(data, length, packet, reason);
+    // Preview data is for visualisers, not for what the rig showed.
+    if (packet.preview || (kind != PacketKind::Levels && kind != PacketKind::Terminated))
+        return std::nullopt;
     return packet;
 }
 

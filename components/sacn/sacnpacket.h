@@ -1,5 +1,7 @@
 #pragma once
 
+#include "networkstatistics.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -42,7 +44,26 @@ struct Packet
     const quint8* values = nullptr;
     // min(property value count - 1, 512)
     quint32 count = 0;
+    quint8 sequence = 0;
+    bool preview = false;
+    quint8 startCode = 0;
+    const char* sourceName = nullptr; // the 64-byte field inside the datagram
 };
+
+// What a datagram holds, for counting; see inspectPacket.
+enum class PacketKind
+{
+    Levels,             // START code 0: values to record
+    Terminated,         // Stream_Terminated
+    PerAddressPriority, // START code 0xDD: priorities per channel, never levels
+    Invalid,            // see the drop reason
+};
+
+// Like decodePacket, but also says what a packet that is not recorded was: the framing
+// fields (CID, name, priority, sequence, universe, preview) are filled in whenever the
+// framing layer was whole, so preview and 0xDD packets can be counted by sender.
+// Invalid packets give the reason in reason.
+PacketKind inspectPacket(const quint8* data, int length, Packet& packet, DropReason& reason);
 
 // Checks the datagram layer by layer and decodes it; nullopt at the first check
 // that fails. Never reads beyond length. Preview data, priorities above 200, a

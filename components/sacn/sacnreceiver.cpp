@@ -185,9 +185,11 @@ void SacnReceiver::timeOutSources(qint64 now)
         UniverseEntry& entry = universe.second;
         for (auto it = entry.sources.begin(); it != entry.sources.end();) {
             const auto next = std::next(it);
-            if (now - it->second.lastPacketMs > Sacn::kSourceTimeoutMs)
+            if (now - it->second.lastPacketMs > Sacn::kSourceTimeoutMs) {
+                if (m_statistics)
+                    m_statistics->timedOut(quint16(universe.first - 1), it->first.data());
                 removeSource(entry, it);
-            else
+            } else
                 oldest = std::min(oldest, it->second.lastPacketMs);
             it = next;
         }
@@ -216,9 +218,11 @@ bool SacnReceiver::poll(int maxFrames)
                 break;
             }
             // The socket listens on every interface; only the chosen network is recorded.
-            if (d->length == 0 || d->arrivalInterface != m_interfaceIndex)
+            if (d->length == 0 || d->arrivalInterface != m_interfaceIndex) {
+                countDrop(d->length == 0 ? DropReason::TooShort : DropReason::WrongInterface);
                 continue;
-            if (handleDatagram(d->data, d->length, now))
+            }
+            if (handleDatagram(d->data, d->length, d->source.address(), now))
                 ++delivered;
         }
     }
@@ -239,22 +243,50 @@ bool SacnReceiver::poll(int maxFrames)
     return drained;
 }
 
-bool SacnReceiver::handleDatagram(const quint8* data, int length, qint64 now)
+bool SacnReceiver::handleDatagram(const quint8* data, int length, quint32 sender, qint64 now)
 {
-    const std::optional<Sacn::Packet> packet = Sacn::decodePacket(data, length);
-    if (!packet)
+    Sacn::Packet packet;
+    DropReason reason = DropReason::Count;
+    const Sacn::PacketKind kind = Sacn::inspectPacket(data, length, packet, reason);
+    if (kind == Sacn::PacketKind::Invalid) {
+        countDrop(reason);
         return false;
-    auto it = m_universes.find(packet->universe);
-    if (it == m_universes.end() || !it->second.handler)
+    }
+    auto it = m_universes.find(packet.universe);
+    if (it == m_universes.end() || !it->second.handler) {
+        countDrop(DropReason::UnlistedUniverse);
+        return false;
+    }
+    if (m_statistics) {
+        NetworkStatistics::Packet p;
+        p.universe = quint16(packet.universe - 1);
+        p.cid = packet.cid.data();
+        p.address = sender;
+        p.name = packet.sourceName;
+        p.nameLength = Sacn::kMaxSourceNameLength + 1;
+        p.priority = packet.priority;
+        p.rule = SequenceRule::Sacn;
+        p.sequence = packet.sequence;
+        p.preview = packet.preview;
+        p.perAddressPriority = kind == Sacn::PacketKind::PerAddressPriority;
+        p.terminated = packet.terminated;
+        m_statistics->packet(p);
+    }
+    // Preview data is for visualisers, and per-address priorities are no levels.
+    if (packet.preview) {
+        countDrop(DropReason::Preview);
+        return false;
+    }
+    if (kind == Sacn::PacketKind::PerAddressPriority)
         return false;
     UniverseEntry& entry = it->second;
-    if (packet->terminated) {
-        auto source = entry.sources.find(packet->cid);
+    if (packet.terminated) {
+        auto source = entry.sources.find(packet.cid);
         if (source != entry.sources.end())
             removeSource(entry, source);
         return false;
     }
-    return acceptValues(packet->universe, entry, *packet, now);
+    return acceptValues(packet.universe, entry, packet, now);
 }
 
 void SacnReceiver::merge(const UniverseEntry& entry)

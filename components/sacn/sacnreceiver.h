@@ -90,6 +90,10 @@ public:
     // replaced a sender or was ignored); each fill is also logged once.
     quint64 fullSenderTableCount() const { return m_fullSenderTableCount; }
 
+    // Protocol thread, while stopped: where the datagrams, senders and drops are counted
+    // (universe indexes are universe numbers - 1); null counts nothing.
+    void setStatistics(NetworkStatistics* statistics) { m_statistics = statistics; }
+
     bool isStarted() const { return m_interfaceIndex != -1; }
     int interfaceIndex() const { return m_interfaceIndex; }
     const QByteArray& sourceName() const { return m_sourceName; }
@@ -120,7 +124,12 @@ private:
     static void resetSources(UniverseEntry& entry);
     static void removeSource(UniverseEntry& entry, SourceMap::iterator source);
     // True when a frame was delivered at once.
-    bool handleDatagram(const quint8* data, int length, qint64 now);
+    bool handleDatagram(const quint8* data, int length, quint32 sender, qint64 now);
+    void countDrop(DropReason reason)
+    {
+        if (m_statistics)
+            m_statistics->dropped(reason);
+    }
     void timeOutSources(qint64 now);
     bool acceptValues(quint16 universe, UniverseEntry& entry, const Sacn::Packet& packet, qint64 now);
     // A new sender's place in a full table: the lowest-priority, longest-silent sender
@@ -142,5 +151,6 @@ private:
     std::vector<quint16> m_pendingMerges;
     DatagramBatch m_batch;
     quint64 m_fullSenderTableCount = 0;
+    NetworkStatistics* m_statistics = nullptr;
     quint8 m_merged[Sacn::kMaxValues];
 };

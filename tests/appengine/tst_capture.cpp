@@ -132,6 +132,7 @@ private Q_SLOTS:
     void stopWhileWaiting();
     void failedStartProtocol();
     void ringDropsWhenFull();
+    void statisticsCountWhatArrived();
     void afterTimeWithoutFrames();
     void timeLimitWithoutFrames();
     void channelStopEndsRecording();
@@ -271,6 +272,35 @@ void TestCapture::ringDropsWhenFull()
     QFile file(f.dir.filePath("1"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().endsWith(QByteArray(1024, 'f') + '\n'));
+}
+
+void TestCapture::statisticsCountWhatArrived()
+{
+    for (const bool enabled : {true, false}) {
+        Fixture f;
+        f.source.setStatisticsEnabled(enabled);
+        f.source.setup(0, setOf({1, 2}), StartRecordCondition(), StopRecordCondition());
+        for (quint8 i = 0; i < 5; ++i)
+            f.source.add(1, frame(i));
+        f.source.add(2, frame(0));
+        f.source.add(7, frame(0)); // not listened to
+        f.source.start();
+        QTRY_VERIFY(f.source.allPushed());
+        f.source.stop();
+        QVERIFY(f.waitStopped()); // its event must not reach the next test
+        const auto counted = f.source.statistics();
+        if (!enabled) {
+            QVERIFY(!counted);
+            continue;
+        }
+        // The last copy is published when the capture ends.
+        QVERIFY(counted);
+        QCOMPARE(counted->universes.size(), size_t(2));
+        QCOMPARE(counted->find(1)->frames, quint64(5));
+        QCOMPARE(counted->find(2)->frames, quint64(1));
+        QVERIFY(counted->originNs > 0);
+        QCOMPARE(counted->originNs, counted->find(1)->firstFrameNs);
+    }
 }
 
 void TestCapture::afterTimeWithoutFrames()

@@ -7,3 +7,6 @@ quorvel_add_test(tst_networkinterfaces LABEL unit
 quorvel_add_test(tst_networknetns LABEL net
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_networknetns.cpp
   LIBS quorvel_network)
+quorvel_add_test(tst_networkstatistics LABEL unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_networkstatistics.cpp
+  LIBS quorvel_network)

@@ -157,6 +157,7 @@ private slots:
     void socketsBoundToAPort_data();
     void socketsBoundToAPort();
     void warnsOfAnotherHolderOfThePort();
+    void countsSendersAndDrops();
 };
 
 void TestArtNetNode::dmxDelivery_data()
@@ -458,6 +459,60 @@ void TestArtNetNode::warnsOfAnotherHolderOfThePort()
     f.udpTable = kUdpTable;
     QVERIFY(f.start());
     QCOMPARE(f.node.startWarning(), QString());
+}
+
+void TestArtNetNode::countsSendersAndDrops()
+{
+    NodeFixture f;
+    NetworkStatistics statistics;
+    statistics.reset({291});
+    f.node.setStatistics(&statistics);
+    f.listen(291);
+    QVERIFY(f.start());
+    // 254, 255, then the wrap to 1; a jump of 1; 0 switches numbering off and the next
+    // number starts afresh; 4 after 5 is late.
+    for (int sequence : {254, 255, 1, 3, 0, 5, 4}) {
+        QByteArray dmx = artDmx(291, 2, 2);
+        dmx[12] = char(sequence);
+        f.feed(dmx);
+    }
+    ArtNet::ReplyNode other;
+    other.address = kPeer;
+    other.name = "Desk 1";
+    ArtNet::ReplyPort port;
+    port.portAddress = 291;
+    port.transmitting = true;
+    f.feed(ArtNet::buildPollReplies(other, {port}).front());
+    // Our own reply, come back by broadcast, names nobody.
+    ArtNet::ReplyNode own = other;
+    own.address = kAddress;
+    own.name = "Not a sender";
+    f.feed(ArtNet::buildPollReplies(own, {port}).front(), kAddress);
+    f.feed(artDmx(291, 2, 2), 0xC6130002); // another subnet
+    f.feed(artDmx(292, 2, 2));             // not listened to
+    f.feed(artDmx(291, 2, 2).left(10));
+    f.feed(artDmx(291, 3, 2)); // Length beyond the datagram
+
+    QCOMPARE(f.deliveries.size(), 7);
+    const NetworkStatistics::Snapshot counted = statistics.snapshot();
+    const NetworkStatistics::Universe* u = counted.find(291);
+    QVERIFY(u);
+    QCOMPARE(u->senders.size(), size_t(1));
+    const NetworkStatistics::Sender& s = u->senders[0];
+    QCOMPARE(s.address, kPeer);
+    QCOMPARE(QByteArray(s.name.data()), QByteArray("Desk 1"));
+    QCOMPARE(s.packets, quint64(7));
+    QCOMPARE(s.sequenceErrors, quint64(1));
+    QCOMPARE(s.skipped, quint64(1));
+    QStringList reasons;
+    for (int r = 0; r < int(DropReason::Count); ++r) {
+        if (counted.dropped[size_t(r)] != 0)
+            reasons << QStringLiteral("%1 %2")
+                           .arg(QLatin1String(dropReasonKey(DropReason(r))))
+                           .arg(counted.dropped[size_t(r)]);
+    }
+    QCOMPARE(reasons.join(QStringLiteral(", ")),
+             QStringLiteral("too_short 1, bad_length 1, unlisted_universe 1, foreign_subnet 1"));
 }
 
 QTEST_GUILESS_MAIN(TestArtNetNode)

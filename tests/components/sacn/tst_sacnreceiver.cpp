@@ -155,9 +155,75 @@ Step leave(qint64 atMs, char sender, const char* delivered = "")
     return {atMs, sender, -1, QByteArray(), QString::fromLatin1(delivered)};
 }
 
+// One packet a sender sends, for the statistics.
+struct Heard
+{
+    enum Kind
+    {
+        Levels,
+        Leave,
+        PerAddressPriority,
+        Preview
+    };
+    qint64 atMs;
+    char sender;
+    int priority;
+    int sequence;
+    Kind kind = Levels;
+};
+
+QByteArray datagramOf(const Heard& h)
+{
+    QByteArray d = h.kind == Heard::Leave ? terminated(1, cid(h.sender))
+                                          : packet(1, bytes({0x40}), h.priority, cid(h.sender),
+                                                   h.kind == Heard::Preview ? 0x80 : 0);
+    d[108] = char(h.priority);
+    d[111] = char(h.sequence);
+    if (h.kind == Heard::PerAddressPriority)
+        d[125] = char(0xDD);
+    return d;
+}
+
+// "A p100 n3 e1 s2 dd preview gone": a sender by the last byte of its CID, with its
+// priority, packets, sequence errors, numbers skipped and flags.
+QString renderSenders(const NetworkStatistics::Universe& u)
+{
+    QStringList list;
+    for (const NetworkStatistics::Sender& s : u.senders) {
+        QString text =
+            QStringLiteral("%1 p%2 n%3").arg(QLatin1Char(char(s.cid[15]))).arg(s.priority).arg(s.packets);
+        if (s.sequenceErrors)
+            text += QStringLiteral(" e%1").arg(s.sequenceErrors);
+        if (s.skipped)
+            text += QStringLiteral(" s%1").arg(s.skipped);
+        if (s.perAddressPriority)
+            text += QStringLiteral(" dd");
+        if (s.preview)
+            text += QStringLiteral(" preview");
+        if (!s.active)
+            text += QStringLiteral(" gone");
+        list << text;
+    }
+    return list.join(QStringLiteral("; "));
+}
+
+// "0 joined A; 30 terminated B": the events in ms.
+QString renderEvents(const NetworkStatistics::Universe& u)
+{
+    static const char* const kinds[] = {"joined", "terminated", "timed_out"};
+    QStringList list;
+    for (const NetworkStatistics::Event& e : u.events)
+        list << QStringLiteral("%1 %2 %3")
+                    .arg(e.ns / 1000000)
+                    .arg(QLatin1String(kinds[int(e.kind)]))
+                    .arg(QLatin1Char(char(u.senders[size_t(e.sender)].cid[15])));
+    return list.join(QStringLiteral("; "));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Step>)
+Q_DECLARE_METATYPE(QList<Heard>)
 
 class TestSacnReceiver : public QObject
 {
@@ -167,6 +233,8 @@ private slots:
     void validation();
     void selectionAndMerge_data();
     void selectionAndMerge();
+    void senderStatistics_data();
+    void senderStatistics();
     void fullSenderTable();
     void pollTakesAtMostItsBudget();
     void socketsAndMemberships();
@@ -182,56 +250,87 @@ void TestSacnReceiver::validation_data()
     QTest::addColumn<int>("arrivalInterface");
     QTest::addColumn<int>("universe"); // -1: nothing delivered
     QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("dropped"); // the reason counted for what is not recorded
 
     const QByteArray good = packet(1, ramp(3));
     const int L = good.size();
-    QTest::newRow("good packet for universe 1") << good << kIndex << 1 << 3;
-    QTest::newRow("universe 3 reaches its own handler") << packet(3, ramp(3)) << kIndex << 3 << 3;
-    QTest::newRow("universe 2 not registered") << packet(2, ramp(3)) << kIndex << -1 << 0;
-    QTest::newRow("arrived on another interface") << good << kOtherIndex << -1 << 0;
+    QTest::newRow("good packet for universe 1") << good << kIndex << 1 << 3 << QStringLiteral("");
+    QTest::newRow("universe 3 reaches its own handler")
+        << packet(3, ramp(3)) << kIndex << 3 << 3 << QStringLiteral("");
+    QTest::newRow("universe 2 not registered")
+        << packet(2, ramp(3)) << kIndex << -1 << 0 << QStringLiteral("unlisted_universe");
+    QTest::newRow("arrived on another interface")
+        << good << kOtherIndex << -1 << 0 << QStringLiteral("wrong_interface");
 
-    QTest::newRow("empty datagram") << QByteArray() << kIndex << -1 << 0;
-    QTest::newRow("cut inside the framing layer") << good.left(114) << kIndex << -1 << 0;
-    QTest::newRow("cut after the universe") << good.left(115) << kIndex << -1 << 0;
-    QTest::newRow("cut inside the values") << good.left(L - 1) << kIndex << -1 << 0;
-    QTest::newRow("longer than the receive buffer") << packet(1, ramp(600)) << kIndex << -1 << 0;
+    QTest::newRow("empty datagram") << QByteArray() << kIndex << -1 << 0 << QStringLiteral("too_short");
+    QTest::newRow("cut inside the framing layer")
+        << good.left(114) << kIndex << -1 << 0 << QStringLiteral("too_short");
+    QTest::newRow("cut after the universe")
+        << good.left(115) << kIndex << -1 << 0 << QStringLiteral("bad_length");
+    QTest::newRow("cut inside the values")
+        << good.left(L - 1) << kIndex << -1 << 0 << QStringLiteral("bad_length");
+    QTest::newRow("longer than the receive buffer")
+        << packet(1, ramp(600)) << kIndex << -1 << 0 << QStringLiteral("bad_length");
 
-    QTest::newRow("preamble size") << with(good, 1, 0x11) << kIndex << -1 << 0;
-    QTest::newRow("post-amble size") << with(good, 3, 0x01) << kIndex << -1 << 0;
-    QTest::newRow("packet identifier") << with(good, 4, 'a') << kIndex << -1 << 0;
-    QTest::newRow("root flags") << with16(good, 16, 0x6000 | (L - 16)) << kIndex << -1 << 0;
-    QTest::newRow("root length not L - 16") << with16(good, 16, 0x7000 | (L - 17)) << kIndex << -1 << 0;
-    QTest::newRow("root vector") << with(good, 21, 0x08) << kIndex << -1 << 0;
-    QTest::newRow("framing length") << with16(good, 38, 0x7000 | (L - 37)) << kIndex << -1 << 0;
-    QTest::newRow("framing vector") << with(good, 43, 0x01) << kIndex << -1 << 0;
-    QTest::newRow("priority 200") << with(good, 108, 200) << kIndex << 1 << 3;
-    QTest::newRow("priority 201") << with(good, 108, 201) << kIndex << -1 << 0;
-    QTest::newRow("preview data") << with(good, 112, 0x80) << kIndex << -1 << 0;
-    QTest::newRow("option bit 5 not examined") << with(good, 112, 0x20) << kIndex << 1 << 3;
-    QTest::newRow("Stream_Terminated delivers nothing") << terminated(1, cid('X')) << kIndex << -1 << 0;
-    QTest::newRow("DMP flags") << with16(good, 115, 0x3000 | (L - 115)) << kIndex << -1 << 0;
-    QTest::newRow("DMP length") << with16(good, 115, 0x7000 | (L - 114)) << kIndex << -1 << 0;
-    QTest::newRow("DMP vector") << with(good, 117, 0x01) << kIndex << -1 << 0;
-    QTest::newRow("address and data type") << with(good, 118, 0xA0) << kIndex << -1 << 0;
-    QTest::newRow("first property address") << with16(good, 119, 1) << kIndex << -1 << 0;
-    QTest::newRow("address increment") << with16(good, 121, 2) << kIndex << -1 << 0;
-    QTest::newRow("alternate START code") << with(good, 125, 0xDD) << kIndex << -1 << 0;
+    QTest::newRow("preamble size") << with(good, 1, 0x11) << kIndex << -1 << 0
+                                   << QStringLiteral("not_this_protocol");
+    QTest::newRow("post-amble size") << with(good, 3, 0x01) << kIndex << -1 << 0
+                                     << QStringLiteral("not_this_protocol");
+    QTest::newRow("packet identifier")
+        << with(good, 4, 'a') << kIndex << -1 << 0 << QStringLiteral("not_this_protocol");
+    QTest::newRow("root flags") << with16(good, 16, 0x6000 | (L - 16)) << kIndex << -1 << 0
+                                << QStringLiteral("bad_length");
+    QTest::newRow("root length not L - 16")
+        << with16(good, 16, 0x7000 | (L - 17)) << kIndex << -1 << 0 << QStringLiteral("bad_length");
+    QTest::newRow("root vector") << with(good, 21, 0x08) << kIndex << -1 << 0 << QStringLiteral("bad_vector");
+    QTest::newRow("framing length") << with16(good, 38, 0x7000 | (L - 37)) << kIndex << -1 << 0
+                                    << QStringLiteral("bad_length");
+    QTest::newRow("framing vector") << with(good, 43, 0x01) << kIndex << -1 << 0
+                                    << QStringLiteral("bad_vector");
+    QTest::newRow("priority 200") << with(good, 108, 200) << kIndex << 1 << 3 << QStringLiteral("");
+    QTest::newRow("priority 201") << with(good, 108, 201) << kIndex << -1 << 0
+                                  << QStringLiteral("bad_priority");
+    QTest::newRow("preview data") << with(good, 112, 0x80) << kIndex << -1 << 0 << QStringLiteral("preview");
+    QTest::newRow("option bit 5 not examined")
+        << with(good, 112, 0x20) << kIndex << 1 << 3 << QStringLiteral("");
+    QTest::newRow("Stream_Terminated delivers nothing")
+        << terminated(1, cid('X')) << kIndex << -1 << 0 << QStringLiteral("");
+    QTest::newRow("DMP flags") << with16(good, 115, 0x3000 | (L - 115)) << kIndex << -1 << 0
+                               << QStringLiteral("bad_length");
+    QTest::newRow("DMP length") << with16(good, 115, 0x7000 | (L - 114)) << kIndex << -1 << 0
+                                << QStringLiteral("bad_length");
+    QTest::newRow("DMP vector") << with(good, 117, 0x01) << kIndex << -1 << 0 << QStringLiteral("bad_vector");
+    QTest::newRow("address and data type")
+        << with(good, 118, 0xA0) << kIndex << -1 << 0 << QStringLiteral("bad_vector");
+    QTest::newRow("first property address")
+        << with16(good, 119, 1) << kIndex << -1 << 0 << QStringLiteral("bad_vector");
+    QTest::newRow("address increment")
+        << with16(good, 121, 2) << kIndex << -1 << 0 << QStringLiteral("bad_vector");
+    QTest::newRow("START code 0x17 (text)")
+        << with(good, 125, 0x17) << kIndex << -1 << 0 << QStringLiteral("other_start_code");
+    // Per-address priorities are noted for their sender, not dropped as invalid.
+    QTest::newRow("alternate START code") << with(good, 125, 0xDD) << kIndex << -1 << 0 << QStringLiteral("");
 
-    QTest::newRow("count 0") << packet(1, ramp(3), 100, cid('X'), 0, 0) << kIndex << -1 << 0;
-    QTest::newRow("count 1: START code only") << packet(1, QByteArray()) << kIndex << 1 << 0;
-    QTest::newRow("count 25 delivers 24") << packet(1, ramp(30), 100, cid('X'), 0, 25) << kIndex << 1 << 24;
-    QTest::newRow("count 513 with all 512 values") << packet(1, ramp(512)) << kIndex << 1 << 512;
+    QTest::newRow("count 0") << packet(1, ramp(3), 100, cid('X'), 0, 0) << kIndex << -1 << 0
+                             << QStringLiteral("bad_length");
+    QTest::newRow("count 1: START code only")
+        << packet(1, QByteArray()) << kIndex << 1 << 0 << QStringLiteral("");
+    QTest::newRow("count 25 delivers 24")
+        << packet(1, ramp(30), 100, cid('X'), 0, 25) << kIndex << 1 << 24 << QStringLiteral("");
+    QTest::newRow("count 513 with all 512 values")
+        << packet(1, ramp(512)) << kIndex << 1 << 512 << QStringLiteral("");
     // Counts beyond the values carried would record the missing channels as zeros.
     QTest::newRow("count 600 with 512 values present")
-        << packet(1, ramp(512), 100, cid('X'), 0, 600) << kIndex << -1 << 0;
+        << packet(1, ramp(512), 100, cid('X'), 0, 600) << kIndex << -1 << 0 << QStringLiteral("bad_length");
     QTest::newRow("count 513 with 24 values present")
-        << packet(1, ramp(24), 100, cid('X'), 0, 513) << kIndex << -1 << 0;
+        << packet(1, ramp(24), 100, cid('X'), 0, 513) << kIndex << -1 << 0 << QStringLiteral("bad_length");
     QTest::newRow("count 26 with 24 values present")
-        << packet(1, ramp(24), 100, cid('X'), 0, 26) << kIndex << -1 << 0;
+        << packet(1, ramp(24), 100, cid('X'), 0, 26) << kIndex << -1 << 0 << QStringLiteral("bad_length");
     QTest::newRow("count 25 with 24 values present")
-        << packet(1, ramp(24), 100, cid('X'), 0, 25) << kIndex << 1 << 24;
+        << packet(1, ramp(24), 100, cid('X'), 0, 25) << kIndex << 1 << 24 << QStringLiteral("");
     QTest::newRow("count 0xFFFF with 512 values present")
-        << packet(1, ramp(512), 100, cid('X'), 0, 0xFFFF) << kIndex << -1 << 0;
+        << packet(1, ramp(512), 100, cid('X'), 0, 0xFFFF) << kIndex << -1 << 0
+        << QStringLiteral("bad_length");
 }
 
 void TestSacnReceiver::validation()
@@ -240,12 +339,23 @@ void TestSacnReceiver::validation()
     QFETCH(int, arrivalInterface);
     QFETCH(int, universe);
     QFETCH(int, count);
+    QFETCH(QString, dropped);
 
     ReceiverFixture f;
+    NetworkStatistics statistics;
+    statistics.reset({0, 2});
+    f.receiver.setStatistics(&statistics);
     QVERIFY(f.listen(1));
     QVERIFY(f.listen(3));
     QVERIFY(f.start());
     f.feed(datagram, arrivalInterface);
+    QStringList reasons;
+    const NetworkStatistics::Snapshot counted = statistics.snapshot();
+    for (int r = 0; r < int(DropReason::Count); ++r) {
+        if (counted.dropped[size_t(r)] != 0)
+            reasons << QString::fromLatin1(dropReasonKey(DropReason(r)));
+    }
+    QCOMPARE(reasons.join(QLatin1Char(',')), dropped);
 
     if (universe < 0) {
         QCOMPARE(f.deliveries.size(), 0);
@@ -351,6 +461,77 @@ void TestSacnReceiver::selectionAndMerge()
 // A flood of made-up CIDs fills the universe's sender table. A console above the
 // flood's priority takes the place of the lowest-priority, longest-silent sender and is
 // heard at once; newcomers not above the lowest are ignored until some time out.
+void TestSacnReceiver::senderStatistics_data()
+{
+    QTest::addColumn<QList<Heard>>("heard");
+    QTest::addColumn<int>("delivered");
+    QTest::addColumn<QString>("senders");
+    QTest::addColumn<QString>("events");
+
+    QTest::newRow("150 beside 100 leaves by Stream_Terminated")
+        << QList<Heard>{{0, 'A', 100, 1},
+                        {10, 'B', 150, 1},
+                        {20, 'B', 150, 2},
+                        {30, 'B', 150, 3, Heard::Leave},
+                        {40, 'A', 100, 2}}
+        << 4 << "A p100 n2; B p150 n2 gone"
+        << "0 joined A; 10 joined B; 30 terminated B";
+    QTest::newRow("150 beside 100 falls silent") << QList<Heard>{{0, 'A', 100, 1},
+                                                                 {10, 'B', 150, 1},
+                                                                 {1000, 'A', 100, 2},
+                                                                 {2000, 'A', 100, 3},
+                                                                 {2600, 'A', 100, 4}}
+                                                 << 3 << "A p100 n4; B p150 n1 gone"
+                                                 << "0 joined A; 10 joined B; 2600 timed_out B";
+    QTest::newRow("a sender that comes back after leaving joins again")
+        << QList<Heard>{{0, 'A', 100, 1}, {10, 'A', 100, 2, Heard::Leave}, {20, 'A', 100, 200}} << 2
+        << "A p100 n2"
+        << "0 joined A; 10 terminated A; 20 joined A";
+    // 255 wraps to 0; back by 1 and 19 are errors, by 20 a new start; jumps of 1 and 10
+    // lose 11. Late packets are still delivered: only counted.
+    QTest::newRow("sequence errors and jumps")
+        << QList<Heard>{{0, 'A', 100, 254}, {1, 'A', 100, 255}, {2, 'A', 100, 0},   {3, 'A', 100, 1},
+                        {4, 'A', 100, 0},   {5, 'A', 100, 2},   {6, 'A', 100, 239}, {7, 'A', 100, 238},
+                        {8, 'A', 100, 239}, {9, 'A', 100, 241}, {10, 'A', 100, 252}}
+        << 11 << "A p100 n11 e2 s11"
+        << "0 joined A";
+    QTest::newRow("per-address priority beside levels is noted, never delivered")
+        << QList<Heard>{{0, 'A', 100, 1}, {1, 'A', 100, 2, Heard::PerAddressPriority}, {2, 'A', 100, 3}} << 2
+        << "A p100 n3 dd"
+        << "0 joined A";
+    QTest::newRow("a preview sender is noted, never delivered")
+        << QList<Heard>{{0, 'P', 100, 1, Heard::Preview}, {1, 'P', 100, 2, Heard::Preview}} << 0
+        << "P p100 n2 preview"
+        << "0 joined P";
+}
+
+void TestSacnReceiver::senderStatistics()
+{
+    QFETCH(QList<Heard>, heard);
+    QFETCH(int, delivered);
+    QFETCH(QString, senders);
+    QFETCH(QString, events);
+
+    ReceiverFixture f;
+    NetworkStatistics statistics;
+    statistics.reset({0});
+    f.receiver.setStatistics(&statistics);
+    QVERIFY(f.listen(1));
+    QVERIFY(f.start());
+    int frames = 0;
+    for (const Heard& h : heard) {
+        f.now = h.atMs;
+        statistics.setTime(h.atMs * 1000000);
+        f.feed(datagramOf(h));
+        frames += f.deliveries.size();
+    }
+    const NetworkStatistics::Snapshot counted = statistics.snapshot();
+    QCOMPARE(counted.universes.size(), size_t(1));
+    QCOMPARE(frames, delivered);
+    QCOMPARE(renderSenders(counted.universes[0]), senders);
+    QCOMPARE(renderEvents(counted.universes[0]), events);
+}
+
 void TestSacnReceiver::fullSenderTable()
 {
     ReceiverFixture f;
