@@ -1,7 +1,9 @@
 #include "quorvelproject.h"
 
+#include "dmxsource.h"
 #include "fileutilities.h"
 #include "logging.h"
+#include "networkreport.h"
 #include "recordingsession.h"
 #include "recordingstore.h"
 #include "streamcompressor.h"
@@ -110,6 +112,7 @@ void RecordingMetadata::reset()
     protocol = static_cast<qint16>(DmxProtocol::Random);
     universes = bitvector(kUniverseCount);
     frameRates.clear();
+    network = QJsonObject();
 }
 
 QByteArray RecordingMetadata::toJson() const
@@ -128,6 +131,8 @@ QByteArray RecordingMetadata::toJson() const
         list.append(entry);
     }
     obj.insert(QStringLiteral("universes"), list);
+    if (!network.isEmpty())
+        obj.insert(QStringLiteral("network"), network);
     return QJsonDocument(obj).toJson(QJsonDocument::Indented);
 }
 
@@ -158,6 +163,7 @@ bool RecordingMetadata::fromJson(const QByteArray& json)
     protocol = static_cast<qint16>(p == QLatin1String("artnet") ? DmxProtocol::ArtNet
                                    : p == QLatin1String("sacn") ? DmxProtocol::Sacn
                                                                 : DmxProtocol::Random);
+    network = obj.value(QStringLiteral("network")).toObject();
     const QJsonArray list = obj.value(QStringLiteral("universes")).toArray();
     for (const QJsonValue& v : list) {
         const QJsonObject entry = v.toObject();
@@ -462,6 +468,7 @@ RecordingStore* QuorvelProject::prepareTake(const RecordingSettings& settings)
     m_metadata.universes = settings.universes;
     m_metadata.universes.resize(kUniverseCount);
     m_metadata.frameRates.clear();
+    m_metadata.network = QJsonObject();
     m_store = std::make_unique<RecordingStore>(recordingFolderPath(), m_metadata.universes, 0);
     m_store->setElapsedFile(folderPath() + kElapsedName);
     // The store truncates these when the capture opens it, maybe after the compressor
@@ -486,6 +493,10 @@ void QuorvelProject::stopRecording()
     if (!m_store)
         return;
     m_metadata.duration = m_store->duration();
+    const AbstractDmxSource* source =
+        m_session && m_session->chain() ? m_session->chain()->source() : nullptr;
+    if (const auto statistics = source ? source->statistics() : nullptr)
+        m_metadata.network = NetworkReport::fromStatistics(*statistics);
     m_trimmedCopy.reset();
     for (int u = m_metadata.universes.findFirst(); u != bitvector::npos;
          u = m_metadata.universes.findNext(u)) {
@@ -713,6 +724,8 @@ bool QuorvelProject::writeContent(QIODevice& device, qint64*, ProgressReporter* 
         };
     RecordingMetadata copy = m_metadata;
     copy.duration = trimmed ? m_trimmedCopy->duration : recordingDuration();
+    if (trimmed && !copy.network.isEmpty())
+        copy.network.insert(QLatin1String(NetworkReport::kUntrimmedKey), true);
     TarGzStitcher archive(&device, progress);
     const bool ok = archive.begin() &&
                     archive.addFolder(trimmed ? m_trimmedCopy->folder.path() : recordingFolderPath(),

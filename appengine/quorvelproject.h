@@ -6,6 +6,7 @@
 #include "workingfolder.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QMap>
 #include <QObject>
 #include <QStringList>
@@ -53,6 +54,8 @@ struct RecordingMetadata
     qint16 protocol = 0; // DmxProtocol as signed 16-bit: Random reads -1
     bitvector universes = bitvector(kUniverseCount);
     QMap<UniverseIndex, double> frameRates;
+    // What the capture heard on the network (see NetworkReport); empty when unknown.
+    QJsonObject network;
 
     // The protocol's name and its universes ("sACN 1-3, 7", "Art-Net 0/0/1, 0/0/2").
     QString sourceText() const;

@@ -1,5 +1,6 @@
 #include "eventcatcher.h"
 #include "filearchive.h"
+#include "networkreport.h"
 #include "quorvelproject.h"
 #include "recordingstore.h"
 #include "streamentrycheck.h"
@@ -7,6 +8,8 @@
 
 #include "universesets.h"
 #include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -100,6 +103,7 @@ private Q_SLOTS:
     void metadataProtocol();
     void metadataWriting();
     void metadataLenient();
+    void networkReport();
     void sourceText_data();
     void sourceText();
     void roundTrip();
@@ -309,6 +313,59 @@ void TestQuorvelProject::metadataLenient()
     QCOMPARE(m.startTime.toSecsSinceEpoch(), qint64(1700000000));
 }
 
+void TestQuorvelProject::networkReport()
+{
+    constexpr qint64 ms = 1000000;
+    NetworkStatistics statistics;
+    statistics.reset({0});
+    const quint8 cid[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    NetworkStatistics::Packet p;
+    p.cid = cid;
+    p.address = 0xC6120002;
+    p.name = "Desk";
+    p.nameLength = 5;
+    p.priority = 150;
+    for (const auto& [atMs, sequence] : {std::pair<qint64, int>{1000, 1}, {1025, 3}}) {
+        statistics.setTime(atMs * ms);
+        p.sequence = quint8(sequence);
+        statistics.packet(p);
+        statistics.frame(0, atMs * ms);
+    }
+    p.terminated = true;
+    statistics.setTime(1030 * ms);
+    statistics.packet(p);
+    statistics.dropped(DropReason::Preview);
+    statistics.setTime(3000 * ms);
+    NetworkStatistics::Snapshot snapshot = statistics.snapshot();
+    snapshot.originNs = 500 * ms; // the recording started then
+
+    const QJsonObject report = NetworkReport::fromStatistics(snapshot);
+    QCOMPARE(QJsonDocument(report).toJson(QJsonDocument::Compact),
+             QByteArray(R"({"dropped":{"preview":1},"duration":2500,"universes":[{)"
+                        R"("events":[{"event":"joined","source":0,"time_ms":500},)"
+                        R"({"event":"terminated","source":0,"time_ms":530}],)"
+                        R"("frames":2,"max_gap_ms":25,"max_rate":0,"mean_rate":40,"number":0,"sources":[{)"
+                        R"("active":false,"cid":"00010203-0405-0607-0809-0a0b0c0d0e0f","first_ms":500,)"
+                        R"("ip":"198.18.0.2","last_ms":530,"name":"Desk","packets":2,)"
+                        R"("per_address_priority":false,"preview":false,"priority":150,)"
+                        R"("sequence_errors":0,"skipped":1}]}]})"));
+
+    // Kept in the metadata as it is; the rest of the metadata reads as before.
+    RecordingMetadata m;
+    m.reset();
+    m.protocol = 16;
+    m.universes = setOf({0});
+    m.network = report;
+    RecordingMetadata back;
+    QVERIFY(back.fromJson(m.toJson()));
+    QCOMPARE(back.network, report);
+    QCOMPARE(back.universes, m.universes);
+    // A value that is not an object is no report.
+    QVERIFY(back.fromJson(R"({"protocol":"sACN","network":[1]})"));
+    QVERIFY(back.network.isEmpty());
+    QCOMPARE(back.dmxProtocol(), DmxProtocol::Sacn);
+}
+
 void TestQuorvelProject::sourceText_data()
 {
     QTest::addColumn<int>("protocol");
@@ -348,6 +405,12 @@ void TestQuorvelProject::roundTrip()
     QVERIFY(project.isDirty());
     QCOMPARE(dirty.count(), 1);
     project.setDescription("Walk-in");
+    // The capture's statistics are kept at the stop.
+    const QJsonObject network = project.metadata().network;
+    const QJsonArray counted = network.value("universes").toArray();
+    QCOMPARE(counted.size(), 2);
+    QCOMPARE(counted[1].toObject().value("number").toInt(), 9);
+    QVERIFY(counted[1].toObject().value("frames").toDouble() > 10);
 
     const QString path = dir.filePath("show.tvcap");
     QVERIFY2(project.save(path), qPrintable(project.lastError()));
@@ -361,6 +424,7 @@ void TestQuorvelProject::roundTrip()
     QCOMPARE(opened.metadata().duration, project.recordingDuration());
     QCOMPARE(opened.metadata().universes, s.universes);
     QCOMPARE(opened.header().identity, project.header().identity);
+    QCOMPARE(opened.metadata().network, network);
     for (int u : {2, 9}) {
         const QByteArray original = fileBytes(project.recordingFolderPath() + QString::number(u));
         QVERIFY(original.size() > 1000);
@@ -374,6 +438,16 @@ void TestQuorvelProject::roundTrip()
     quint8 out[512];
     QVERIFY(opened.store()->readFrame(2, 0, out));
     QVERIFY(!first.isEmpty());
+
+    // A trimmed save keeps the statistics and says they are of the whole recording.
+    project.trimChanged(100ms);
+    QVERIFY(project.save(dir.filePath("trimmed.tvcap"), RecordingRange{0, 100}));
+    QuorvelProject trimmed(false, nullptr);
+    QVERIFY(trimmed.open(dir.filePath("trimmed.tvcap")));
+    QJsonObject untrimmed = network;
+    untrimmed.insert(NetworkReport::kUntrimmedKey, true);
+    QCOMPARE(trimmed.metadata().network, untrimmed);
+    QVERIFY(!opened.metadata().network.contains(NetworkReport::kUntrimmedKey));
 }
 
 void TestQuorvelProject::trimmedSave()
