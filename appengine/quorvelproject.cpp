@@ -421,6 +421,8 @@ bool QuorvelProject::recover(const QString& folder, DmxProtocol protocol)
             qCWarning(lcProject) << "cannot cut" << info.fileName() << stream.errorString();
     }
     startCompressor(StreamCompressor::Existing::Verify);
+    if (m_compressor)
+        m_compressor->streamsEnded();
     m_metadata = readLeftMetadata(folderPath());
     if (protocol != DmxProtocol::None)
         m_metadata.protocol = static_cast<qint16>(protocol);
@@ -492,6 +494,9 @@ void QuorvelProject::stopRecording()
     stopSession();
     if (!m_store)
         return;
+    // The streams are complete: the compressor takes their ends too, before the save.
+    if (m_compressor)
+        m_compressor->streamsEnded();
     m_metadata.duration = m_store->duration();
     const AbstractDmxSource* source =
         m_session && m_session->chain() ? m_session->chain()->source() : nullptr;
@@ -718,10 +723,13 @@ bool QuorvelProject::writeContent(QIODevice& device, qint64*, ProgressReporter* 
     if (m_compressor)
         m_compressor->stop();
     TarGzStitcher::SegmentLookup prepared;
-    if (m_compressor && !trimmed)
-        prepared = [compressor = m_compressor.get()](const QString& path) {
-            return compressor->segments(path);
+    if (m_compressor) {
+        // A trimmed copy that starts with the recording's first records starts with its
+        // bytes: the segments serve as far as their bytes match.
+        prepared = [compressor = m_compressor.get(), streams = recordingFolderPath()](const QString& path) {
+            return compressor->segments(streams + QFileInfo(path).fileName());
         };
+    }
     RecordingMetadata copy = m_metadata;
     copy.duration = trimmed ? m_trimmedCopy->duration : recordingDuration();
     if (trimmed && !copy.network.isEmpty())
@@ -729,7 +737,9 @@ bool QuorvelProject::writeContent(QIODevice& device, qint64*, ProgressReporter* 
     TarGzStitcher archive(&device, progress);
     const bool ok = archive.begin() &&
                     archive.addFolder(trimmed ? m_trimmedCopy->folder.path() : recordingFolderPath(),
-                                      QStringLiteral("recording"), prepared) &&
+                                      QStringLiteral("recording"), prepared,
+                                      trimmed ? TarGzStitcher::SegmentUse::WhereBytesMatch
+                                              : TarGzStitcher::SegmentUse::AsPrepared) &&
                     archive.addData(copy.toJson(), RecordingMetadata::kFileName) && archive.finish();
     if (resume)
         m_compressor->start();

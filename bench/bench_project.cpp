@@ -2,17 +2,23 @@
 //
 // Builds a recording of 16 universes whose values change in every frame at 44 frames per
 // second for 30 minutes (about 1.27 million records), written straight into the project's
-// store with times 22.7 ms apart. Then, alternating over a few rounds:
-//   save: QuorvelProject::save vs. tar -czf of the working folder's recording folder and
-//         the same metadata;
+// store with times 22.7 ms apart, faster than a show would: the stream compressor then
+// gets the time to catch up that the show would have given it. Then, alternating over a
+// few rounds:
+//   save: QuorvelProject::save (joining the compressor's segments) vs. tar -czf of the
+//         working folder's recording folder and the same metadata; once, the one-pass
+//         writer (FileArchive, as saves were written before) for its time and size;
+//   trimmed saves of the middle and of the first half vs. tar -czf of the trimmed streams;
 //   open: QuorvelProject::open into a new project vs. tar -xzf of the tar archive.
 // Each open runs in a child process (this program with --open), so its peak memory
 // (VmHWM) is its own; the child also times the index rebuild (RecordingStore::open of the
 // opened folder, again, on its own).
 //
 // Usage: bench_project [--minutes 30] [--universes 16] [--fps 44] [--rounds 2] [--folder /tmp]
+#include "filearchive.h"
 #include "quorvelproject.h"
 #include "recordingstore.h"
+#include "streamcompressor.h"
 #include "syntheticrecording.h"
 
 #include <QCommandLineParser>
@@ -22,9 +28,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -172,16 +180,53 @@ bool openInChild(const QString& path, OpenResult* r)
     return true;
 }
 
-void line(const char* what, const char* command, const Timing& ours, const Timing& tar)
+void line(const char* what, const char* command, const Timing& ours, const Timing& tar,
+          const char* target = "<= 1.20")
 {
-    std::printf("%-5s project %7.2f s (cpu %7.2f s)   %s %7.2f s (cpu %7.2f s)   ratio %.2f, cpu %.2f "
-                "(target <= 1.20)\n",
+    std::printf("%-5s project %7.2f s (cpu %7.2f s)   %s %7.2f s (cpu %7.2f s)   ratio %.3f, cpu %.3f "
+                "(target %s)\n",
                 what, ours.wall, ours.cpu, command, tar.wall, tar.cpu, ours.wall / tar.wall,
-                ours.cpu / tar.cpu);
-    std::printf("RESULT\tproject\t%s s (vs %s)\t%.2f\t%.2f\t%.2f\t<= 1.20\n", what, command, ours.wall,
-                tar.wall, ours.wall / tar.wall);
-    std::printf("RESULT\tproject\t%s cpu s (vs %s)\t%.2f\t%.2f\t%.2f\t<= 1.20\n", what, command, ours.cpu,
-                tar.cpu, ours.cpu / tar.cpu);
+                ours.cpu / tar.cpu, target);
+    std::printf("RESULT\tproject\t%s s (vs %s)\t%.2f\t%.2f\t%.3f\t%s\n", what, command, ours.wall, tar.wall,
+                ours.wall / tar.wall, target);
+    std::printf("RESULT\tproject\t%s cpu s (vs %s)\t%.2f\t%.2f\t%.3f\t%s\n", what, command, ours.cpu, tar.cpu,
+                ours.cpu / tar.cpu, target);
+}
+
+// Waits until the compressor has made the segments of the streams in folder to their ends.
+bool waitForSegments(const StreamCompressor& compressor, const QString& folder)
+{
+    for (int i = 0; i < 36000; ++i) {
+        bool done = true;
+        for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files)) {
+            const std::vector<StreamSegments::Segment> made = compressor.segments(info.filePath());
+            const qint64 end = made.empty() ? 0 : made.back().end();
+            done = done && end == info.size();
+        }
+        if (done)
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+// The save as it was written before: the one-pass writer over the same folder and metadata.
+bool onePassSave(const QuorvelProject& project, const QString& path, const QByteArray& metadata, Timing* t)
+{
+    const double cpu0 = cpuSeconds(RUSAGE_SELF);
+    QElapsedTimer timer;
+    timer.start();
+    QSaveFile file(path);
+    QuorvelProjectHeader header = project.header();
+    FileArchive archive;
+    const bool ok = file.open(QIODevice::WriteOnly) && header.write(file) &&
+                    archive.open(FileArchive::Write, &file, ArchiveFormat::TarGz) &&
+                    archive.addPath(project.recordingFolderPath(), QStringLiteral("recording")) &&
+                    archive.addData(metadata, RecordingMetadata::kFileName) && archive.close() &&
+                    file.commit();
+    t->wall = seconds(timer);
+    t->cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+    return ok;
 }
 
 } // namespace
@@ -250,6 +295,11 @@ int main(int argc, char** argv)
     std::printf("recording: %d universes x %lld frames (%.1f min at %d fps), every frame a change\n",
                 universes, frames, minutes, fps);
     std::vector<Timing> saves, tarSaves;
+    // Trimmed saves of the middle half (every record moves, all compressed at the save) and
+    // of the first half (the records stay as they were: the segments serve).
+    std::vector<Timing> trimmedSaves[2], tarTrimmed[2];
+    Timing onePass;
+    qint64 onePassBytes = 0;
     qint64 dataBytes = 0;
     qint64 writtenRecords = 0;
     qint64 saveHwmKb = 0, beforeSaveHwmKb = 0;
@@ -274,6 +324,17 @@ int main(int argc, char** argv)
             "written in %.1f s: %lld records in %d files, %.0f MB, duration %lld ms, working folder %s\n",
             seconds(timer), static_cast<long long>(writtenRecords), files, double(dataBytes) / 1048576,
             static_cast<long long>(project.recordingDuration()), qPrintable(project.folderPath()));
+        // The show's time, in which the compressor keeps up with the streams.
+        timer.restart();
+        const double compressCpu0 = cpuSeconds(RUSAGE_SELF);
+        if (!project.compressor() || !waitForSegments(*project.compressor(), project.recordingFolderPath())) {
+            std::fprintf(stderr, "the stream compressor did not catch up\n");
+            return 1;
+        }
+        const double compressWall = seconds(timer);
+        std::printf("the compressor caught up %.1f s after the writing (cpu %.1f s; a show of %.1f min "
+                    "gives it the time)\n",
+                    compressWall, cpuSeconds(RUSAGE_SELF) - compressCpu0, minutes);
         ::sync(); // no write-back of the new files during the timings
 
         // The same metadata as the save writes, for tar.
@@ -284,6 +345,15 @@ int main(int argc, char** argv)
             return 1;
         metaFile.close();
 
+        const QString onePassFile = tmp.filePath(QStringLiteral("onepass.tvcap"));
+        if (!onePassSave(project, onePassFile, meta.toJson(), &onePass)) {
+            std::fprintf(stderr, "the one-pass save failed\n");
+            return 1;
+        }
+        onePassBytes = QFileInfo(onePassFile).size();
+        QFile::remove(onePassFile);
+        std::printf("  before: one-pass writer %.2f s (cpu %.2f s), %.1f MB\n", onePass.wall, onePass.cpu,
+                    double(onePassBytes) / 1048576);
         beforeSaveHwmKb = statusKb("VmHWM");
         for (int round = 0; round < rounds; ++round) {
             Timing s;
@@ -308,6 +378,50 @@ int main(int argc, char** argv)
             std::printf("  round %d: save %.2f s, tar -czf %.2f s\n", round + 1, s.wall, t.wall);
             std::fflush(stdout);
         }
+        const QString trimmedFile = tmp.filePath(QStringLiteral("half.tvcap"));
+        const QString tarTrimmedFile = tmp.filePath(QStringLiteral("half.tar.gz"));
+        const qint64 duration = project.recordingDuration();
+        const RecordingRange halves[2] = {{duration / 4, duration / 4 + duration / 2}, {0, duration / 2}};
+        for (int which = 0; which < 2; ++which)
+            for (int round = 0; round < rounds; ++round) {
+                const RecordingRange& half = halves[which];
+                Timing s;
+                const double cpu0 = cpuSeconds(RUSAGE_SELF);
+                timer.restart();
+                // A new range each round, so that each cuts its copy again as a first save would.
+                const RecordingRange range{half.startMs, half.endMs - round};
+                if (!project.save(trimmedFile, range)) {
+                    std::fprintf(stderr, "trimmed save failed: %s\n", qPrintable(project.lastError()));
+                    return 1;
+                }
+                s.wall = seconds(timer);
+                s.cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+                trimmedSaves[which].push_back(s);
+                // The trimmed copy lies in the working folder until the next change.
+                const QStringList copies =
+                    QDir(project.folderPath())
+                        .entryList({QStringLiteral("trim-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+                if (copies.size() != 1) {
+                    std::fprintf(stderr, "no trimmed copy in the working folder\n");
+                    return 1;
+                }
+                Timing t;
+                QFile::remove(tarTrimmedFile);
+                if (!runCommand(QStringLiteral("tar"),
+                                {QStringLiteral("-czf"), tarTrimmedFile, QStringLiteral("-C"),
+                                 project.folderPath() + QLatin1Char('/') + copies.first(),
+                                 QStringLiteral("."), QStringLiteral("-C"), metaFolder,
+                                 RecordingMetadata::kFileName},
+                                &t))
+                    return 1;
+                tarTrimmed[which].push_back(t);
+                std::printf("  round %d: trimmed save of the %s half %.2f s, tar -czf of the trimmed streams "
+                            "%.2f s\n",
+                            round + 1, which == 0 ? "middle" : "first", s.wall, t.wall);
+                std::fflush(stdout);
+            }
+        QFile::remove(trimmedFile);
+        QFile::remove(tarTrimmedFile);
         saveHwmKb = statusKb("VmHWM");
         // The project removes its working folder here.
     }
@@ -350,7 +464,17 @@ int main(int argc, char** argv)
         double(QFileInfo(file).size()) / 1048576, double(QFileInfo(tarFile).size()) / 1048576,
         same ? "yes" : "NO");
     std::printf("fastest of %d rounds each:\n", rounds);
-    line("save", "tar -czf", fastest(saves), fastest(tarSaves));
+    line("save", "tar -czf", fastest(saves), fastest(tarSaves), "<= 0.05");
+    line("trimmed save of the middle half", "tar -czf of the trimmed streams", fastest(trimmedSaves[0]),
+         fastest(tarTrimmed[0]), "<= 0.6");
+    line("trimmed save of the first half", "tar -czf of the trimmed streams", fastest(trimmedSaves[1]),
+         fastest(tarTrimmed[1]), "<= 0.6");
+    line("save before (one-pass writer)", "tar -czf", onePass, fastest(tarSaves));
+    const double sizeRatio = double(QFileInfo(file).size()) / double(std::max<qint64>(1, onePassBytes));
+    std::printf("file size %.1f MB, one-pass writer's %.1f MB: ratio %.4f (target <= 1.01)\n",
+                double(QFileInfo(file).size()) / 1048576, double(onePassBytes) / 1048576, sizeRatio);
+    std::printf("RESULT\tproject\tfile MB (vs one-pass writer)\t%.1f\t%.1f\t%.4f\t<= 1.01\n",
+                double(QFileInfo(file).size()) / 1048576, double(onePassBytes) / 1048576, sizeRatio);
     line("open", "tar -xzf", bestOpen.timing, fastest(tarOpens));
     std::printf("open: index rebuild %.2f s of %.2f s (%lld records, index %.1f MB, %.1f bytes per record)\n",
                 bestOpen.indexWall, bestOpen.timing.wall, static_cast<long long>(bestOpen.records),

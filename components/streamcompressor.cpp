@@ -73,12 +73,25 @@ void StreamCompressor::stop()
     m_thread.join();
 }
 
+void StreamCompressor::streamsEnded()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        m_streamsEnded = true;
+        m_woken = true;
+    }
+    m_wake.notify_all();
+}
+
 void StreamCompressor::run()
 {
     for (;;) {
         catchUp();
         std::unique_lock<std::mutex> lock(m_wakeMutex);
-        if (m_wake.wait_for(lock, kPause, [this] { return m_stopping.load(); }))
+        // Woken early by streamsEnded(): the next pass takes the ends at once.
+        m_wake.wait_for(lock, kPause, [this] { return m_stopping || m_woken; });
+        m_woken = false;
+        if (m_stopping)
             return;
     }
 }
@@ -177,24 +190,29 @@ bool StreamCompressor::compressNew(const QString& name)
         StreamSegments::discardFrom(state.segments, 0);
         state.done = done = 0;
     }
-    while (size - done >= m_segmentSize) {
+    // Whole segments while the streams grow; at their end also the rest.
+    const auto nextLength = [&] {
+        const qint64 left = size - done;
+        return left >= m_segmentSize ? m_segmentSize : m_streamsEnded ? left : 0;
+    };
+    for (qint64 length = nextLength(); length > 0; length = nextLength()) {
         if (m_stopping)
             return false;
         const qint64 windowStart = std::max<qint64>(0, done - DeflateSegment::kWindow);
         const qint64 windowSize = done - windowStart;
         if (!stream.seek(windowStart))
             return true;
-        const QByteArray bytes = stream.read(windowSize + m_segmentSize);
-        if (bytes.size() != windowSize + m_segmentSize)
+        const QByteArray bytes = stream.read(windowSize + length);
+        if (bytes.size() != windowSize + length)
             return true;
-        const DeflateSegment segment = DeflateSegment::compress(bytes.constData() + windowSize, m_segmentSize,
-                                                                bytes.constData(), windowSize);
+        const DeflateSegment segment =
+            DeflateSegment::compress(bytes.constData() + windowSize, length, bytes.constData(), windowSize);
         StreamSegments::Segment made;
         if (!StreamSegments::write(folderOf(name), done, segment, &made)) {
             qCDebug(lcArchive) << "cannot write a segment of" << path;
             return true;
         }
-        done += m_segmentSize;
+        done += length;
         std::lock_guard<std::mutex> lock(m_mutex);
         Stream& state = m_streams[name];
         state.segments.push_back(made);

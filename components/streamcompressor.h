@@ -40,6 +40,9 @@ public:
     // Stops and joins it within about one segment's work. Owner's thread.
     void stop();
     bool isRunning() const { return m_thread.joinable(); }
+    // The streams no longer grow (the recording stopped): what is left of each after its
+    // whole segments becomes one last, shorter segment. Any thread.
+    void streamsEnded();
     // One pass on the calling thread (when no thread runs): the first one sorts out the
     // existing segments, then every whole segment of new bytes is made.
     void catchUp();
@@ -77,5 +80,7 @@ private:
     std::thread m_thread;
     std::mutex m_wakeMutex;
     std::condition_variable m_wake;
+    bool m_woken = false; // guarded by m_wakeMutex
     std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_streamsEnded{false};
 };

@@ -50,7 +50,7 @@ bool TarGzStitcher::begin()
 }
 
 bool TarGzStitcher::addFolder(const QString& sourcePath, const QString& archiveName,
-                              const SegmentLookup& prepared)
+                              const SegmentLookup& prepared, SegmentUse use)
 {
     if (m_failed)
         return false;
@@ -69,16 +69,16 @@ bool TarGzStitcher::addFolder(const QString& sourcePath, const QString& archiveN
         if (child.isSymLink())
             continue;
         const QString childName = entryName + QLatin1Char('/') + child.fileName();
-        if (child.isDir() && !addFolder(child.filePath(), childName, prepared))
+        if (child.isDir() && !addFolder(child.filePath(), childName, prepared, use))
             return false;
-        if (child.isFile() && !addFile(child.filePath(), childName, prepared))
+        if (child.isFile() && !addFile(child.filePath(), childName, prepared, use))
             return false;
     }
     return true;
 }
 
 bool TarGzStitcher::addFile(const QString& sourcePath, const QString& entryName,
-                            const SegmentLookup& prepared)
+                            const SegmentLookup& prepared, SegmentUse use)
 {
     ProgressStep step(m_progress);
     QFile file(sourcePath);
@@ -93,6 +93,8 @@ bool TarGzStitcher::addFile(const QString& sourcePath, const QString& entryName,
     for (const StreamSegments::Segment& segment : segments) {
         // Only a run from the start that lies within the file counts.
         if (segment.offset != done || segment.end() > size)
+            break;
+        if (use == SegmentUse::WhereBytesMatch && !matches(file, segment))
             break;
         bool ok = false;
         const QByteArray deflated = StreamSegments::readDeflated(segment, &ok);
@@ -114,6 +116,16 @@ bool TarGzStitcher::addFile(const QString& sourcePath, const QString& entryName,
     if (m_progressBytes > 0 && !advance(FileArchive::kCopyChunkSize - m_progressBytes))
         return fail(QStringLiteral("Cancelled"));
     return appendNow(QByteArray(int(TarHeader::paddingFor(size)), '\0'));
+}
+
+bool TarGzStitcher::matches(QFile& file, const StreamSegments::Segment& segment)
+{
+    if (!file.seek(segment.offset))
+        return false;
+    const QByteArray bytes = file.read(segment.length);
+    return bytes.size() == segment.length &&
+           quint32(crc32_z(0, reinterpret_cast<const Bytef*>(bytes.constData()), z_size_t(bytes.size()))) ==
+               segment.crc;
 }
 
 bool TarGzStitcher::compressRange(QFile& file, qint64 from, qint64 to, const QString& sourcePath)

@@ -27,6 +27,13 @@ public:
     // The segments prepared for a file (by its path), from its offset 0; none for none.
     using SegmentLookup = std::function<std::vector<StreamSegments::Segment>(const QString& sourcePath)>;
 
+    // How far the segments of a lookup serve.
+    enum class SegmentUse
+    {
+        AsPrepared,     // made from these very files
+        WhereBytesMatch // made from other files: each serves while its CRC-32 matches the file's bytes
+    };
+
     // Bytes compressed now go in pieces of this size, as many at once as threads.
     static constexpr qint64 kPieceSize = qint64(1) << 20;
 
@@ -39,7 +46,7 @@ public:
     // (symbolic links skipped); the files' data from their prepared segments where the
     // lookup has them.
     bool addFolder(const QString& sourcePath, const QString& archiveName,
-                   const SegmentLookup& prepared = SegmentLookup());
+                   const SegmentLookup& prepared = SegmentLookup(), SegmentUse use = SegmentUse::AsPrepared);
     // A regular entry whose times are the current time, as FileArchive::addData.
     bool addData(const QByteArray& bytes, const QString& archiveName);
     // The tar's end blocks, the deflate stream's final block and the gzip trailer. False
@@ -54,7 +61,10 @@ public:
     qint64 compressedNowBytes() const { return m_compressedNowBytes; }
 
 private:
-    bool addFile(const QString& sourcePath, const QString& entryName, const SegmentLookup& prepared);
+    bool addFile(const QString& sourcePath, const QString& entryName, const SegmentLookup& prepared,
+                 SegmentUse use);
+    // Whether the file's bytes at the segment are those it was made of.
+    static bool matches(QFile& file, const StreamSegments::Segment& segment);
     bool compressRange(QFile& file, qint64 from, qint64 to, const QString& entryName);
     bool appendHeader(const QByteArray& header, const QString& entryName);
     bool appendNow(const QByteArray& bytes);

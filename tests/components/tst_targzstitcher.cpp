@@ -105,33 +105,43 @@ QByteArray onePass(const QString& streams, ProgressReporter* progress = nullptr)
     return archive.close() ? buffer.data() : QByteArray("<failed>");
 }
 
-QByteArray stitched(const QString& streams, const StreamCompressor* compressor,
-                    TarGzStitcher** used = nullptr, ProgressReporter* progress = nullptr)
+TarGzStitcher::SegmentLookup lookupOf(const StreamCompressor* compressor)
+{
+    if (!compressor)
+        return {};
+    return [compressor](const QString& path) { return compressor->segments(path); };
+}
+
+struct Stitched
+{
+    QByteArray bytes; // "<failed: reason>" on failure
+    qint64 prepared = 0;
+};
+
+Stitched stitched(const QString& streams, const TarGzStitcher::SegmentLookup& lookup,
+                  ProgressReporter* progress = nullptr,
+                  TarGzStitcher::SegmentUse use = TarGzStitcher::SegmentUse::AsPrepared)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    static TarGzStitcher* last = nullptr;
-    delete last;
-    last = new TarGzStitcher(&buffer, progress, 3);
-    if (used)
-        *used = last;
-    TarGzStitcher::SegmentLookup lookup;
-    if (compressor)
-        lookup = [compressor](const QString& path) { return compressor->segments(path); };
-    const bool ok = last->begin() && last->addFolder(streams, QStringLiteral("recording"), lookup) &&
-                    last->addData(kMetadata, QStringLiteral("metadata")) && last->finish();
-    return ok ? buffer.data() : QByteArray("<failed: ") + last->errorString().toUtf8() + ">";
+    TarGzStitcher stitcher(&buffer, progress, 3);
+    const bool ok = stitcher.begin() &&
+                    stitcher.addFolder(streams, QStringLiteral("recording"), lookup, use) &&
+                    stitcher.addData(kMetadata, QStringLiteral("metadata")) && stitcher.finish();
+    return {ok ? buffer.data() : "<failed: " + stitcher.errorString().toUtf8() + ">",
+            stitcher.preparedBytes()};
 }
 
 // Both inflated tars, made in one second so that the metadata's time agrees.
-void compareWithOnePass(const QString& streams, const StreamCompressor* compressor)
+void compareWithOnePass(const QString& streams, const TarGzStitcher::SegmentLookup& lookup,
+                        TarGzStitcher::SegmentUse use = TarGzStitcher::SegmentUse::AsPrepared)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const qint64 second = QDateTime::currentSecsSinceEpoch();
         Counter expectedProgress;
         Counter actualProgress;
         const QByteArray expected = gunzip(onePass(streams, &expectedProgress));
-        const QByteArray actual = gunzip(stitched(streams, compressor, nullptr, &actualProgress));
+        const QByteArray actual = gunzip(stitched(streams, lookup, &actualProgress, use).bytes);
         if (QDateTime::currentSecsSinceEpoch() != second)
             continue;
         QVERIFY(!expected.startsWith('<'));
@@ -154,6 +164,7 @@ private Q_SLOTS:
     void matchesOnePassWriter_data();
     void matchesOnePassWriter();
     void rebuildsSegmentsAfterCrash();
+    void copiesTakeMatchingSegments();
     void compressesWhileStreamsGrow();
     void toolsReadTheFile();
     void cancelFails();
@@ -163,43 +174,46 @@ void TestTarGzStitcher::matchesOnePassWriter_data()
 {
     QTest::addColumn<QList<qint64>>("sizes");
     QTest::addColumn<bool>("prepared");
+    QTest::addColumn<bool>("ended"); // the recording stopped: the ends are segments too
 
-    QTest::newRow("empty stream") << QList<qint64>{0} << true;
-    QTest::newRow("shorter than one segment") << QList<qint64>{kSegment / 2} << true;
-    QTest::newRow("exactly one segment") << QList<qint64>{kSegment} << true;
-    QTest::newRow("many segments") << QList<qint64>{7 * kSegment + 4321} << true;
-    QTest::newRow("one-byte tail") << QList<qint64>{3 * kSegment + 1} << true;
+    QTest::newRow("empty stream") << QList<qint64>{0} << true << false;
+    QTest::newRow("shorter than one segment") << QList<qint64>{kSegment / 2} << true << false;
+    QTest::newRow("exactly one segment") << QList<qint64>{kSegment} << true << false;
+    QTest::newRow("many segments") << QList<qint64>{7 * kSegment + 4321} << true << false;
+    QTest::newRow("one-byte tail") << QList<qint64>{3 * kSegment + 1} << true << false;
     QList<qint64> sixteen;
     for (int u = 0; u < 16; ++u)
         sixteen << u * kSegment / 3 + u;
-    QTest::newRow("16 universes") << sixteen << true;
+    QTest::newRow("16 universes") << sixteen << true << false;
+    QTest::newRow("16 universes, ended") << sixteen << true << true;
     // Trimmed copies and opened files: everything compressed at once, in pieces.
     QTest::newRow("no segments, pieces on every core")
-        << QList<qint64>{3 * TarGzStitcher::kPieceSize + 17, 0, 100} << false;
+        << QList<qint64>{3 * TarGzStitcher::kPieceSize + 17, 0, 100} << false << false;
 }
 
 void TestTarGzStitcher::matchesOnePassWriter()
 {
     QFETCH(QList<qint64>, sizes);
     QFETCH(bool, prepared);
+    QFETCH(bool, ended);
     QTemporaryDir dir;
     const QString streams = dir.filePath(QStringLiteral("recording"));
     QVERIFY(QDir().mkpath(streams));
     qint64 whole = 0;
     for (int u = 0; u < sizes.size(); ++u) {
         writeFile(streams + QLatin1Char('/') + QString::number(u), streamBytes(sizes[u], quint32(u + 1)));
-        whole += sizes[u] / kSegment * kSegment;
+        whole += ended ? sizes[u] : sizes[u] / kSegment * kSegment;
     }
     StreamCompressor compressor(streams, dir.filePath(QStringLiteral("segments")),
                                 StreamCompressor::Existing::Discard, kSegment);
+    if (ended)
+        compressor.streamsEnded();
     if (prepared)
         compressor.catchUp();
-    compareWithOnePass(streams, prepared ? &compressor : nullptr);
+    compareWithOnePass(streams, lookupOf(prepared ? &compressor : nullptr));
 
     // The prepared segments were taken, not compressed again.
-    TarGzStitcher* used = nullptr;
-    stitched(streams, &compressor, &used);
-    QCOMPARE(used->preparedBytes(), prepared ? whole : 0);
+    QCOMPARE(stitched(streams, lookupOf(&compressor)).prepared, prepared ? whole : 0);
 }
 
 void TestTarGzStitcher::rebuildsSegmentsAfterCrash()
@@ -232,7 +246,32 @@ void TestTarGzStitcher::rebuildsSegmentsAfterCrash()
     QCOMPARE(after.segments(streams + QStringLiteral("/1")).size(), size_t(5));
     QCOMPARE(after.segments(streams + QStringLiteral("/2")).size(), size_t(2));
     QVERIFY(!QFile::exists(segments + QStringLiteral("/2/0000000000131072.part")));
-    compareWithOnePass(streams, &after);
+    compareWithOnePass(streams, lookupOf(&after));
+}
+
+void TestTarGzStitcher::copiesTakeMatchingSegments()
+{
+    QTemporaryDir dir;
+    const QString streams = dir.filePath(QStringLiteral("recording"));
+    const QByteArray first = streamBytes(5 * kSegment + 100, 1);
+    const QByteArray second = streamBytes(4 * kSegment, 2);
+    writeFile(streams + QStringLiteral("/0"), first);
+    writeFile(streams + QStringLiteral("/1"), second);
+    StreamCompressor compressor(streams, dir.filePath(QStringLiteral("segments")),
+                                StreamCompressor::Existing::Discard, kSegment);
+    compressor.catchUp();
+    // A copy cut short, and one that differs from inside its second segment on.
+    const QString copy = dir.filePath(QStringLiteral("copy"));
+    writeFile(copy + QStringLiteral("/0"), first.left(int(3 * kSegment + 500)));
+    QByteArray changed = second;
+    changed[int(kSegment + kSegment / 2)] = '#';
+    writeFile(copy + QStringLiteral("/1"), changed);
+    const TarGzStitcher::SegmentLookup original = [&](const QString& path) {
+        return compressor.segments(streams + QLatin1Char('/') + QFileInfo(path).fileName());
+    };
+    compareWithOnePass(copy, original, TarGzStitcher::SegmentUse::WhereBytesMatch);
+    QCOMPARE(stitched(copy, original, nullptr, TarGzStitcher::SegmentUse::WhereBytesMatch).prepared,
+             3 * kSegment + kSegment);
 }
 
 void TestTarGzStitcher::compressesWhileStreamsGrow()
@@ -251,7 +290,7 @@ void TestTarGzStitcher::compressesWhileStreamsGrow()
     QTRY_COMPARE_WITH_TIMEOUT(compressor.segments(stream).size(), size_t(3), 10000);
     compressor.stop();
     QVERIFY(!compressor.isRunning());
-    compareWithOnePass(streams, &compressor);
+    compareWithOnePass(streams, lookupOf(&compressor));
 }
 
 void TestTarGzStitcher::toolsReadTheFile()
@@ -269,7 +308,7 @@ void TestTarGzStitcher::toolsReadTheFile()
                                 StreamCompressor::Existing::Discard, kSegment);
     compressor.catchUp();
     const QString file = dir.filePath(QStringLiteral("saved.tar.gz"));
-    writeFile(file, stitched(streams, &compressor));
+    writeFile(file, stitched(streams, lookupOf(&compressor)).bytes);
 
     QProcess test;
     test.start(gzip, {QStringLiteral("-t"), file});
@@ -289,9 +328,7 @@ void TestTarGzStitcher::cancelFails()
     const QString streams = dir.filePath(QStringLiteral("recording"));
     writeFile(streams + QStringLiteral("/0"), streamBytes(2 * TarGzStitcher::kPieceSize, 1));
     CancelAfter progress(10);
-    TarGzStitcher* used = nullptr;
-    QVERIFY(stitched(streams, nullptr, &used, &progress).startsWith("<failed"));
-    QCOMPARE(used->errorString(), QStringLiteral("Cancelled"));
+    QCOMPARE(stitched(streams, {}, &progress).bytes, QByteArray("<failed: Cancelled>"));
 }
 
 QTEST_GUILESS_MAIN(TestTarGzStitcher)
