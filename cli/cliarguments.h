@@ -84,6 +84,7 @@ struct InfoOptions
 {
     QString file;
     bool json = false;
+    bool stats = false; // the network statistics as tables
 };
 
 struct ValuesOptions

@@ -2,6 +2,7 @@
 
 #include "clicommands.h"
 #include "clisignals.h"
+#include "dmxsource.h"
 #include "fileutilities.h"
 #include "logging.h"
 #include "quorvelpreferences.h"
@@ -290,11 +291,30 @@ void Recorder::printProgress()
                     .arg(UniverseNumbers::shownValue(int(m_trigger->first), m_options.protocol))
                     .arg(trigger.triggerChannel() + 1)
                     .arg(m_trigger->second);
+    const QString warning = networkWarning();
+    if (!warning.isEmpty())
+        line += QStringLiteral("  ") + warning;
     // What the status line held back stays for the next line.
     if (!m_status.show(line))
         return;
     m_activity.clear();
     m_news = false;
+}
+
+QString Recorder::networkWarning()
+{
+    const RecordingSession* session = m_project ? m_project->session() : nullptr;
+    const AbstractDmxSource* source = session && session->chain() ? session->chain()->source() : nullptr;
+    if (const auto statistics = source ? source->statistics() : nullptr) {
+        const QStringList warnings = m_watch.update(*statistics);
+        if (!warnings.isEmpty()) {
+            m_warning = warnings.join(QLatin1Char(' '));
+            m_warningShown.start();
+        }
+    }
+    if (m_warning.isEmpty() || m_warningShown.elapsed() >= kWarningShownMs)
+        return QString();
+    return QStringLiteral("! ") + m_warning;
 }
 
 void Recorder::recordingStopped(const StoppedRecordingEvent& event)

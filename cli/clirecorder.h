@@ -2,6 +2,7 @@
 
 #include "cliapplication.h"
 #include "cliarguments.h"
+#include "networkwatch.h"
 #include "recordingsessiontakes.h"
 #include "statusline.h"
 
@@ -52,6 +53,8 @@ private:
 
     void userStop();
     void printProgress();
+    // The newest warning from the network statistics, kept on the status line a while.
+    QString networkWarning();
     void note(const QString& line);
     void fail(const QString& line);
     void finish(int code);
@@ -77,6 +80,10 @@ private:
     bitvector m_activity = bitvector(kUniverseCount);
     std::optional<std::pair<quint32, quint32>> m_trigger;
     bool m_news = false;
+    NetworkWatch m_watch{m_options.protocol};
+    QString m_warning;
+    QElapsedTimer m_warningShown;
+    static constexpr qint64 kWarningShownMs = 10000;
 };
 
 } // namespace Cli

@@ -1,6 +1,8 @@
 #include "argumentvalues.h"
 #include "clicommands.h"
 #include "command.h"
+#include "networkreport.h"
+#include "networkreporttable.h"
 #include "quorvelproject.h"
 #include "timetextconversion.h"
 
@@ -21,12 +23,80 @@ struct Texts
 
 QVector<CommandOption> infoOptions()
 {
-    return {{{QStringLiteral("j"), QStringLiteral("json")},
-             QString(),
-             QT_TRANSLATE_NOOP("QuorvelCli",
-                               "Print one JSON object with the keys \"description\", \"start\" (ISO 8601), "
-                               "\"duration_ms\", \"protocol\", \"source\" and \"universes\" (objects with "
-                               "\"index\", \"number\", \"frame_rate\" and \"records\").")}};
+    return {
+        {{QStringLiteral("j"), QStringLiteral("json")},
+         QString(),
+         QT_TRANSLATE_NOOP("QuorvelCli",
+                           "Print one JSON object with the keys \"description\", \"start\" (ISO 8601), "
+                           "\"duration_ms\", \"protocol\", \"source\", \"universes\" (objects with "
+                           "\"index\", \"number\", \"frame_rate\" and \"records\") and \"network\" (what was "
+                           "heard on the network while recording; null when the file does not say).")},
+        {{QStringLiteral("s"), QStringLiteral("stats")},
+         QString(),
+         QT_TRANSLATE_NOOP("QuorvelCli",
+                           "Also print the network statistics as tables: per universe the frames, mean and "
+                           "fastest rate and largest gap; every source with its address, priority, packets, "
+                           "sequence errors and lost packets; sources joining, leaving and timing out; "
+                           "datagrams dropped by reason.")}};
+}
+
+// Columns as wide as their widest cell; a column of numbers to the right.
+void printTable(QTextStream& out, const NetworkReportTable& table)
+{
+    const int columns = int(table.header.size());
+    QVector<int> widths(columns, 0);
+    QVector<bool> numeric(columns, true);
+    QVector<QStringList> cells{table.header};
+    for (const QStringList& row : table.rows) {
+        QStringList safe;
+        for (int c = 0; c < columns; ++c) {
+            safe << terminalSafe(row.value(c));
+            bool number = false;
+            safe.back().toDouble(&number);
+            numeric[c] = numeric[c] && (number || safe.back().isEmpty());
+        }
+        cells.append(safe);
+    }
+    for (const QStringList& row : cells) {
+        for (int c = 0; c < columns; ++c)
+            widths[c] = std::max(widths[c], int(row.at(c).size()));
+    }
+    for (const QStringList& row : cells) {
+        QString line;
+        for (int c = 0; c < columns; ++c)
+            line += QStringLiteral("  ") +
+                    (numeric[c] ? row.at(c).rightJustified(widths[c]) : row.at(c).leftJustified(widths[c]));
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+        out << line << '\n';
+    }
+}
+
+void printStatistics(QTextStream& out, const RecordingMetadata& m)
+{
+    out << '\n';
+    if (m.network.isEmpty()) {
+        out << Texts::tr("Network: no statistics in this file.") << '\n';
+        return;
+    }
+    const qint64 duration = qint64(m.network.value(QStringLiteral("duration")).toDouble());
+    out << (m.network.value(QLatin1String(NetworkReport::kUntrimmedKey)).toBool()
+                ? Texts::tr("Network, over the whole recording before it was trimmed (%1 ms):").arg(duration)
+                : Texts::tr("Network (%1 ms):").arg(duration))
+        << '\n';
+    using Part = NetworkReportTable::Part;
+    const std::pair<Part, QString> parts[] = {{Part::Universes, QString()},
+                                              {Part::Sources, Texts::tr("Sources:")},
+                                              {Part::Events, Texts::tr("Events:")},
+                                              {Part::Dropped, Texts::tr("Dropped:")}};
+    for (const auto& part : parts) {
+        const NetworkReportTable table = NetworkReportTable::make(m.network, m.dmxProtocol(), part.first);
+        if (table.rows.isEmpty() && part.first != Part::Universes)
+            continue;
+        if (!part.second.isEmpty())
+            out << part.second << '\n';
+        printTable(out, table);
+    }
 }
 
 QString startText(const QDateTime& start, bool iso)
@@ -68,6 +138,8 @@ int runInfo(const InfoOptions& options, const CommandContext& context)
             universes.append(entry);
         }
         obj.insert(QStringLiteral("universes"), universes);
+        obj.insert(QStringLiteral("network"),
+                   m.network.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(m.network));
         out << QString::fromUtf8(QJsonDocument(obj).toJson(QJsonDocument::Indented));
         out.flush();
         return ExitOk;
@@ -96,6 +168,8 @@ int runInfo(const InfoOptions& options, const CommandContext& context)
                 << QString::number(project.recordCount(index)).rightJustified(10) << '\n';
         }
     }
+    if (options.stats)
+        printStatistics(out, m);
     out.flush();
     return ExitOk;
 }
@@ -109,6 +183,7 @@ ParseOutcome parseInfoArguments(const QStringList& args, InfoOptions* out)
         return outcome;
     outcome = values.requireFile(&out->file);
     out->json = values.isSet(QStringLiteral("json"));
+    out->stats = values.isSet(QStringLiteral("stats"));
     return outcome;
 }
 
@@ -117,14 +192,17 @@ Command infoCommand()
     Command c;
     c.name = QStringLiteral("info");
     c.summary = QT_TRANSLATE_NOOP("QuorvelCli", "Show what a recording file holds (also as JSON).");
-    c.usage = QT_TRANSLATE_NOOP("QuorvelCli", "Usage: quorvel-cli info FILE [--json]");
+    c.usage = QT_TRANSLATE_NOOP("QuorvelCli", "Usage: quorvel-cli info FILE [--json] [--stats]");
     c.about = QT_TRANSLATE_NOOP(
         "QuorvelCli", "Shows the description, start time, duration, protocol and source of a recording, and\n"
-                      "for each universe its number, frame rate and count of stored records.\n");
+                      "for each universe its number, frame rate and count of stored records. The frame\n"
+                      "rate is the fastest 4-frame average; --stats gives the mean rate and what was heard\n"
+                      "on the network while recording.\n");
     c.options = infoOptions();
     c.notes = QT_TRANSLATE_NOOP("QuorvelCli", "Examples:\n"
                                               "  quorvel-cli info show.tvcap\n"
-                                              "  quorvel-cli info show.tvcap --json\n");
+                                              "  quorvel-cli info show.tvcap --json\n"
+                                              "  quorvel-cli info show.tvcap --stats\n");
     c.exec = bindCommand<InfoOptions>(c.name, parseInfoArguments, runInfo);
     return c;
 }

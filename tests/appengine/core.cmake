@@ -12,3 +12,5 @@ quorvel_add_test(tst_universenumbers LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR
                  LIBS quorvel_appengine)
 quorvel_add_test(tst_recordingchecks LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_recordingchecks.cpp
                  LIBS quorvel_appengine)
+quorvel_add_test(tst_networkreport LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_networkreport.cpp
+                 LIBS quorvel_appengine)

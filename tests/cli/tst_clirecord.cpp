@@ -137,8 +137,8 @@ void TestCliRecord::recordThenInfoValuesTrim()
 
     // info --json: exactly the documented keys, and the engine's own view of the file.
     const QJsonObject info = m_shared.infoJson(file);
-    QCOMPARE(sortedKeys(info),
-             (QStringList{"description", "duration_ms", "protocol", "source", "start", "universes"}));
+    QCOMPARE(sortedKeys(info), (QStringList{"description", "duration_ms", "network", "protocol", "source",
+                                            "start", "universes"}));
     QCOMPARE(info["description"].toString(), QString("Take 1"));
     QCOMPARE(info["protocol"].toString(), QString("Random"));
     QCOMPARE(info["source"].toString(), QString("Random 0-2"));
@@ -172,12 +172,29 @@ void TestCliRecord::recordThenInfoValuesTrim()
         QCOMPARE(u["frame_rate"].toDouble(), project.metadata().frameRates.value(UniverseIndex(i)));
     }
 
+    // What the capture counted: frames of every universe, no network senders.
+    const QJsonArray counted = info["network"].toObject()["universes"].toArray();
+    QCOMPARE(counted.size(), 3);
+    for (const QJsonValue& v : counted) {
+        QVERIFY(v.toObject()["frames"].toDouble() > 10);
+        QVERIFY(v.toObject()["mean_rate"].toDouble() > 10);
+        QVERIFY(v.toObject()["sources"].toArray().isEmpty());
+    }
+
     // The text form names the same facts.
     const CliResult text = m_shared.run({"info", file});
     QCOMPARE(text.exitCode, 0);
     QVERIFY(text.out.contains("Take 1"));
     QVERIFY(text.out.contains("Random 0-2"));
     QVERIFY(text.out.contains(QByteArray::number(duration) + " ms"));
+    QVERIFY(!text.out.contains("Network"));
+    const CliResult stats = m_shared.run({"info", file, "--stats"});
+    QCOMPARE(stats.exitCode, 0);
+    QVERIFY2(stats.out.contains("Network (") && stats.out.contains("Mean fps"), stats.out.constData());
+    const QByteArray row2 =
+        "         2  " +
+        QByteArray::number(qint64(counted[2].toObject()["frames"].toDouble())).rightJustified(6);
+    QVERIFY2(stats.out.contains(row2), stats.out.constData());
 
     // values: the 512 numbers the engine reads, at 0 by default and at a given time.
     const CliResult at0 = m_shared.run({"values", file, "--universe", "1"});
@@ -218,6 +235,7 @@ void TestCliRecord::recordThenInfoValuesTrim()
     QVERIFY(trimmed.metadata().duration <= 1000);
     QCOMPARE(trimmed.metadata().description, QString("Take 1"));
     QVERIFY(trimmed.header().identity != project.header().identity);
+    QVERIFY(m_shared.run({"info", m_shared.work("cut.tvcap"), "-s"}).out.contains("before it was trimmed"));
     for (int u = 0; u < 3; ++u) {
         const QByteArray bytes = fileBytes(trimmed.recordingFolderPath() + QString::number(u));
         QVERIFY(bytes.startsWith("0\n"));
