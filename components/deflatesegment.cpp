@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 
 DeflateSegment DeflateSegment::compress(const char* data, qint64 size, const char* dictionary,
                                         qint64 dictionarySize)
@@ -36,6 +37,36 @@ DeflateSegment DeflateSegment::compress(const char* data, qint64 size, const cha
     deflateEnd(&z);
     segment.ok = ok;
     return segment;
+}
+
+bool DeflateSegment::inflatesTo(const QByteArray& deflated, const char* dictionary, qint64 dictionarySize,
+                                const char* expected, qint64 size)
+{
+    if (size < 0 || size > kMaxSize)
+        return false;
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        return false;
+    if (dictionary && dictionarySize > 0) {
+        const qint64 used = std::min<qint64>(dictionarySize, kWindow);
+        inflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary + dictionarySize - used),
+                             uInt(used));
+    }
+    // One byte more than expected, to see output beyond it.
+    QByteArray out(int(size + 1), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.constData()));
+    z.avail_in = uInt(deflated.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    int result = Z_OK;
+    // Block by block, so the state after the last one can be looked at.
+    while (result == Z_OK && z.avail_in > 0 && z.avail_out > 0)
+        result = inflate(&z, Z_BLOCK);
+    // Between blocks (128), no bits of a byte left over (0-7) and no final block seen (64).
+    const bool joins = result == Z_OK && z.avail_in == 0 && z.data_type == 128;
+    const bool same = z.total_out == uLong(size) && memcmp(out.constData(), expected, size_t(size)) == 0;
+    inflateEnd(&z);
+    return joins && same;
 }
 
 QByteArray DeflateSegment::finalBlock()

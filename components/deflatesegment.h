@@ -26,6 +26,11 @@ struct DeflateSegment
     // (only the last kWindow count).
     static DeflateSegment compress(const char* data, qint64 size, const char* dictionary = nullptr,
                                    qint64 dictionarySize = 0);
+    // Whether deflated is a segment that joins (no final block, ending on a byte boundary
+    // between blocks) and inflates, primed with the dictionary, to exactly the size bytes
+    // at expected.
+    static bool inflatesTo(const QByteArray& deflated, const char* dictionary, qint64 dictionarySize,
+                           const char* expected, qint64 size);
     // The bytes that end a deflate stream made of segments: one empty final block.
     static QByteArray finalBlock();
 };

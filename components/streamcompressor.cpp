@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <sched.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -34,6 +35,17 @@ void becomeIdle()
     if (syscall(SYS_ioprio_set, whoProcess, 0, idleClass << classShift) != 0)
         qCDebug(lcArchive) << "the compressor keeps its I/O priority:" << errno;
 #endif
+}
+
+// Space on the streams' disk that segments never take.
+constexpr qint64 kKeptFree = qint64(512) << 20;
+
+qint64 freeBytes(const QString& folder)
+{
+    struct statvfs info;
+    if (statvfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return -1;
+    return qint64(info.f_bavail) * qint64(info.f_frsize);
 }
 
 } // namespace
@@ -146,12 +158,19 @@ void StreamCompressor::verify(const QString& name, std::vector<StreamSegments::S
     if (stream.open(QIODevice::ReadOnly)) {
         for (; kept < segments.size() && !m_stopping; ++kept) {
             const StreamSegments::Segment& segment = segments[kept];
-            if (!stream.seek(segment.offset))
+            // The segment must give back the stream's very bytes, primed with those before.
+            const qint64 windowStart = std::max<qint64>(0, segment.offset - DeflateSegment::kWindow);
+            const qint64 windowSize = segment.offset - windowStart;
+            bool read = false;
+            const QByteArray deflated = StreamSegments::readDeflated(segment, &read);
+            if (!read || !stream.seek(windowStart))
                 break;
-            const QByteArray bytes = stream.read(segment.length);
-            if (bytes.size() != segment.length ||
-                quint32(crc32_z(0, reinterpret_cast<const Bytef*>(bytes.constData()),
-                                z_size_t(bytes.size()))) != segment.crc)
+            const QByteArray bytes = stream.read(windowSize + segment.length);
+            const char* own = bytes.constData() + windowSize;
+            if (bytes.size() != windowSize + segment.length ||
+                quint32(crc32_z(0, reinterpret_cast<const Bytef*>(own), z_size_t(segment.length))) !=
+                    segment.crc ||
+                !DeflateSegment::inflatesTo(deflated, bytes.constData(), windowSize, own, segment.length))
                 break;
         }
     }
@@ -207,6 +226,9 @@ bool StreamCompressor::compressNew(const QString& name)
             return true;
         const DeflateSegment segment =
             DeflateSegment::compress(bytes.constData() + windowSize, length, bytes.constData(), windowSize);
+        // The recording needs the disk more than its segments do.
+        if (freeBytes(m_streamsFolder) < kKeptFree)
+            return true;
         StreamSegments::Segment made;
         if (!StreamSegments::write(folderOf(name), done, segment, &made)) {
             qCDebug(lcArchive) << "cannot write a segment of" << path;

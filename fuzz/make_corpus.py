@@ -12,6 +12,7 @@ import struct
 import sys
 import tarfile
 import uuid
+import zlib
 import zipfile
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
@@ -213,6 +214,23 @@ def main():
                                                         compress=False))
 
     write("fuzz_tvcap", "sacn", header() + tar_bytes(content))
+
+    # A stream of two 4096-byte segments: its first segment as the compressor writes it,
+    # one with a wrong CRC-32, and one that ends in a final block.
+    seg_stream = stream(a) * (9000 // len(stream(a)) + 1)
+    seg_stream = seg_stream[:9000]
+
+    def segment_file(data, offset, final=False, crc=None):
+        c = zlib.compressobj(6, zlib.DEFLATED, -15)
+        deflated = c.compress(data) + c.flush(zlib.Z_FINISH if final else zlib.Z_FULL_FLUSH)
+        crc = zlib.crc32(data) if crc is None else crc
+        return b"QVSG" + struct.pack("<qqII", offset, len(data), crc, len(deflated)) + deflated
+
+    lead = struct.pack("<H", len(seg_stream)) + seg_stream
+    write("fuzz_segments", "segment", lead + segment_file(seg_stream[:4096], 0))
+    write("fuzz_segments", "wrong-crc", lead + segment_file(seg_stream[:4096], 0, crc=1))
+    write("fuzz_segments", "final-block", lead + segment_file(seg_stream[:4096], 0, final=True))
+    write("fuzz_segments", "short-stream", struct.pack("<H", 100) + seg_stream[:100] + segment_file(seg_stream[:100], 0))
     write("fuzz_tvcap", "artnet", header() + tar_bytes(
         [("recording", None), ("recording/291", stream(b)),
          ("metadata", metadata("Art-Net", ((291, 44.0),), 40))]))

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <zlib.h>
@@ -91,6 +92,33 @@ public:
     int steps = 0;
     int units = 0;
 };
+
+// A segment file whose deflate data holds bytes, primed with window, and ends in a final
+// block, as one-pass compression would end it.
+QByteArray finalSegmentFile(const QByteArray& window, const QByteArray& bytes, qint64 offset)
+{
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(window.constData() + window.size() - 32768),
+                         32768);
+    QByteArray deflated(int(deflateBound(&z, uLong(bytes.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    z.avail_in = uInt(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(deflated.data());
+    z.avail_out = uInt(deflated.size());
+    deflate(&z, Z_FINISH);
+    deflated.truncate(int(z.total_out));
+    deflateEnd(&z);
+    QByteArray file("QVSG");
+    char fields[24];
+    qToLittleEndian<qint64>(offset, fields);
+    qToLittleEndian<qint64>(bytes.size(), fields + 8);
+    qToLittleEndian<quint32>(
+        quint32(crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size()))),
+        fields + 16);
+    qToLittleEndian<quint32>(quint32(deflated.size()), fields + 20);
+    return file + QByteArray(fields, sizeof fields) + deflated;
+}
 
 const QByteArray kMetadata = "{\n    \"description\": \"test\"\n}\n";
 
@@ -224,6 +252,8 @@ void TestTarGzStitcher::rebuildsSegmentsAfterCrash()
     writeFile(streams + QStringLiteral("/0"), streamBytes(3 * kSegment + 10, 1));
     writeFile(streams + QStringLiteral("/1"), streamBytes(4 * kSegment, 2));
     writeFile(streams + QStringLiteral("/2"), streamBytes(2 * kSegment, 3));
+    const QByteArray third = streamBytes(2 * kSegment, 6);
+    writeFile(streams + QStringLiteral("/3"), third);
     {
         StreamCompressor before(streams, segments, StreamCompressor::Existing::Discard, kSegment);
         before.catchUp();
@@ -240,11 +270,17 @@ void TestTarGzStitcher::rebuildsSegmentsAfterCrash()
     writeFile(segments + QStringLiteral("/2/0000000000065536"), "QVSG rubbish");
     writeFile(segments + QStringLiteral("/2/0000000000131072.part"), "half");
 
+    // A segment of stream 3 with the right bytes and CRC-32 that ends in a final block:
+    // joined, it would end the archive's data there.
+    writeFile(segments + QStringLiteral("/3/0000000000065536"),
+              finalSegmentFile(third.left(int(kSegment)), third.mid(int(kSegment)), kSegment));
+
     StreamCompressor after(streams, segments, StreamCompressor::Existing::Verify, kSegment);
     after.catchUp();
     QCOMPARE(after.segments(streams + QStringLiteral("/0")).size(), size_t(5));
     QCOMPARE(after.segments(streams + QStringLiteral("/1")).size(), size_t(5));
     QCOMPARE(after.segments(streams + QStringLiteral("/2")).size(), size_t(2));
+    QCOMPARE(after.segments(streams + QStringLiteral("/3")).size(), size_t(2));
     QVERIFY(!QFile::exists(segments + QStringLiteral("/2/0000000000131072.part")));
     compareWithOnePass(streams, lookupOf(&after));
 }
