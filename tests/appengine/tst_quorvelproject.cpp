@@ -13,6 +13,7 @@
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <QtTest>
@@ -858,6 +859,8 @@ void TestQuorvelProject::savesFromSegments()
     QFETCH(bool, crash);
     QTemporaryDir dir;
     auto project = std::make_unique<QuorvelProject>(true);
+    if (QStorageInfo(project->folderPath()).bytesAvailable() < qint64(1) << 30)
+        QSKIP("the compressor leaves the last 512 MiB of a disk to the streams; less than 1 GiB is free");
     RecordingSettings s;
     s.protocol = DmxProtocol::None; // a chain without a source: the test writes
     s.universes = setOf({0, 3});
