@@ -667,7 +667,7 @@ bool QuorvelProject::saveRange(const QString& path, const std::optional<Recordin
         m_identityRenewalPending = false;
     }
     // The copy is reused only for exactly the range it was cut to.
-    m_saveTrimmed = m_store && range && (range->startMs > 0 || range->endMs < recordingDuration());
+    m_saveTrimmed = m_store && range && range->trims(recordingDuration());
     if (m_saveTrimmed && (!m_trimmedCopy || !(m_trimmedCopy->range == *range)) && !makeTrimmedCopy(*range)) {
         m_trimmedCopy.reset();
         m_saveTrimmed = false;

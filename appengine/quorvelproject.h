@@ -76,6 +76,9 @@ struct RecordingRange
     qint64 startMs = 0;
     qint64 endMs = 0;
     bool operator==(const RecordingRange& o) const { return startMs == o.startMs && endMs == o.endMs; }
+    // Whether a save of this range cuts a recording of durationMs: a span that leaves out
+    // its start or its end. An empty range is no trim and saves the whole recording.
+    bool trims(qint64 durationMs) const { return endMs > startMs && (startMs > 0 || endMs < durationMs); }
 };
 
 // The open recording: a document kept unpacked in a locked working folder, with its
@@ -107,7 +110,7 @@ public:
     // Saves the whole recording.
     bool save(const QString& path, ProgressReporter* progress = nullptr);
     // Saves only the range (the trim region): its records moved to start at 0. A range
-    // that covers the whole recording saves it unchanged.
+    // that does not cut the recording (see RecordingRange::trims) saves it unchanged.
     bool save(const QString& path, const RecordingRange& range, ProgressReporter* progress = nullptr);
     void clear();
 

@@ -1,24 +1,21 @@
 #include "mainmenubar.h"
 
-#include "quorvelappengine.h"
 #include "quorvelstyle.h"
 
 #include <QPainter>
 
-MainMenuBar::MainMenuBar(QuorvelAppEngine* engine, QWidget* parent) : TranslatableWidget<QToolBar>(parent)
+MainMenuBar::MainMenuBar(const QList<QAction*>& recordingCommands, const QList<QAction*>& tools,
+                         QWidget* parent)
+    : TranslatableWidget<QToolBar>(parent)
 {
     setOrientation(Qt::Vertical);
     setMovable(false);
     setFloatable(false);
-    using Command = QuorvelAppEngine::Command;
-    for (Command c :
-         {Command::ExitRecording, Command::RestartRecording, Command::Metadata, Command::SaveRecording})
-        addAction(engine->action(c));
+    addActions(recordingCommands);
     auto* spacer = new QWidget(this);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     addWidget(spacer);
-    addAction(engine->action(Command::Help));
-    addAction(engine->themeAction());
+    addActions(tools);
 }
 
 void MainMenuBar::retranslate()

@@ -4,7 +4,7 @@
 
 #include <QToolBar>
 
-class QuorvelAppEngine;
+class QAction;
 
 // The vertical command bar at the left edge of the timeline page: the recording's
 // commands at the top, help and the theme toggle at the bottom. GUI thread only.
@@ -12,7 +12,9 @@ class MainMenuBar : public TranslatableWidget<QToolBar>
 {
     Q_OBJECT
 public:
-    explicit MainMenuBar(QuorvelAppEngine* engine, QWidget* parent = nullptr);
+    // recordingCommands at the top, tools at the bottom; the actions stay their owner's.
+    MainMenuBar(const QList<QAction*>& recordingCommands, const QList<QAction*>& tools,
+                QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "progressreporter.h"
+#include "userprompts.h"
 
 #include <QString>
 
@@ -15,13 +16,7 @@ class QWidget;
 class ProgressTask : public ProgressReporter
 {
 public:
-    enum class Outcome
-    {
-        Succeeded,
-        Failed,
-        // The user cancelled and the work stopped at its next unit, leaving nothing behind.
-        Cancelled,
-    };
+    using Outcome = UserPrompts::FileWorkOutcome;
 
     // totalUnits: the units the work is expected to report (0 when unknown: a busy bar).
     // Work that reports its input position counts in bytes of that input instead: then

@@ -1,35 +1,32 @@
 #pragma once
 
-#include "progresstask.h"
 #include "recordingsettings.h"
-#include "recoverablerecording.h"
 #include "sessionhandler.h"
 
-#include <QMessageBox>
 #include <QObject>
 
 #include <array>
-#include <functional>
 #include <memory>
-#include <optional>
 
 class NetworkInterfaceModel;
 class PersistentRecentFiles;
 class QAction;
+class QuorvelDocument;
 class QuorvelGui;
 class QuorvelPreferences;
 class QuorvelProject;
-class RecordingSessionTakes;
 class TimeCursor;
 class TimelinePlayer;
 class TimescaleModel;
 class TrimState;
+class UserPrompts;
 class VersionedSettings;
 
 // The recorder's centre: owns the main window, the preferences, the recent files, the
-// playback and trim models and the open recording, implements the commands, and handles
-// the session events. GUI thread only: the capture threads reach it only through posted
-// events, which the application hands to it as the SessionHandler.
+// playback and trim models and the open document, implements the commands over them, and
+// handles the session events. The document flows are the document's; the engine shows
+// their outcome (pages, commands). GUI thread only: the capture threads reach it only
+// through posted events, which the application hands to it as the SessionHandler.
 class QuorvelAppEngine : public QObject, public SessionHandler
 {
     Q_OBJECT
@@ -53,6 +50,7 @@ public:
         Timeline = 2,
     };
 
+    // Asks through dialogs over the window.
     explicit QuorvelAppEngine(VersionedSettings& settings, QObject* parent = nullptr);
     // Over the process-wide settings store.
     explicit QuorvelAppEngine(QObject* parent = nullptr);
@@ -61,15 +59,20 @@ public:
     QAction* action(Command command) const { return m_actions[static_cast<size_t>(command)]; }
     QAction* themeAction() const { return m_themeAction; }
     QuorvelGui* gui() const { return m_gui; }
+    QuorvelDocument* document() const { return m_document; }
     QuorvelPreferences* preferences() const { return m_preferences; }
     PersistentRecentFiles* recentFiles() const { return m_recentFiles; }
     NetworkInterfaceModel* interfaces() const { return m_interfaces; }
-    QuorvelProject* project() const { return m_project.get(); }
+    QuorvelProject* project() const;
     TimeCursor* timeCursor() const { return m_timeCursor; }
     TimescaleModel* timescale() const { return m_timescale; }
     TrimState* trimState() const { return m_trimState; }
     TimelinePlayer* player() const { return m_player; }
     VersionedSettings& settings() const { return m_settings; }
+
+    UserPrompts& prompts() const { return *m_prompts; }
+    // Tests and benchmarks answer from a script; the window's dialogs are the default.
+    void setPrompts(std::unique_ptr<UserPrompts> prompts);
 
     // Texts and tooltips of the commands, again on a language change.
     void retranslate();
@@ -114,13 +117,6 @@ public:
     bool exitRecording();
     void showHelp();
 
-    // The file name a save proposes: the recording's own, else the first line of its
-    // description, else its start time ("2026-12-13 20-15.tvcap").
-    QString proposedFileName(const QString& description) const;
-    // Where the save chooser starts: the remembered folder while it exists, else the
-    // documents folder while that exists, else the home folder.
-    static QString saveFolder(const QString& rememberedFolder);
-
     // "help/Quorvel Help.htm" beside the program, or one folder up; empty when neither exists.
     static QString helpFilePath(const QString& programFolder);
     // The companion application named in the metadata tooltip; empty unless a setting names it.
@@ -139,41 +135,11 @@ public:
     void failedToOpenFile() override;
     void failedToStartProtocol(const QString& reason) override;
 
-protected:
-    // The user's side of the flows; tests answer them without dialogs.
-    virtual QMessageBox::StandardButton askToSaveChanges();
-    // Closing while recording: true to stop and keep the recording, false to go on.
-    virtual bool askToStopAndKeep();
-    // nullopt when cancelled; initial is the recording to start from (Restart), if any.
-    virtual std::optional<RecordingSettings> askForRecordingSettings(const RecordingSettings* initial);
-    virtual bool askToRestart();
-    virtual QString askForOpenPath();
-    virtual QString askForSavePath(const QString& suggestedName);
-    // The description editor; false when cancelled. forSaving: the recording has none yet.
-    virtual bool editDescription(QString& description, bool forSaving);
-    virtual void showMessage(QMessageBox::Icon icon, const QString& title, const QString& text);
-    // False when no program could show the page.
-    virtual bool openHelpUrl(const QString& path);
-    struct RecoveryChoice
-    {
-        QString recover;     // a folder to open, or empty
-        QStringList discard; // folders to delete
-    };
-    virtual RecoveryChoice askAboutRecoverable(const QList<RecoverableRecording>& found);
-    // Runs file work with a cancellable progress dialog; work runs on a worker thread.
-    virtual ProgressTask::Outcome runFileWork(const QString& label, qint64 totalUnits,
-                                              const std::function<bool(ProgressReporter*)>& work);
-
 private:
     void createActions();
-    // Makes project the open one, its dirty state shown by the window and Save.
-    void adoptProject(std::unique_ptr<QuorvelProject> project);
-    void closeProject();
-    // Stops the capture, leaves the working folder behind as unsaved work and closes the
-    // recording.
-    void keepOpenRecording();
     void projectDirtyChanged(bool dirty);
-    QWidget* dialogParent() const;
+    // After the open recording was closed or kept.
+    void showWelcome();
 
     VersionedSettings& m_settings;
     std::array<QAction*, kCommandCount> m_actions{};
@@ -182,13 +148,10 @@ private:
     PersistentRecentFiles* m_recentFiles = nullptr;
     QuorvelPreferences* m_preferences = nullptr;
     QuorvelGui* m_gui = nullptr;
-    std::unique_ptr<QuorvelProject> m_project;
-    // A child: deleted after the project, whose session may write its next take until then.
-    RecordingSessionTakes* m_takes = nullptr;
+    std::unique_ptr<UserPrompts> m_prompts;
+    QuorvelDocument* m_document = nullptr;
     TimeCursor* m_timeCursor = nullptr;
     TimescaleModel* m_timescale = nullptr;
     TrimState* m_trimState = nullptr;
     TimelinePlayer* m_player = nullptr;
-    // Captures kept on the way out whose stop event is still to come.
-    int m_keptCaptureStops = 0;
 };

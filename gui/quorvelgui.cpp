@@ -3,8 +3,10 @@
 #include "developermode.h"
 #include "mainmenubar.h"
 #include "quorvelappengine.h"
+#include "quorveldocument.h"
 #include "quorvelpopoverwidgetdelegate.h"
 #include "quorvelproject.h"
+#include "recentfiles.h"
 #include "recordingpage.h"
 #include "timecursor.h"
 #include "timelinepage.h"
@@ -71,11 +73,23 @@ void QuorvelGui::updateWindowTitle()
 
 void QuorvelGui::buildPages()
 {
-    auto* welcome = new WelcomePage(m_engine);
-    auto* recording = new RecordingPage(m_engine);
+    using Command = QuorvelAppEngine::Command;
+    const auto command = [this](Command c) { return m_engine->action(c); };
+    auto* welcome = new WelcomePage(m_engine->settings(), m_engine->recentFiles(),
+                                    {command(Command::NewRecording), command(Command::OpenRecording),
+                                     m_engine->themeAction(), command(Command::Help)});
+    auto* recording = new RecordingPage;
+    connect(recording, &RecordingPage::stopRequested, m_engine, &QuorvelAppEngine::stopRecording);
     auto* timeline = new TimelinePage(m_engine->timeCursor(), m_engine->timescale(), m_engine->trimState(),
                                       m_engine->player());
-    timeline->setMenuBar(new MainMenuBar(m_engine));
+    timeline->setMenuBar(new MainMenuBar({command(Command::ExitRecording), command(Command::RestartRecording),
+                                          command(Command::Metadata), command(Command::SaveRecording)},
+                                         {command(Command::Help), m_engine->themeAction()}));
+    // Nothing reads the recording's store once it is about to go.
+    connect(m_engine->document(), &QuorvelDocument::recordingAboutToClose, timeline, [timeline] {
+        timeline->setRecording(nullptr, RecordingMetadata());
+        timeline->refreshUniverses();
+    });
     for (QWidget* page :
          {static_cast<QWidget*>(welcome), static_cast<QWidget*>(recording), static_cast<QWidget*>(timeline)})
         m_pages->addWidget(page);
@@ -128,14 +142,6 @@ void QuorvelGui::setPageWidget(int index, QWidget* widget)
     delete old;
     if (wasCurrent)
         m_pages->setCurrentIndex(index);
-}
-
-void QuorvelGui::releaseRecording()
-{
-    if (auto* timeline = qobject_cast<TimelinePage*>(page(int(QuorvelAppEngine::Page::Timeline)))) {
-        timeline->setRecording(nullptr, RecordingMetadata());
-        timeline->refreshUniverses();
-    }
 }
 
 bool QuorvelGui::recordingEvent(QEvent* event)

@@ -28,9 +28,6 @@ public:
     // Puts widget in place of the page at index (the pages replace their stand-ins);
     // the window takes ownership and deletes the widget it replaces.
     void setPageWidget(int page, QWidget* widget);
-    // The timeline page lets go of the open recording's store; called before the store is
-    // deleted or replaced, so that nothing reads it afterwards.
-    void releaseRecording();
 
     // The open recording's file name (or that it has none) before the program's name; the
     // modified mark follows the recording's unsaved changes.

@@ -2,7 +2,6 @@
 
 #include "countingvalue.h"
 #include "korrintoolbutton.h"
-#include "quorvelappengine.h"
 #include "quorvelfonts.h"
 #include "recordconditions.h"
 #include "recordingsession.h"
@@ -52,12 +51,11 @@ bool isSessionEvent(QEvent::Type type)
 
 } // namespace
 
-RecordingPage::RecordingPage(QuorvelAppEngine* engine, QWidget* parent)
-    : TranslatableWidget<QWidget>(parent), m_engine(engine), m_stopAction(new QAction(this)),
-      m_elapsedLabel(new QLabel), m_remainingLabel(new QLabel), m_mainLabel(new QLabel),
-      m_secondaryLabel(new QLabel), m_warningLabel(new QLabel), m_scrollArea(new QScrollArea),
-      m_gridWidget(new QWidget), m_grid(new QGridLayout(m_gridWidget)),
-      m_elapsed(new CountingValue(CountingValue::Up, this)),
+RecordingPage::RecordingPage(QWidget* parent)
+    : TranslatableWidget<QWidget>(parent), m_stopAction(new QAction(this)), m_elapsedLabel(new QLabel),
+      m_remainingLabel(new QLabel), m_mainLabel(new QLabel), m_secondaryLabel(new QLabel),
+      m_warningLabel(new QLabel), m_scrollArea(new QScrollArea), m_gridWidget(new QWidget),
+      m_grid(new QGridLayout(m_gridWidget)), m_elapsed(new CountingValue(CountingValue::Up, this)),
       m_countdown(new CountingValue(CountingValue::Down, this))
 {
     m_stopAction->setShortcut(QKeySequence::Cancel);
@@ -285,8 +283,7 @@ void RecordingPage::showMaximumLengthMessage()
 
 void RecordingPage::stop()
 {
-    if (m_engine)
-        m_engine->stopRecording();
+    emit stopRequested();
     reset();
 }
 

@@ -12,14 +12,13 @@ class QAction;
 class QGridLayout;
 class QLabel;
 class QScrollArea;
-class QuorvelAppEngine;
 class UniverseActivityWidget;
 
 // Page 1 of the main window: shows the running session (waiting for the start
 // condition, recording), the elapsed time, the countdown of a timed stop, the trigger
 // channel's live value and one activity indicator per recorded universe. Driven only by
 // the session events, which reach it on the GUI thread; it reads the events' copies and
-// never the engine's data. Its Stop ends the session. GUI thread only.
+// never the engine's data. Its Stop asks for the session's end. GUI thread only.
 class RecordingPage : public TranslatableWidget<QWidget>
 {
     Q_OBJECT
@@ -31,7 +30,7 @@ public:
         Recording = 2,
     };
 
-    explicit RecordingPage(QuorvelAppEngine* engine, QWidget* parent = nullptr);
+    explicit RecordingPage(QWidget* parent = nullptr);
 
     // One session event; returns whether it was handled.
     bool sessionEvent(QEvent* event);
@@ -56,6 +55,10 @@ public:
     static constexpr int kLargeTileUniverses = 4;
     static constexpr int kMaximumColumns = 4;
 
+Q_SIGNALS:
+    // The user pressed Stop: the running session is to end.
+    void stopRequested();
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -78,7 +81,6 @@ private:
     void showCountdown(std::chrono::milliseconds time);
     QString universeName(int universe) const;
 
-    QuorvelAppEngine* m_engine;
     State m_state = State::Idle;
     RecordingSettings m_settings;
     QAction* m_stopAction;

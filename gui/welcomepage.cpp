@@ -6,7 +6,6 @@
 #include "korrintoolbutton.h"
 #include "licensedialog.h"
 #include "notificationsbrowser.h"
-#include "quorvelappengine.h"
 #include "quorvelfonts.h"
 #include "recentfiles.h"
 #include "recordingslistdelegate.h"
@@ -24,6 +23,7 @@
 #include <QVBoxLayout>
 
 const QString WelcomePage::kCompanionDownloadKey = QStringLiteral("Preference/System/CompanionDownloadUrl");
+const QString WelcomePage::kCompanionNameKey = QStringLiteral("Preference/System/CompanionName");
 
 namespace {
 const int kPanelSide = 47;
@@ -58,10 +58,11 @@ void addPadded(QVBoxLayout* column, QWidget* widget, Qt::Alignment alignment = {
 }
 } // namespace
 
-WelcomePage::WelcomePage(QuorvelAppEngine* engine, QWidget* parent)
-    : TranslatableWidget<QWidget>(parent), m_engine(engine),
-      m_companionUrl(companionDownloadUrl(engine->settings())), m_licencesAction(new QAction(this)),
-      m_companionAction(new QAction(this)), m_recentModel(new RecentFilesModel(engine->recentFiles(), this))
+WelcomePage::WelcomePage(VersionedSettings& settings, RecentFiles* recentFiles, const Commands& commands,
+                         QWidget* parent)
+    : TranslatableWidget<QWidget>(parent), m_settings(settings), m_commands(commands),
+      m_companionUrl(companionDownloadUrl(settings)), m_licencesAction(new QAction(this)),
+      m_companionAction(new QAction(this)), m_recentModel(new RecentFilesModel(recentFiles, this))
 {
     m_recentModel->setShowBrowseEntry(false);
     connect(m_licencesAction, &QAction::triggered, this, &WelcomePage::showLicences);
@@ -77,10 +78,10 @@ WelcomePage::WelcomePage(QuorvelAppEngine* engine, QWidget* parent)
 
     reloadLogo();
     updateRecentListHeight();
-    connect(engine->recentFiles(), &RecentFiles::changed, this, &WelcomePage::updateRecentListHeight);
+    connect(recentFiles, &RecentFiles::changed, this, &WelcomePage::updateRecentListHeight);
 
-    m_versionChecker = new VersionChecker(
-        VersionNumber::current(), VersionChecker::configuredFeedUrl(engine->settings()), nullptr, this);
+    m_versionChecker = new VersionChecker(VersionNumber::current(),
+                                          VersionChecker::configuredFeedUrl(settings), nullptr, this);
     connect(m_versionChecker, &VersionChecker::releaseDataAvailable, this, &WelcomePage::showNotifications);
 }
 
@@ -92,6 +93,11 @@ QUrl WelcomePage::companionDownloadUrl(VersionedSettings& settings)
         (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return QUrl();
     return url;
+}
+
+QString WelcomePage::companionName(VersionedSettings& settings)
+{
+    return settings.value(kCompanionNameKey).toString();
 }
 
 QWidget* WelcomePage::createLeftPanel()
@@ -109,10 +115,10 @@ QWidget* WelcomePage::createLeftPanel()
     m_startLabel = sectionLabel(panel);
     addPadded(column, m_startLabel);
     column->addSpacing(8);
-    auto* newButton = actionButton(m_engine->action(QuorvelAppEngine::Command::NewRecording), panel);
+    auto* newButton = actionButton(m_commands.newRecording, panel);
     newButton->setObjectName(QStringLiteral("modalAccentButton"));
     newButton->setFont(quorvelFont(FontWeight::Bold, 2));
-    auto* openButton = actionButton(m_engine->action(QuorvelAppEngine::Command::OpenRecording), panel);
+    auto* openButton = actionButton(m_commands.openRecording, panel);
     openButton->setFont(quorvelFont(FontWeight::Normal, 2));
     for (QToolButton* button :
          {static_cast<QToolButton*>(newButton), static_cast<QToolButton*>(openButton)}) {
@@ -152,7 +158,7 @@ QWidget* WelcomePage::createLeftPanel()
 
     auto* tools = new QHBoxLayout;
     tools->setContentsMargins(kPanelSide, 0, kPanelSide, 0);
-    for (QAction* action : {m_engine->themeAction(), m_engine->action(QuorvelAppEngine::Command::Help)}) {
+    for (QAction* action : {m_commands.theme, m_commands.help}) {
         auto* button = actionButton(action, panel);
         button->setObjectName(QStringLiteral("largeIcon"));
         button->setAutoRaise(true);
@@ -245,13 +251,13 @@ void WelcomePage::retranslate()
     // Spelt as the dialog it opens, "Licenses".
     m_licencesAction->setText(tr("View licenses..."));
     m_licencesAction->setToolTip(tr("View licenses..."));
-    m_companionAction->setText(tr("Install %1").arg(companionName()));
-    m_companionAction->setToolTip(tr("Download %1 in browser").arg(companionName()));
+    m_companionAction->setText(tr("Install %1").arg(shownCompanionName()));
+    m_companionAction->setToolTip(tr("Download %1 in browser").arg(shownCompanionName()));
 }
 
-QString WelcomePage::companionName() const
+QString WelcomePage::shownCompanionName() const
 {
-    const QString name = m_engine->companionName();
+    const QString name = companionName(m_settings);
     return name.isEmpty() ? m_companionUrl.host() : name;
 }
 

@@ -11,8 +11,8 @@ class QLabel;
 class QListView;
 class QModelIndex;
 class QToolButton;
-class QuorvelAppEngine;
 class LicenseDialog;
+class RecentFiles;
 class RecentFilesModel;
 class VersionChecker;
 class VersionedSettings;
@@ -27,14 +27,29 @@ public:
     // Settings key of the companion application's download page; without an http or https
     // address there the install action stays hidden.
     static const QString kCompanionDownloadKey;
+    // Settings key of the companion application's name; empty when none is named.
+    static const QString kCompanionNameKey;
 
-    explicit WelcomePage(QuorvelAppEngine* engine, QWidget* parent = nullptr);
+    // The commands the page offers; they stay their owner's.
+    struct Commands
+    {
+        QAction* newRecording = nullptr;
+        QAction* openRecording = nullptr;
+        QAction* theme = nullptr;
+        QAction* help = nullptr;
+    };
+
+    // settings and recentFiles must outlive the page.
+    WelcomePage(VersionedSettings& settings, RecentFiles* recentFiles, const Commands& commands,
+                QWidget* parent = nullptr);
 
     QAction* licencesAction() const { return m_licencesAction; }
     QAction* companionAction() const { return m_companionAction; }
 
     // The configured download page when it is http or https; empty otherwise.
     static QUrl companionDownloadUrl(VersionedSettings& settings);
+    // The companion application's configured name; empty unless a setting names it.
+    static QString companionName(VersionedSettings& settings);
 
 protected:
     bool event(QEvent* event) override;
@@ -48,9 +63,11 @@ private:
     void openRecent(const QModelIndex& index);
     void showNotifications();
     void showLicences();
-    QString companionName() const;
+    // The configured name, else the download page's host.
+    QString shownCompanionName() const;
 
-    QuorvelAppEngine* m_engine;
+    VersionedSettings& m_settings;
+    Commands m_commands;
     QUrl m_companionUrl;
     QAction* m_licencesAction;
     QAction* m_companionAction;

@@ -71,35 +71,6 @@ private:
     QuorvelAppEngine* m_engine;
 };
 
-// New Recording answered with the random source on two universes until Stop.
-class RandomEngine : public TestEngine
-{
-public:
-    using TestEngine::TestEngine;
-
-protected:
-    std::optional<RecordingSettings> askForRecordingSettings(const RecordingSettings*) override
-    {
-        ++settingsRequests;
-        return settingsFor(DmxProtocol::Random, {0, 1});
-    }
-};
-
-// New Recording answered with the random source continuing in takes.
-class TakesEngine : public TestEngine
-{
-public:
-    using TestEngine::TestEngine;
-
-protected:
-    std::optional<RecordingSettings> askForRecordingSettings(const RecordingSettings*) override
-    {
-        RecordingSettings s = settingsFor(DmxProtocol::Random, {0, 1});
-        s.takes = TakeMode::Consecutive;
-        return s;
-    }
-};
-
 } // namespace
 
 class TestRecordingPage : public QObject
@@ -421,7 +392,9 @@ void TestRecordingPage::newRecordStopThroughEngine()
     QTemporaryDir dir;
     VersionedSettings settings(VersionNumber(1, 0, 2), dir.filePath(QStringLiteral("s.ini")),
                                QSettings::IniFormat);
-    RandomEngine engine(settings);
+    TestEngine engine(settings);
+    // New Recording answered with the random source on two universes until Stop.
+    engine.script().recordingSettings = settingsFor(DmxProtocol::Random, {0, 1});
     SessionRouter router(&engine);
     engine.gui()->buildPages();
     auto* page = qobject_cast<RecordingPage*>(engine.gui()->page(int(QuorvelAppEngine::Page::Recording)));
@@ -441,7 +414,7 @@ void TestRecordingPage::newRecordStopThroughEngine()
     QTRY_COMPARE_WITH_TIMEOUT(engine.gui()->currentPage(), int(QuorvelAppEngine::Page::Timeline), 10000);
     QVERIFY(engine.project());
     QVERIFY(engine.project()->recordingDuration() > 0);
-    QCOMPARE(engine.settingsRequests, 1);
+    QCOMPARE(engine.script().settingsRequests, 1);
 }
 
 void TestRecordingPage::remainingTime_data()
@@ -513,7 +486,11 @@ void TestRecordingPage::takesThroughEngine()
     QVERIFY2(documents.startsWith(dir.path()), qPrintable(documents));
     VersionedSettings settings(VersionNumber(1, 0, 2), dir.filePath(QStringLiteral("s.ini")),
                                QSettings::IniFormat);
-    TakesEngine engine(settings);
+    TestEngine engine(settings);
+    // New Recording answered with the random source continuing in takes.
+    RecordingSettings takes = settingsFor(DmxProtocol::Random, {0, 1});
+    takes.takes = TakeMode::Consecutive;
+    engine.script().recordingSettings = takes;
     SessionRouter router(&engine);
     engine.gui()->buildPages();
     auto* page = qobject_cast<RecordingPage*>(engine.gui()->page(int(QuorvelAppEngine::Page::Recording)));

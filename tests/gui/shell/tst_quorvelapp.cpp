@@ -97,9 +97,9 @@ void TestQuorvelApp::startupOrder()
     // before the open fails and says so.
     QTRY_VERIFY(app()->engine());
     TestEngine* engine = app()->testEngine();
-    QTRY_COMPARE(engine->messages.size(), 1);
-    QCOMPARE(engine->messages[0].title, QStringLiteral("Open File"));
-    QVERIFY(engine->messages[0].windowShown);
+    QTRY_COMPARE(engine->script().messages.size(), 1);
+    QCOMPARE(engine->script().messages[0].title, QStringLiteral("Open File"));
+    QVERIFY(engine->script().messages[0].windowShown);
     QCOMPARE(engine->gui()->currentPage(), 0);
     QVERIFY(DeveloperMode::isEnabled());
 }
@@ -209,7 +209,7 @@ void TestQuorvelApp::fileHandedOver()
     };
     if (!QFileInfo::exists(file)) {
         QVERIFY(recordFinished());
-        engine->savePath = file;
+        engine->script().savePath = file;
         QVERIFY(engine->saveRecording());
         QVERIFY(engine->exitRecording());
     }
@@ -218,10 +218,11 @@ void TestQuorvelApp::fileHandedOver()
         QVERIFY(recordFinished());
     if (state == QLatin1String("recording"))
         engine->startRecordingSession(randomSettings(0));
-    engine->saveAnswer =
-        state.endsWith(QLatin1String("discard")) ? QMessageBox::Discard : QMessageBox::Cancel;
-    const int questions = engine->questions;
-    const int messages = engine->messages.size();
+    engine->script().saveAnswer = state.endsWith(QLatin1String("discard"))
+                                      ? UserPrompts::SaveChangesAnswer::Discard
+                                      : UserPrompts::SaveChangesAnswer::Cancel;
+    const int questions = engine->script().questions;
+    const int messages = engine->script().messages.size();
 
     // The other start is done once this one has the path; the open follows here.
     QVERIFY(handOver(file));
@@ -232,14 +233,14 @@ void TestQuorvelApp::fileHandedOver()
         QTest::qWait(500);
         QVERIFY(engine->project()->filePath().isEmpty());
     }
-    QCOMPARE(engine->questions - questions, state.startsWith(QLatin1String("unsaved")) ? 1 : 0);
-    QCOMPARE(engine->messages.size() - messages, state == QLatin1String("recording") ? 1 : 0);
+    QCOMPARE(engine->script().questions - questions, state.startsWith(QLatin1String("unsaved")) ? 1 : 0);
+    QCOMPARE(engine->script().messages.size() - messages, state == QLatin1String("recording") ? 1 : 0);
     if (state == QLatin1String("recording")) {
         QVERIFY(engine->isRecording());
         engine->stopRecording();
         QTRY_COMPARE_WITH_TIMEOUT(engine->gui()->currentPage(), 2, 10000);
     }
-    engine->saveAnswer = QMessageBox::Discard;
+    engine->script().saveAnswer = UserPrompts::SaveChangesAnswer::Discard;
     QVERIFY(engine->exitRecording());
 }
 

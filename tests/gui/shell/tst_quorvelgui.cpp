@@ -1,3 +1,4 @@
+#include "guiprompts.h"
 #include "licensedialog.h"
 #include "quorvelproject.h"
 #include "quorvelstyle.h"
@@ -30,7 +31,7 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(QMessageBox::StandardButton)
+Q_DECLARE_METATYPE(UserPrompts::SaveChangesAnswer)
 
 namespace {
 
@@ -53,7 +54,7 @@ struct Fixture
 {
     explicit Fixture(const QString& folder)
         : settings(VersionNumber(1, 0, 2), folder + QStringLiteral("/s.ini"), QSettings::IniFormat),
-          engine(settings), router(&engine)
+          engine(settings), prompts(engine.script()), router(&engine)
     {
         engine.gui()->buildPages();
     }
@@ -84,6 +85,7 @@ struct Fixture
 
     VersionedSettings settings;
     TestEngine engine;
+    ScriptedPrompts& prompts;
     SessionRouter router;
 };
 
@@ -175,7 +177,7 @@ void TestQuorvelGui::stateTable()
     QCOMPARE(f.engine.timescale()->length().count(), f.engine.project()->recordingDuration());
 
     // Saved: Save follows the unsaved-changes flag.
-    f.engine.savePath = dir.filePath(QStringLiteral("take.tvcap"));
+    f.prompts.savePath = dir.filePath(QStringLiteral("take.tvcap"));
     QVERIFY(f.engine.saveRecording());
     QVERIFY(!f.enabled(Command::SaveRecording));
     QVERIFY(!gui->isWindowModified());
@@ -183,7 +185,7 @@ void TestQuorvelGui::stateTable()
     f.engine.project()->setDescription(QStringLiteral("Changed"));
     QCOMPARE(title(), named("take.tvcap*"));
     f.engine.saveRecording();
-    QCOMPARE(f.engine.recentFiles()->paths().value(0), RecentFiles::normalisedPath(f.engine.savePath));
+    QCOMPARE(f.engine.recentFiles()->paths().value(0), RecentFiles::normalisedPath(f.prompts.savePath));
 
     QVERIFY(f.engine.exitRecording());
     QCOMPARE(gui->currentPage(), 0);
@@ -192,8 +194,8 @@ void TestQuorvelGui::stateTable()
     QCOMPARE(title(), named(nullptr));
 
     // Opened from the file: loaded and clean. The progress is the share of the file read.
-    QVERIFY(f.engine.openRecording(f.engine.savePath));
-    const QList<int>& shown = f.engine.shownPercents;
+    QVERIFY(f.engine.openRecording(f.prompts.savePath));
+    const QList<int>& shown = f.prompts.shownPercents;
     QVERIFY(QSet<int>(shown.cbegin(), shown.cend()).size() > 2);
     QVERIFY(std::is_sorted(shown.cbegin(), shown.cend()));
     QCOMPARE(shown.last(), 100);
@@ -206,23 +208,23 @@ void TestQuorvelGui::stateTable()
 void TestQuorvelGui::unsavedChangesQuestion_data()
 {
     QTest::addColumn<int>("state"); // 0 no recording, 1 clean, 2 dirty
-    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<UserPrompts::SaveChangesAnswer>("answer");
     QTest::addColumn<bool>("saveFails");
     QTest::addColumn<bool>("mayDiscard");
     QTest::addColumn<int>("questions");
 
-    QTest::newRow("no recording") << 0 << QMessageBox::Cancel << false << true << 0;
-    QTest::newRow("clean") << 1 << QMessageBox::Cancel << false << true << 0;
-    QTest::newRow("dirty, save") << 2 << QMessageBox::Save << false << true << 1;
-    QTest::newRow("dirty, save fails") << 2 << QMessageBox::Save << true << false << 1;
-    QTest::newRow("dirty, discard") << 2 << QMessageBox::Discard << false << true << 1;
-    QTest::newRow("dirty, cancel") << 2 << QMessageBox::Cancel << false << false << 1;
+    QTest::newRow("no recording") << 0 << UserPrompts::SaveChangesAnswer::Cancel << false << true << 0;
+    QTest::newRow("clean") << 1 << UserPrompts::SaveChangesAnswer::Cancel << false << true << 0;
+    QTest::newRow("dirty, save") << 2 << UserPrompts::SaveChangesAnswer::Save << false << true << 1;
+    QTest::newRow("dirty, save fails") << 2 << UserPrompts::SaveChangesAnswer::Save << true << false << 1;
+    QTest::newRow("dirty, discard") << 2 << UserPrompts::SaveChangesAnswer::Discard << false << true << 1;
+    QTest::newRow("dirty, cancel") << 2 << UserPrompts::SaveChangesAnswer::Cancel << false << false << 1;
 }
 
 void TestQuorvelGui::unsavedChangesQuestion()
 {
     QFETCH(int, state);
-    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(UserPrompts::SaveChangesAnswer, answer);
     QFETCH(bool, saveFails);
     QFETCH(bool, mayDiscard);
     QFETCH(int, questions);
@@ -232,7 +234,7 @@ void TestQuorvelGui::unsavedChangesQuestion()
     if (state > 0) {
         QVERIFY(f.record());
         if (state == 1) {
-            f.engine.savePath = dir.filePath(QStringLiteral("clean.tvcap"));
+            f.prompts.savePath = dir.filePath(QStringLiteral("clean.tvcap"));
             QVERIFY(f.engine.saveRecording());
         }
     }
@@ -240,21 +242,21 @@ void TestQuorvelGui::unsavedChangesQuestion()
     // A file where a folder should be: refused even for root.
     QFile blocker(dir.filePath(QStringLiteral("file")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
-    f.engine.savePath =
+    f.prompts.savePath =
         saveFails ? dir.filePath(QStringLiteral("file/x.tvcap")) : dir.filePath(QStringLiteral("y.tvcap"));
-    f.engine.saveAnswer = answer;
+    f.prompts.saveAnswer = answer;
 
     QCOMPARE(f.engine.mayDiscardRecording(), mayDiscard);
-    QCOMPARE(f.engine.questions, questions);
+    QCOMPARE(f.prompts.questions, questions);
     if (saveFails) {
         // Nothing lost: still open, still unsaved, not remembered, and the user was told.
         QVERIFY(f.engine.project());
         QVERIFY(f.engine.project()->isDirty());
         QVERIFY(f.engine.action(Command::SaveRecording)->isEnabled());
         QCOMPARE(f.engine.recentFiles()->paths(), recentBefore);
-        QCOMPARE(f.engine.messages.size(), 1);
-        QCOMPARE(f.engine.messages[0].icon, QMessageBox::Critical);
-        QVERIFY(f.engine.messages[0].text.contains(QStringLiteral("x.tvcap")));
+        QCOMPARE(f.prompts.messages.size(), 1);
+        QCOMPARE(f.prompts.messages[0].icon, UserPrompts::MessageIcon::Critical);
+        QVERIFY(f.prompts.messages[0].text.contains(QStringLiteral("x.tvcap")));
         // The exit that asked does not go on.
         QVERIFY(!f.engine.exitRecording());
         QCOMPARE(f.engine.gui()->currentPage(), 2);
@@ -267,13 +269,13 @@ void TestQuorvelGui::closeAsksAboutChanges()
     Fixture f(dir.path());
     QVERIFY(f.record());
     f.engine.gui()->show();
-    f.engine.saveAnswer = QMessageBox::Cancel;
+    f.prompts.saveAnswer = UserPrompts::SaveChangesAnswer::Cancel;
     QVERIFY(!f.engine.gui()->close());
     QVERIFY(f.engine.gui()->isVisible());
     QVERIFY(f.engine.project()->isDirty());
-    f.engine.saveAnswer = QMessageBox::Discard;
+    f.prompts.saveAnswer = UserPrompts::SaveChangesAnswer::Discard;
     QVERIFY(f.engine.gui()->close());
-    QCOMPARE(f.engine.questions, 2);
+    QCOMPARE(f.prompts.questions, 2);
 }
 
 void TestQuorvelGui::closeWhileRecording_data()
@@ -291,10 +293,10 @@ void TestQuorvelGui::closeWhileRecording()
     f.engine.gui()->show();
     QVERIFY(f.recordUntilStored());
     const QString folder = f.engine.project()->folderPath();
-    f.engine.stopAndKeepAnswer = keep;
+    f.prompts.stopAndKeepAnswer = keep;
     QCOMPARE(f.engine.gui()->close(), keep);
-    QCOMPARE(f.engine.stopAndKeepQuestions, 1);
-    QCOMPARE(f.engine.questions, 0);
+    QCOMPARE(f.prompts.stopAndKeepQuestions, 1);
+    QCOMPARE(f.prompts.questions, 0);
     QCOMPARE(f.engine.isRecording(), !keep);
     if (!keep) {
         QCOMPARE(f.engine.gui()->currentPage(), 1);
@@ -305,7 +307,7 @@ void TestQuorvelGui::closeWhileRecording()
     // Closed; the stopped capture's last event does not ask for a new recording.
     QVERIFY(!f.engine.project());
     QTest::qWait(300);
-    QCOMPARE(f.engine.settingsRequests, 0);
+    QCOMPARE(f.prompts.settingsRequests, 0);
     QCOMPARE(f.engine.gui()->currentPage(), 0);
     bool offered = false;
     for (const RecoverableRecording& r : RecoverableRecording::find())
@@ -358,7 +360,7 @@ void TestQuorvelGui::unsavedWorkKeptOnSignal()
         Fixture f(dir.path());
         QVERIFY(state == QLatin1String("recording") ? f.recordUntilStored() : f.record());
         if (state == QLatin1String("edited")) {
-            f.engine.savePath = dir.filePath(QStringLiteral("saved.tvcap"));
+            f.prompts.savePath = dir.filePath(QStringLiteral("saved.tvcap"));
             QVERIFY(f.engine.saveRecording());
             f.engine.project()->setDescription(QStringLiteral("Edited"));
         }
@@ -391,20 +393,20 @@ void TestQuorvelGui::saveProposal()
     Fixture f(dir.path());
     QVERIFY(f.record());
     f.engine.project()->setStartTime(QDateTime(QDate(2026, 12, 13), QTime(20, 15, 42)));
-    f.engine.typedDescription = typed;
+    f.prompts.typedDescription = typed;
     // The chooser cancelled: nothing saved, but what was typed stays.
     QVERIFY(!f.engine.saveRecording());
-    QCOMPARE(f.engine.proposedNames, QStringList{proposed});
+    QCOMPARE(f.prompts.proposedNames, QStringList{proposed});
     QCOMPARE(f.engine.project()->metadata().description, typed);
     // The next save proposes the same, and asks again only for a description still empty.
-    f.engine.savePath = dir.filePath(QStringLiteral("chosen.tvcap"));
+    f.prompts.savePath = dir.filePath(QStringLiteral("chosen.tvcap"));
     QVERIFY(f.engine.saveRecording());
-    QCOMPARE(f.engine.proposedNames.value(1), proposed);
-    QCOMPARE(f.engine.descriptionEdits, typed.isEmpty() ? 2 : 1);
+    QCOMPARE(f.prompts.proposedNames.value(1), proposed);
+    QCOMPARE(f.prompts.descriptionEdits, typed.isEmpty() ? 2 : 1);
     // Once saved, its own name.
-    f.engine.savePath.clear();
+    f.prompts.savePath.clear();
     QVERIFY(!f.engine.saveRecording());
-    QCOMPARE(f.engine.proposedNames.value(2), QStringLiteral("chosen.tvcap"));
+    QCOMPARE(f.prompts.proposedNames.value(2), QStringLiteral("chosen.tvcap"));
 }
 
 void TestQuorvelGui::saveFolder_data()
@@ -429,7 +431,7 @@ void TestQuorvelGui::saveFolder()
         QVERIFY(QDir(home.path()).mkdir(QStringLiteral("remembered")));
     if (documents)
         QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Documents")));
-    const QString folder = QuorvelAppEngine::saveFolder(home.filePath(QStringLiteral("remembered")));
+    const QString folder = GuiPrompts::saveFolder(home.filePath(QStringLiteral("remembered")));
     qputenv("HOME", previousHome);
     QCOMPARE(QDir(folder), QDir(expected.isEmpty() ? home.path() : home.filePath(expected)));
 }
@@ -439,10 +441,10 @@ void TestQuorvelGui::protocolFailureReturnsToWelcome()
     QTemporaryDir dir;
     Fixture f(dir.path());
     f.engine.failedToStartProtocol(QStringLiteral("The interface has no IPv4 address."));
-    QCOMPARE(f.engine.messages.size(), 1);
-    QCOMPARE(f.engine.messages[0].title, QStringLiteral("Failed to start the recording"));
-    QVERIFY(f.engine.messages[0].text.startsWith(QStringLiteral("Unable to create a socket")));
-    QVERIFY(f.engine.messages[0].text.endsWith(QStringLiteral("The interface has no IPv4 address.")));
+    QCOMPARE(f.prompts.messages.size(), 1);
+    QCOMPARE(f.prompts.messages[0].title, QStringLiteral("Failed to start the recording"));
+    QVERIFY(f.prompts.messages[0].text.startsWith(QStringLiteral("Unable to create a socket")));
+    QVERIFY(f.prompts.messages[0].text.endsWith(QStringLiteral("The interface has no IPv4 address.")));
     QCOMPARE(f.engine.gui()->currentPage(), 0);
     QVERIFY(!f.engine.project());
 }
@@ -455,7 +457,7 @@ void TestQuorvelGui::emptyRecordingOpensDialogAgain()
     // recording, posts last.
     f.engine.gui()->setPage(1);
     postSessionEvent(new StoppedRecordingEvent(0));
-    QTRY_COMPARE(f.engine.settingsRequests, 1);
+    QTRY_COMPARE(f.prompts.settingsRequests, 1);
     QCOMPARE(f.engine.gui()->currentPage(), 0);
     QVERIFY(!f.engine.project());
     QVERIFY(!f.engine.action(Command::ExitRecording)->isEnabled());
@@ -510,13 +512,13 @@ void TestQuorvelGui::helpWithoutBrowser()
     });
     QTemporaryDir dir;
     Fixture f(dir.path());
-    f.engine.browserShowsHelp = browser;
+    f.prompts.browserShowsHelp = browser;
     f.engine.action(Command::Help)->trigger();
-    QCOMPARE(f.engine.helpOpened, QStringList{QFileInfo(page).absoluteFilePath()});
-    QCOMPARE(f.engine.messages.size(), browser ? 0 : 1);
+    QCOMPARE(f.prompts.helpOpened, QStringList{QFileInfo(page).absoluteFilePath()});
+    QCOMPARE(f.prompts.messages.size(), browser ? 0 : 1);
     if (!browser)
-        QVERIFY2(f.engine.messages[0].text.contains(QFileInfo(page).absoluteFilePath()),
-                 qPrintable(f.engine.messages[0].text));
+        QVERIFY2(f.prompts.messages[0].text.contains(QFileInfo(page).absoluteFilePath()),
+                 qPrintable(f.prompts.messages[0].text));
 }
 
 void TestQuorvelGui::geometryRestore_data()
@@ -629,12 +631,12 @@ void TestQuorvelGui::recoveryAtStart()
 
     QTemporaryDir dir;
     Fixture f(dir.path());
-    f.engine.recoveryAnswer =
-        recover ? TestEngine::RecoveryChoice{folder, {}} : TestEngine::RecoveryChoice{QString(), {folder}};
+    f.prompts.recoveryAnswer =
+        recover ? UserPrompts::RecoveryChoice{folder, {}} : UserPrompts::RecoveryChoice{QString(), {folder}};
     f.engine.offerRecovery();
-    QCOMPARE(f.engine.recoveryOffered.size(), 1);
-    QCOMPARE(f.engine.recoveryOffered.at(0).metadata.description, QString("Cue 12"));
-    QCOMPARE(RecoveryDialog::describe(f.engine.recoveryOffered.at(0)).contains("Art-Net 0/0/4"), true);
+    QCOMPARE(f.prompts.recoveryOffered.size(), 1);
+    QCOMPARE(f.prompts.recoveryOffered.at(0).metadata.description, QString("Cue 12"));
+    QCOMPARE(RecoveryDialog::describe(f.prompts.recoveryOffered.at(0)).contains("Art-Net 0/0/4"), true);
     if (recover) {
         // Open, unsaved and without a path: Save asks for a name.
         QCOMPARE(f.engine.gui()->currentPage(), 2);
@@ -647,8 +649,8 @@ void TestQuorvelGui::recoveryAtStart()
         QCOMPARE(f.engine.gui()->currentPage(), 0);
         QVERIFY(!QFileInfo::exists(folder));
     }
-    f.engine.recoveryOffered.clear();
-    f.engine.recoveryAnswer = {};
+    f.prompts.recoveryOffered.clear();
+    f.prompts.recoveryAnswer = {};
     QDir(root).removeRecursively();
 }
 

@@ -1,4 +1,5 @@
 #include "dmxtypes.h"
+#include "guiprompts.h"
 #include "metadatawidget.h"
 #include "quorvelappengine.h"
 #include "quorvelgui.h"
@@ -70,25 +71,23 @@ void answerEditor(std::function<void(MetaDataWidget*)> answer)
     poll->start(10);
 }
 
-// The engine with the real metadata editor; only the file chooser and the progress dialog
-// are answered without a window.
-class EditorEngine : public QuorvelAppEngine
+// The window's prompts with the real metadata editor; only the file chooser and the
+// progress dialog are answered without a window.
+class EditorPrompts : public GuiPrompts
 {
 public:
-    using QuorvelAppEngine::QuorvelAppEngine;
+    using GuiPrompts::GuiPrompts;
     QString savePath;
     int saveRequests = 0;
 
-protected:
     QString askForSavePath(const QString&) override
     {
         ++saveRequests;
         return savePath;
     }
-    ProgressTask::Outcome runFileWork(const QString&, qint64,
-                                      const std::function<bool(ProgressReporter*)>& work) override
+    FileWorkOutcome runFileWork(const QString&, qint64, const FileWork& work) override
     {
-        return work(nullptr) ? ProgressTask::Outcome::Succeeded : ProgressTask::Outcome::Failed;
+        return work(nullptr) ? FileWorkOutcome::Succeeded : FileWorkOutcome::Failed;
     }
 };
 
@@ -127,7 +126,8 @@ private Q_SLOTS:
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<VersionedSettings> m_settings;
-    std::unique_ptr<EditorEngine> m_engine;
+    std::unique_ptr<QuorvelAppEngine> m_engine;
+    EditorPrompts* m_prompts = nullptr;
     std::unique_ptr<SessionEvents> m_events;
 };
 
@@ -140,7 +140,11 @@ void TestMetaDataWidget::initTestCase()
     ThemeResources::apply(ThemeResources::darkTheme());
     m_settings = std::make_unique<VersionedSettings>(
         VersionNumber(1, 0, 2), m_dir.path() + QStringLiteral("/s.ini"), QSettings::IniFormat);
-    m_engine = std::make_unique<EditorEngine>(*m_settings);
+    m_engine = std::make_unique<QuorvelAppEngine>(*m_settings);
+    auto prompts =
+        std::make_unique<EditorPrompts>(m_engine->gui(), m_engine->preferences(), m_engine->interfaces());
+    m_prompts = prompts.get();
+    m_engine->setPrompts(std::move(prompts));
     m_events = std::make_unique<SessionEvents>(m_engine.get());
     m_engine->gui()->buildPages();
     RecordingSettings recording;
@@ -278,7 +282,7 @@ void TestMetaDataWidget::metadataFlow()
 void TestMetaDataWidget::saveFlow()
 {
     QuorvelProject* project = m_engine->project();
-    m_engine->savePath = m_dir.path() + QStringLiteral("/saved.tvcap");
+    m_prompts->savePath = m_dir.path() + QStringLiteral("/saved.tvcap");
 
     bool startedEnabled = false;
     answerEditor([&](MetaDataWidget* editor) {
@@ -287,17 +291,17 @@ void TestMetaDataWidget::saveFlow()
     });
     QVERIFY(!m_engine->saveRecording());
     QVERIFY(startedEnabled);
-    QCOMPARE(m_engine->saveRequests, 0);
+    QCOMPARE(m_prompts->saveRequests, 0);
 
     answerEditor([](MetaDataWidget* editor) {
         QTest::keyClicks(editor->findChild<QTextEdit*>(), QStringLiteral("Finale"));
         editor->saveAction()->trigger();
     });
     QVERIFY(m_engine->saveRecording());
-    QCOMPARE(m_engine->saveRequests, 1);
+    QCOMPARE(m_prompts->saveRequests, 1);
     QCOMPARE(project->metadata().description, QStringLiteral("Finale"));
     QVERIFY(!project->isDirty());
-    QVERIFY(QFileInfo::exists(m_engine->savePath));
+    QVERIFY(QFileInfo::exists(m_prompts->savePath));
 }
 
 QTEST_MAIN(TestMetaDataWidget)

@@ -1,7 +1,6 @@
 #include "fileopenedevent.h"
 #include "localhttpserver.h"
 #include "notificationsbrowser.h"
-#include "quorvelappengine.h"
 #include "quorvelstyle.h"
 #include "recentfiles.h"
 #include "recordconditions.h"
@@ -30,8 +29,8 @@
 
 namespace {
 
-// The page over an engine whose settings live in a temporary folder; the feed address and
-// the companion's download page are set before the page reads them.
+// The page, built without an engine, over settings that live in a temporary folder; the
+// feed address and the companion's download page are set before the page reads them.
 struct Fixture
 {
     explicit Fixture(const QString& feedUrl = QString(), const QString& companionUrl = QString())
@@ -39,8 +38,8 @@ struct Fixture
     {
         settings.setValue(VersionChecker::kFeedUrlKey, feedUrl);
         settings.setValue(WelcomePage::kCompanionDownloadKey, companionUrl);
-        engine = std::make_unique<QuorvelAppEngine>(settings);
-        page = std::make_unique<WelcomePage>(engine.get());
+        page = std::make_unique<WelcomePage>(
+            settings, &recentFiles, WelcomePage::Commands{&newRecording, &openRecording, &theme, &help});
     }
 
     QString createFile(const QString& name)
@@ -56,7 +55,11 @@ struct Fixture
 
     QTemporaryDir dir;
     VersionedSettings settings;
-    std::unique_ptr<QuorvelAppEngine> engine;
+    PersistentRecentFiles recentFiles{PersistentRecentFiles::kDefaultBaseKey, 5, Qt::CaseSensitive, settings};
+    QAction newRecording{QStringLiteral("New Recording")};
+    QAction openRecording{QStringLiteral("Open Recording")};
+    QAction theme{QStringLiteral("Toggle theme")};
+    QAction help{QStringLiteral("Help")};
     std::unique_ptr<WelcomePage> page;
 };
 
@@ -146,9 +149,9 @@ void TestWelcomePage::recentListHeight()
     QFETCH(int, maximumHeight);
     Fixture f;
     QAbstractItemModelTester tester(f.list()->model());
-    f.engine->recentFiles()->clear();
+    f.recentFiles.clear();
     for (int i = 0; i < files; ++i)
-        f.engine->recentFiles()->add(f.createFile(QStringLiteral("take%1.tvcap").arg(i)));
+        f.recentFiles.add(f.createFile(QStringLiteral("take%1.tvcap").arg(i)));
     QCOMPARE(f.list()->model()->rowCount(), qMin(files, 5));
     QCOMPARE(f.list()->maximumHeight(), maximumHeight);
 }
@@ -190,8 +193,8 @@ void TestWelcomePage::openRecent()
     Fixture f;
     const QString older = f.createFile(QStringLiteral("older.tvcap"));
     const QString newer = f.createFile(QStringLiteral("newer.tvcap"));
-    f.engine->recentFiles()->add(older);
-    f.engine->recentFiles()->add(newer);
+    f.recentFiles.add(older);
+    f.recentFiles.add(newer);
     // A file removed since it was listed is still offered; opening it is the engine's to refuse.
     QVERIFY(QFile::remove(older));
     f.page->resize(1000, 700);
