@@ -29,6 +29,7 @@
 #include "recordingsession.h"
 #include "recordingstore.h"
 #include "sacntestpackets.h"
+#include "streamcompressor.h"
 #include "udpsocket.h"
 
 #include <QCommandLineParser>
@@ -49,6 +50,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <sched.h>
@@ -414,12 +416,26 @@ QSet<int> taskIds()
     return ids;
 }
 
+// Whether the stream compressor of a recording runs beside the capture, as in the programs.
+enum class Compressor
+{
+    Off,
+    Running
+};
+
 // The recording session on a store in a temporary folder; capture threads in namespace A.
 RunResult runCapture(NetnsPair& pair, int interfaceIndex, Protocol protocol, int universes, int fps,
-                     double seconds)
+                     double seconds, Compressor compressor = Compressor::Off)
 {
     RunResult r;
     QTemporaryDir dir;
+    // Started before the threads are counted: its own time stays out of threadCpu.
+    std::unique_ptr<StreamCompressor> streamCompressor;
+    if (compressor == Compressor::Running) {
+        streamCompressor = std::make_unique<StreamCompressor>(
+            dir.path(), dir.filePath(QStringLiteral("segments")), StreamCompressor::Existing::Discard);
+        streamCompressor->start();
+    }
     bitvector set(kUniverseCount);
     for (int u = 0; u < universes; ++u)
         set.set(u);
@@ -453,6 +469,8 @@ RunResult runCapture(NetnsPair& pair, int interfaceIndex, Protocol protocol, int
     for (int tid : started)
         r.threadCpu.append(procStatCpuSeconds(QStringLiteral("/proc/self/task/%1/stat").arg(tid)));
     session.stop();
+    if (streamCompressor)
+        streamCompressor->stop();
     r.wall = double(wall.nsecsElapsed()) / 1e9;
     r.cpu = (cpuClock(CLOCK_PROCESS_CPUTIME_ID) - cpu0) - (cpuClock(CLOCK_THREAD_CPUTIME_ID) - main0);
     r.kernel = k1 - k0;
@@ -762,6 +780,29 @@ int main(int argc, char** argv)
         std::printf("RESULT\tcapture\t%s %dx%d: cpu s per 1000 frames (vs bare udp)\t%.4f\t%.4f\t%.2f\t-\n",
                     protocolName(c.protocol), c.universes, c.fps, ourCost * 1000.0, baseCost * 1000.0,
                     baseCost > 0 ? ourCost / baseCost : 0.0);
+        if (c.universes == 16 && c.fps == 1000) {
+            // The same capture with the stream compressor beside it: the capture threads' own
+            // time per 1000 frames, with and without.
+            const RunResult pressed = runCapture(pair, interfaceIndex, c.protocol, c.universes, c.fps,
+                                                 seconds, Compressor::Running);
+            printRow(c.protocol, c.universes, c.fps, "+compress", pressed);
+            const auto threadCost = [](const RunResult& run) {
+                double total = 0;
+                for (double t : run.threadCpu)
+                    total += t;
+                return run.received ? total * 1000.0 / double(run.received) : 0.0;
+            };
+            const qint64 pressedLost = pressed.sender.sent + pressed.sender.failed - pressed.received;
+            std::printf("RESULT\tcapture\t%s %dx%d with the stream compressor: frames lost of %lld (vs "
+                        "without)\t%lld\t%lld\t-\t0\n",
+                        protocolName(c.protocol), c.universes, c.fps,
+                        static_cast<long long>(pressed.sender.sent + pressed.sender.failed),
+                        static_cast<long long>(pressedLost), static_cast<long long>(lost));
+            std::printf("RESULT\tcapture\t%s %dx%d: capture threads' cpu s per 1000 frames with the stream "
+                        "compressor (vs without)\t%.4f\t%.4f\t%.2f\t<= 1.10\n",
+                        protocolName(c.protocol), c.universes, c.fps, threadCost(pressed), threadCost(ours),
+                        threadCost(ours) > 0 ? threadCost(pressed) / threadCost(ours) : 0.0);
+        }
         if ((c.universes == 16 && c.fps == 1000) || c.universes > 16)
             verdicts.append(QStringLiteral("%1 %2 x %3 fps: %4 lost of %5 (target 0)")
                                 .arg(QLatin1String(protocolName(c.protocol)))

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <sched.h>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -21,18 +21,21 @@ namespace {
 // How long the thread rests between passes.
 constexpr auto kPause = std::chrono::milliseconds(500);
 
-// The calling thread gives way to every other one, for the processor and the disk.
+// The calling thread gives way to the others, for the processor and the disk: the lowest
+// priority of the normal classes, not the idle ones, so that a lock it holds (the address
+// space's, when it maps memory) is soon let go even on a loaded machine.
 void becomeIdle()
 {
-    sched_param none{};
-    if (sched_setscheduler(0, SCHED_IDLE, &none) != 0)
-        qCDebug(lcArchive) << "the compressor keeps its scheduling:" << errno;
+    constexpr int lowestNice = 19;
+    if (setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), lowestNice) != 0)
+        qCDebug(lcArchive) << "the compressor keeps its priority:" << errno;
 #ifdef SYS_ioprio_set
-    // The idle class of the I/O scheduler, for this thread.
+    // Best effort, its lowest level, for this thread.
     constexpr int whoProcess = 1;
-    constexpr int idleClass = 3;
+    constexpr int bestEffortClass = 2;
     constexpr int classShift = 13;
-    if (syscall(SYS_ioprio_set, whoProcess, 0, idleClass << classShift) != 0)
+    constexpr int lowestLevel = 7;
+    if (syscall(SYS_ioprio_set, whoProcess, 0, bestEffortClass << classShift | lowestLevel) != 0)
         qCDebug(lcArchive) << "the compressor keeps its I/O priority:" << errno;
 #endif
 }

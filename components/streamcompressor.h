@@ -14,8 +14,8 @@
 // Compresses the stream files of a folder while they grow, in segments of deflate that a
 // save joins as they are (TarGzStitcher): each whole segment of new bytes, primed with the
 // 32 KiB before it, goes into a file of its own in the segments folder. It only reads the
-// stream files, so the writer of the streams never waits for it; its thread runs at idle
-// priority for the processor and the disk, and leaves the last 512 MiB of the disk to the
+// stream files, so the writer of the streams never waits for it; its thread runs at the lowest
+// normal priority for the processor and the disk, and leaves the last 512 MiB of the disk to the
 // streams. A stream that shrinks loses its segments.
 class StreamCompressor
 {
