@@ -1,7 +1,8 @@
 # The peer comparison: a standalone sACN sender and the program that runs both recorders.
 add_executable(dmxsender ${CMAKE_CURRENT_LIST_DIR}/peer/dmxsender.cpp)
 target_link_libraries(dmxsender PRIVATE quorvel_warnings Qt5::Core)
-target_include_directories(dmxsender PRIVATE ${CMAKE_SOURCE_DIR}/components/sacn
+# sacnpacket.h names the header-only statistics types of network/.
+target_include_directories(dmxsender PRIVATE ${CMAKE_SOURCE_DIR}/components/sacn ${CMAKE_SOURCE_DIR}/network
                                              ${CMAKE_SOURCE_DIR}/tests/components/sacn)
 
 # Child processes and the peer's daemon, shared by the recording and the playback comparisons.
