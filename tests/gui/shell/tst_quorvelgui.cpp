@@ -187,8 +187,12 @@ void TestQuorvelGui::stateTable()
     f.engine.saveRecording();
     QCOMPARE(f.engine.recentFiles()->paths().value(0), RecentFiles::normalisedPath(f.prompts.savePath));
 
+    auto* timeline = qobject_cast<TimelinePage*>(gui->page(int(QuorvelAppEngine::Page::Timeline)));
+    QCOMPARE(timeline->universeTabs()->count(), 1);
     QVERIFY(f.engine.exitRecording());
     QCOMPARE(gui->currentPage(), 0);
+    // The timeline let go of the closed recording's store.
+    QCOMPARE(timeline->universeTabs()->count(), 0);
     QVERIFY(!f.enabled(Command::ExitRecording));
     QVERIFY(!f.engine.project());
     QCOMPARE(title(), named(nullptr));
