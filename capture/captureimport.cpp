@@ -452,10 +452,14 @@ ImportStatus CaptureImport::replay(QuorvelProject& project, ProgressReporter* pr
     }
     // The recording runs to the last datagram of its protocol, as a live one runs until stopped.
     const qint64 endNs = startNs < 0 ? 0 : std::max(lastNs, lastDataNs - startNs);
-    if (!store->finish(endNs) || storeFailed) {
+    // Handed to the kernel but not synced: the capture it came from is still there, and a
+    // sync of hundreds of megabytes would take longer than the import itself.
+    if (!store->flush() || storeFailed) {
         m_error = store->failure() ? store->failure()->reason : tr("The recording could not be written.");
         return ImportStatus::StoreError;
     }
+    if (startNs >= 0)
+        store->setDuration(endNs / 1000000);
     project.stopRecording();
     if (m_report.startTime.isValid())
         project.setStartTime(m_report.startTime);

@@ -41,6 +41,7 @@ args_for() {
       bench_recordingstore) echo "100000" ;;
       bench_archive) echo "4 4" ;;
       bench_project) echo "--minutes 2 --rounds 1" ;;
+      bench_import) echo "--seconds 30 --diff-minutes 2 --rounds 1" ;;
       bench_capture) echo "--seconds 4 --rates 44,1000 --wide-universes 0" ;;
       bench_peer) echo "--seconds 10 --stress-seconds 5" ;;
       bench_play) echo "--seconds 10" ;;
@@ -51,6 +52,7 @@ args_for() {
       bench_recordingstore) echo "1000000" ;;
       bench_archive) echo "80 16" ;;
       bench_project) echo "--minutes 30 --rounds 2" ;;
+      bench_import) echo "--seconds 300 --diff-minutes 30 --rounds 2" ;;
       bench_capture) echo "--seconds 20" ;;
       bench_peer) echo "--seconds 60 --stress-seconds 30 --repeat 3" ;;
       # The full hour is bench_soak without arguments.

@@ -144,8 +144,8 @@ inline void putLe16(QByteArray& b, quint16 v)
     b.append(d, 2);
 }
 
-// A classic pcap file with nanosecond timestamps.
-inline QByteArray pcap(Link link, const std::vector<Packet>& packets)
+// The header of a classic pcap file with nanosecond timestamps.
+inline QByteArray pcapHeader(Link link)
 {
     QByteArray f;
     putLe32(f, 0xA1B23C4D);
@@ -155,13 +155,24 @@ inline QByteArray pcap(Link link, const std::vector<Packet>& packets)
     putLe32(f, 0);
     putLe32(f, 262144);
     putLe32(f, linkTypeNumber(link));
-    for (const Packet& p : packets) {
-        putLe32(f, quint32(p.timeNs / 1000000000));
-        putLe32(f, quint32(p.timeNs % 1000000000));
-        putLe32(f, quint32(p.bytes.size()));
-        putLe32(f, quint32(p.bytes.size()));
-        f += p.bytes;
-    }
+    return f;
+}
+
+// One packet's record in a classic pcap file.
+inline void appendPcapRecord(QByteArray& f, const Packet& p)
+{
+    putLe32(f, quint32(p.timeNs / 1000000000));
+    putLe32(f, quint32(p.timeNs % 1000000000));
+    putLe32(f, quint32(p.bytes.size()));
+    putLe32(f, quint32(p.bytes.size()));
+    f += p.bytes;
+}
+
+inline QByteArray pcap(Link link, const std::vector<Packet>& packets)
+{
+    QByteArray f = pcapHeader(link);
+    for (const Packet& p : packets)
+        appendPcapRecord(f, p);
     return f;
 }
 
