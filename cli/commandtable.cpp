@@ -14,7 +14,9 @@ namespace Cli {
     COMMAND(trim)                                                                                            \
     COMMAND(recover)                                                                                         \
     COMMAND(play)                                                                                            \
-    COMMAND(export)
+    COMMAND(export)                                                                                          \
+    COMMAND(import)                                                                                          \
+    COMMAND(diff)
 
 #define QUORVEL_CLI_DECLARE(name) Command name##Command();
 QUORVEL_CLI_COMMANDS(QUORVEL_CLI_DECLARE)
