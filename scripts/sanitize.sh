@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sanitizer runs: the unit and net tests built with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan/, and the capture tests (with the datagram
-# flood) built with ThreadSanitizer in build-tsan-proof/. Any report fails the run.
+# flood) and the stream compressor's tests built with ThreadSanitizer in
+# build-tsan-proof/. Any report fails the run.
 # Usage: scripts/sanitize.sh [asan] [tsan]   (both when none is named)
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -52,11 +53,12 @@ for step in "${STEPS[@]}"; do
     ;;
   tsan)
     configure "$TSAN_DIR" "thread"
-    echo "== ThreadSanitizer: tst_capture tst_capturenetns tst_faultflood"
-    cmake --build "$TSAN_DIR" --parallel "$(nproc)" --target tst_capture tst_capturenetns tst_faultflood
+    echo "== ThreadSanitizer: tst_capture tst_capturenetns tst_faultflood tst_targzstitcher"
+    cmake --build "$TSAN_DIR" --parallel "$(nproc)" --target tst_capture tst_capturenetns tst_faultflood \
+      tst_targzstitcher
     (cd "$TSAN_DIR" &&
       TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/scripts/tsan.supp" \
-      ctest -R '^(tst_capture|tst_capturenetns|tst_faultflood)$' --output-on-failure --timeout 900)
+      ctest -R '^(tst_capture|tst_capturenetns|tst_faultflood|tst_targzstitcher)$' --output-on-failure --timeout 900)
     ;;
   *)
     echo "unknown step: $step (asan or tsan)" >&2
