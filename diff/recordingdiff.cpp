@@ -177,9 +177,11 @@ DiffResult RecordingDiff::compare(const RecordingStore& a, qint64 durationAMs, c
 
     const qint64 endA = durationAMs * 1000000;
     const qint64 endB = durationBMs * 1000000;
+    // A duration counts whole milliseconds: a record later in its last millisecond is in it.
+    constexpr qint64 kLastMillisecond = 999999;
     if (options.align == DiffAlign::FirstChange) {
-        const qint64 changeA = firstChangeNs(a, compared, endA);
-        const qint64 changeB = firstChangeNs(b, compared, endB);
+        const qint64 changeA = firstChangeNs(a, compared, endA + kLastMillisecond);
+        const qint64 changeB = firstChangeNs(b, compared, endB + kLastMillisecond);
         if (changeA >= 0 && changeB >= 0)
             result.offsetNs = changeA - changeB;
     }
@@ -188,9 +190,9 @@ DiffResult RecordingDiff::compare(const RecordingStore& a, qint64 durationAMs, c
     Comparison comparison(options.toleranceNs);
     RecordingReader readerA(a);
     RecordingReader readerB(b);
-    readerA.rewind(0, endA);
+    readerA.rewind(0, endA + kLastMillisecond);
     // B moved earlier starts with its look at the moment that lands on A's start.
-    readerB.rewind(std::max<qint64>(0, -result.offsetNs), endB);
+    readerB.rewind(std::max<qint64>(0, -result.offsetNs), endB + kLastMillisecond);
     StoredRecord records[2];
     bool has[2] = {readerA.next(&records[0]), readerB.next(&records[1])};
     RecordingReader* readers[2] = {&readerA, &readerB};

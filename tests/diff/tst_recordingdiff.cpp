@@ -21,13 +21,13 @@ public:
         struct Record
         {
             int universe;
-            qint64 ms;
+            qint64 ns;
             QList<QPair<int, int>> values;
         };
         QList<Record> list;
         for (const QString& item : records.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const QStringList head = item.section(QLatin1Char(':'), 0, 0).split(QLatin1Char('@'));
-            Record r{head[0].toInt(), head[1].toLongLong(), {}};
+            Record r{head[0].toInt(), qint64(head[1].toDouble() * kMs), {}};
             for (const QString& pair :
                  item.section(QLatin1Char(':'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
                 r.values.append({pair.section(QLatin1Char('='), 0, 0).toInt(),
@@ -43,7 +43,7 @@ public:
             auto& values = look[r.universe];
             for (const auto& [channel, value] : r.values)
                 values[size_t(channel - 1)] = quint8(value);
-            m_store->writeFrame(UniverseIndex(r.universe), values.data(), kDmxChannels, r.ms * kMs);
+            m_store->writeFrame(UniverseIndex(r.universe), values.data(), kDmxChannels, r.ns);
         }
         m_store->finish(durationMs * kMs);
         m_duration = durationMs;
@@ -78,6 +78,7 @@ private slots:
     void channelChanges();
     void missingUniverse();
     void chosenUniverses();
+    void lastMillisecond();
 };
 
 void TestRecordingDiff::channelChanges_data()
@@ -198,6 +199,16 @@ void TestRecordingDiff::chosenUniverses()
     QVERIFY(RecordingDiff::compare(a.store(), 1000, b.store(), 1000, options).identical());
     options.universes.set(1);
     QCOMPARE(RecordingDiff::compare(a.store(), 1000, b.store(), 1000, options).channels.size(), size_t(1));
+}
+
+void TestRecordingDiff::lastMillisecond()
+{
+    // A duration counts whole milliseconds; a change within the last one is compared too.
+    const Recording a(QStringLiteral("0@0:1=1 0@1000.5:1=2"), 1000);
+    const Recording b(QStringLiteral("0@0:1=1"), 1000);
+    const DiffResult r = compare(a, b);
+    QCOMPARE(int(r.channels.size()), 1);
+    QCOMPARE(r.channels.front().firstNs, 1000 * kMs + kMs / 2);
 }
 
 QTEST_GUILESS_MAIN(TestRecordingDiff)
