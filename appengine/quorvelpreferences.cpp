@@ -100,9 +100,19 @@ quint64 QuorvelPreferences::interfaceMac() const
     return value(InterfaceMac).toULongLong();
 }
 
-int QuorvelPreferences::protocol() const
+DmxProtocol QuorvelPreferences::protocol() const
 {
-    return value(Protocol).toInt();
+    const int code = value(Protocol).toInt();
+    for (DmxProtocol known : {DmxProtocol::ArtNet, DmxProtocol::Sacn, DmxProtocol::Random}) {
+        if (code == int(known))
+            return known;
+    }
+    return DmxProtocol::None;
+}
+
+void QuorvelPreferences::setProtocol(DmxProtocol protocol)
+{
+    setValue(Protocol, int(protocol));
 }
 
 QList<int> QuorvelPreferences::universeNumbers() const

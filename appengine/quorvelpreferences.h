@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dmxtypes.h"
 #include "preferences.h"
 #include "recordconditions.h"
 
@@ -34,7 +35,9 @@ public:
 
     QString theme() const;
     quint64 interfaceMac() const; // six bytes in the low 48 bits, first byte most significant
-    int protocol() const;
+    // The settings keep the protocol as its number; one that names no protocol reads as None.
+    DmxProtocol protocol() const;
+    void setProtocol(DmxProtocol protocol);
     QList<int> universeNumbers() const;
     StartRecordCondition startCondition() const;
     StopRecordCondition stopCondition() const;

@@ -73,9 +73,9 @@ int QuorvelProjectHeader::read(QIODevice& device, QString& error)
 
 // ---- metadata -------------------------------------------------------------------------
 
-QString RecordingMetadata::protocolName(qint16 protocol)
+QString RecordingMetadata::protocolName(DmxProtocol protocol)
 {
-    switch (static_cast<DmxProtocol>(static_cast<quint16>(protocol))) {
+    switch (protocol) {
     case DmxProtocol::ArtNet:
         return QStringLiteral("Art-Net");
     case DmxProtocol::Sacn:
@@ -88,12 +88,21 @@ QString RecordingMetadata::protocolName(qint16 protocol)
     return QString();
 }
 
+DmxProtocol RecordingMetadata::protocolFromName(const QString& name)
+{
+    static const QRegularExpression notLetters(QStringLiteral("[^a-z]"));
+    const QString p = name.toLower().remove(notLetters);
+    return p == QLatin1String("artnet") ? DmxProtocol::ArtNet
+           : p == QLatin1String("sacn") ? DmxProtocol::Sacn
+                                        : DmxProtocol::Random;
+}
+
 QString RecordingMetadata::sourceText() const
 {
     const QString name = protocolName(protocol);
     if (name.isEmpty())
         return QString();
-    return name + QLatin1Char(' ') + UniverseNumbers::shortList(universes, dmxProtocol());
+    return name + QLatin1Char(' ') + UniverseNumbers::shortList(universes, protocol);
 }
 
 double RecordingMetadata::maximumFrameRate() const
@@ -109,7 +118,7 @@ void RecordingMetadata::reset()
     description.clear();
     startTime = QDateTime();
     duration = 0;
-    protocol = static_cast<qint16>(DmxProtocol::Random);
+    protocol = DmxProtocol::Random;
     universes = bitvector(kUniverseCount);
     frameRates.clear();
     network = QJsonObject();
@@ -158,11 +167,7 @@ bool RecordingMetadata::fromJson(const QByteArray& json)
     const quint32 start = fits ? static_cast<quint32>(static_cast<qint64>(seconds)) : 0;
     startTime = start != 0 ? QDateTime::fromSecsSinceEpoch(start) : QDateTime();
     duration = obj.value(QStringLiteral("duration")).toInt();
-    static const QRegularExpression notLetters(QStringLiteral("[^a-z]"));
-    const QString p = obj.value(QStringLiteral("protocol")).toString().toLower().remove(notLetters);
-    protocol = static_cast<qint16>(p == QLatin1String("artnet") ? DmxProtocol::ArtNet
-                                   : p == QLatin1String("sacn") ? DmxProtocol::Sacn
-                                                                : DmxProtocol::Random);
+    protocol = protocolFromName(obj.value(QStringLiteral("protocol")).toString());
     network = obj.value(QStringLiteral("network")).toObject();
     const QJsonArray list = obj.value(QStringLiteral("universes")).toArray();
     for (const QJsonValue& v : list) {
@@ -194,7 +199,7 @@ QuorvelProject::QuorvelProject(bool createWorkingFolder, QObject* parent)
     : QObject(parent), WorkingFolder(true, 6)
 {
     m_metadata.reset();
-    m_metadata.protocol = static_cast<qint16>(DmxProtocol::None);
+    m_metadata.protocol = DmxProtocol::None;
     if (createWorkingFolder) {
         if (!create(m_header.identity, QString()) || !QDir().mkpath(recordingFolderPath()))
             qCWarning(lcProject) << "cannot create the working folder:" << lastError();
@@ -359,7 +364,7 @@ RecordingMetadata QuorvelProject::readLeftMetadata(const QString& folderPath)
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxMetadataBytes ||
         !metadata.fromJson(file.readAll())) {
         metadata.reset();
-        metadata.protocol = static_cast<qint16>(DmxProtocol::None); // unknown
+        metadata.protocol = DmxProtocol::None; // unknown
     }
     // The streams on disk are what was recorded, whatever the metadata says.
     static const QRegularExpression streamName(QStringLiteral("^(0|[1-9][0-9]{0,4})$"));
@@ -425,14 +430,14 @@ bool QuorvelProject::recover(const QString& folder, DmxProtocol protocol)
         m_compressor->streamsEnded();
     m_metadata = readLeftMetadata(folderPath());
     if (protocol != DmxProtocol::None)
-        m_metadata.protocol = static_cast<qint16>(protocol);
-    m_settings.protocol = m_metadata.dmxProtocol();
+        m_metadata.protocol = protocol;
+    m_settings.protocol = m_metadata.protocol;
     m_settings.universes = m_metadata.universes;
     // One store both completes the metadata and serves the recording: the streams are
     // read once.
     m_store = std::make_unique<RecordingStore>(recordingFolderPath(), m_metadata.universes, 0);
     if (!m_store->open(false)) {
-        setLastError(storeErrorText(*m_store, m_metadata.dmxProtocol()));
+        setLastError(storeErrorText(*m_store, m_metadata.protocol));
         return false;
     }
     completeFromStreams(&m_metadata, *m_store);
@@ -466,7 +471,7 @@ RecordingStore* QuorvelProject::prepareTake(const RecordingSettings& settings)
     m_session.reset();
     m_trimmedCopy.reset();
     m_settings = settings;
-    m_metadata.protocol = static_cast<qint16>(settings.protocol);
+    m_metadata.protocol = settings.protocol;
     m_metadata.universes = settings.universes;
     m_metadata.universes.resize(kUniverseCount);
     m_metadata.frameRates.clear();
@@ -563,11 +568,11 @@ bool QuorvelProject::openUnpacked(const QString& path, ProgressReporter* progres
     m_metadata = metadata;
     m_store =
         std::make_unique<RecordingStore>(recordingFolderPath(), m_metadata.universes, m_metadata.duration);
-    m_settings.protocol = m_metadata.dmxProtocol();
+    m_settings.protocol = m_metadata.protocol;
     m_settings.universes = m_metadata.universes;
     setDirty(false);
     if (!m_store->open(false)) {
-        setLastError(storeErrorText(*m_store, m_metadata.dmxProtocol()));
+        setLastError(storeErrorText(*m_store, m_metadata.protocol));
         return false;
     }
     extendToLastRecord(lastRecordNs(*m_store));

@@ -51,7 +51,7 @@ struct RecordingMetadata
     QString description;
     QDateTime startTime;
     qint64 duration = 0;
-    qint16 protocol = 0; // DmxProtocol as signed 16-bit: Random reads -1
+    DmxProtocol protocol = DmxProtocol::None;
     bitvector universes = bitvector(kUniverseCount);
     QMap<UniverseIndex, double> frameRates;
     // What the capture heard on the network (see NetworkReport); empty when unknown.
@@ -60,8 +60,11 @@ struct RecordingMetadata
     // The protocol's name and its universes ("sACN 1-3, 7", "Art-Net 0/0/1, 0/0/2").
     QString sourceText() const;
     double maximumFrameRate() const;
-    DmxProtocol dmxProtocol() const { return static_cast<DmxProtocol>(static_cast<quint16>(protocol)); }
-    static QString protocolName(qint16 protocol);
+    // The protocol as the file names it ("Art-Net", "sACN", "Random"; empty for None), and
+    // back: capitals, spaces and anything but letters make no difference, and a name that
+    // is none of these reads as Random.
+    static QString protocolName(DmxProtocol protocol);
+    static DmxProtocol protocolFromName(const QString& name);
 
     // Indented JSON, keys in alphabetical order.
     QByteArray toJson() const;

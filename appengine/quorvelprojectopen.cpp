@@ -201,7 +201,7 @@ bool QuorvelProject::openSummary(const QString& path, ProgressReporter* progress
     // The metadata may come after the streams: it names the universes of a stream's fault.
     const bool readMetadata = sawMetadata && metadata.fromJson(metadataBytes);
     if (fault) {
-        setLastError(streamFaultText(*fault, metadata.dmxProtocol()));
+        setLastError(streamFaultText(*fault, metadata.protocol));
         return false;
     }
     if (!ok) {
@@ -226,7 +226,7 @@ bool QuorvelProject::openSummary(const QString& path, ProgressReporter* progress
     m_store.reset();
     m_header = header;
     m_metadata = metadata;
-    m_settings.protocol = m_metadata.dmxProtocol();
+    m_settings.protocol = m_metadata.protocol;
     m_settings.universes = m_metadata.universes;
     m_summaryCounts = std::move(counts);
     qint64 lastNs = 0;

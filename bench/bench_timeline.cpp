@@ -134,7 +134,7 @@ int main(int argc, char** argv)
     trimState.region()->reset();
     TimelinePage page(&cursor, &timescale, &trimState, &player);
     RecordingMetadata metadata;
-    metadata.protocol = static_cast<qint16>(DmxProtocol::ArtNet);
+    metadata.protocol = DmxProtocol::ArtNet;
     metadata.universes = set;
     metadata.duration = store.duration();
     page.setRecording(&store, metadata);

@@ -56,7 +56,7 @@ int main(int argc, char** argv)
 
     NetworkOutput output(&cursor, &player);
     output.setRecording([store] { return std::make_unique<RecordingReader>(*store); },
-                        project.metadata().universes, project.metadata().dmxProtocol());
+                        project.metadata().universes, project.metadata().protocol);
     NetworkOutput::Settings settings;
     settings.protocol =
         parser.value("protocol") == QLatin1String("artnet") ? DmxProtocol::ArtNet : DmxProtocol::Sacn;

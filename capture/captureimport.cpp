@@ -312,7 +312,7 @@ ImportStatus CaptureImport::run(QuorvelProject& project, ProgressReporter* progr
             if (count > kMaxUniverses) {
                 m_error = tr("The capture holds %1 universes of %2 (%3); a recording holds at most %4.")
                               .arg(count)
-                              .arg(RecordingMetadata::protocolName(qint16(protocol)),
+                              .arg(RecordingMetadata::protocolName(protocol),
                                    UniverseNumbers::formatList(universes, protocol))
                               .arg(kMaxUniverses);
                 m_report.protocol = protocol;
@@ -324,9 +324,8 @@ ImportStatus CaptureImport::run(QuorvelProject& project, ProgressReporter* progr
     const quint32 lastIndex = protocol == DmxProtocol::Sacn ? kSacnLastIndex : kArtNetLastIndex;
     for (int u = universes.findFirst(); u != bitvector::npos; u = universes.findNext(u)) {
         if (quint32(u) > lastIndex) {
-            m_error = tr("%1 has no universe with index %2.")
-                          .arg(RecordingMetadata::protocolName(qint16(protocol)))
-                          .arg(u);
+            m_error =
+                tr("%1 has no universe with index %2.").arg(RecordingMetadata::protocolName(protocol)).arg(u);
             return ImportStatus::BadChoice;
         }
     }

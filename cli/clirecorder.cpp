@@ -177,7 +177,7 @@ std::optional<int> Recorder::start()
         return ExitFailure;
     }
 
-    const QString protocolName = RecordingMetadata::protocolName(static_cast<qint16>(m_options.protocol));
+    const QString protocolName = RecordingMetadata::protocolName(m_options.protocol);
     note(Texts::tr("Recording %1 universes %2.")
              .arg(protocolName, UniverseNumbers::formatList(m_options.universes, m_options.protocol)));
     switch (m_options.stop.kind()) {

@@ -55,14 +55,12 @@ RecordDialog::RecordDialog(QuorvelPreferences* preferences, NetworkInterfaceMode
     : QuorvelDialog(parent), m_preferences(preferences)
 {
     build(interfaces);
-    const QVariant protocol = preferences->value(QuorvelPreferences::Protocol);
     bitvector universes(kUniverseCount);
     for (int index : preferences->universeNumbers()) {
         if (index >= 0 && index < kUniverseCount)
             universes.set(index);
     }
-    fill(static_cast<DmxProtocol>(protocol.toInt()), universes, preferences->startCondition(),
-         preferences->stopCondition());
+    fill(preferences->protocol(), universes, preferences->startCondition(), preferences->stopCondition());
 }
 
 RecordDialog::RecordDialog(const RecordingSettings& initial, QuorvelPreferences* preferences,
@@ -149,7 +147,7 @@ QWidget* RecordDialog::buildUniverseFrame()
     m_universeFrame = new ErrorableWidgetFrame;
     auto* title = sectionLabel();
     auto* protocolLabel = new QLabel;
-    m_protocol = new QComboBox;
+    m_protocol = new EnumCombo<DmxProtocol>;
     m_networkLabel = new QLabel;
     m_network = new QComboBox;
     // Long interface names and their state must stay readable.
@@ -165,8 +163,8 @@ QWidget* RecordDialog::buildUniverseFrame()
         policy.setRetainSizeWhenHidden(true);
         w->setSizePolicy(policy);
     }
-    m_protocol->addItem(QString(), int(DmxProtocol::ArtNet));
-    m_protocol->addItem(QString(), int(DmxProtocol::Sacn));
+    m_protocol->addValue(QString(), DmxProtocol::ArtNet);
+    m_protocol->addValue(QString(), DmxProtocol::Sacn);
     protocolLabel->setBuddy(m_protocol);
     m_networkLabel->setBuddy(m_network);
     universesLabel->setBuddy(m_universes);
@@ -389,7 +387,7 @@ void RecordDialog::fill(DmxProtocol protocol, const bitvector& universes, const 
     m_filling = true;
     {
         const QSignalBlocker blocker(m_protocol);
-        m_protocol->setCurrentIndex(m_protocol->findData(int(protocol)));
+        m_protocol->setValue(protocol);
     }
     protocolChanged();
     m_universes->setText(UniverseNumbers::formatList(universes, protocol));
@@ -420,8 +418,8 @@ void RecordDialog::fillChannel(ChannelFields& fields, const AbstractRecordCondit
 
 DmxProtocol RecordDialog::protocol() const
 {
-    const QVariant code = m_protocol->currentData();
-    return code.isValid() ? static_cast<DmxProtocol>(code.toInt()) : DmxProtocol::None;
+    // Nothing chosen reads as None.
+    return m_protocol->value();
 }
 
 void RecordDialog::protocolChanged()
@@ -669,7 +667,7 @@ RecordingSettings RecordDialog::settings()
     for (int u = settings.universes.findFirst(); u != bitvector::npos; u = settings.universes.findNext(u))
         indexes.append(u);
     m_preferences->setValue(QuorvelPreferences::InterfaceMac, QVariant::fromValue(mac.toUInt64()));
-    m_preferences->setValue(QuorvelPreferences::Protocol, int(settings.protocol));
+    m_preferences->setProtocol(settings.protocol);
     m_preferences->setValue(QuorvelPreferences::UniverseNumbers, QVariant::fromValue(indexes));
     m_preferences->setValue(QuorvelPreferences::StartCondition, QVariant::fromValue(settings.startCondition));
     m_preferences->setValue(QuorvelPreferences::StopCondition, QVariant::fromValue(settings.stopCondition));

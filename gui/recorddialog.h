@@ -117,7 +117,7 @@ private:
     QLabel* m_title = nullptr;
     ErrorableWidgetFrame* m_universeFrame = nullptr;
     ErrorableWidgetFrame* m_conditionFrame = nullptr;
-    QComboBox* m_protocol = nullptr;
+    EnumCombo<DmxProtocol>* m_protocol = nullptr;
     QLabel* m_networkLabel = nullptr;
     QComboBox* m_network = nullptr;
     QLineEdit* m_universes = nullptr;

@@ -148,7 +148,7 @@ int runDiff(const DiffCommandOptions& options, const CommandContext& context)
     // 1 says "different", so a file that cannot be read is trouble, as for diff(1).
     if (!openRecording(a, options.a, err) || !openRecording(b, options.b, err))
         return ExitUsage;
-    const DmxProtocol protocol = a.metadata().dmxProtocol();
+    const DmxProtocol protocol = a.metadata().protocol;
     DiffOptions diff;
     diff.toleranceNs = options.tolerance.count() * 1000000;
     diff.align = options.align;
@@ -161,7 +161,7 @@ int runDiff(const DiffCommandOptions& options, const CommandContext& context)
         }
         diff.universes = *set;
     }
-    if (b.metadata().dmxProtocol() != protocol)
+    if (b.metadata().protocol != protocol)
         err << Texts::tr("warning: the recordings' protocols differ; universes are compared by index.")
             << Qt::endl;
     const DiffResult result =

@@ -55,7 +55,7 @@ int runExport(const ExportOptions& options, const CommandContext& context)
     const QFileInfo target(options.output);
     if (!mayWriteOutput(options.output, options.force, err))
         return ExitFailure;
-    const DmxProtocol protocol = project.metadata().dmxProtocol();
+    const DmxProtocol protocol = project.metadata().protocol;
     const auto number = [protocol](UniverseIndex u) { return UniverseNumbers::shownValue(u, protocol); };
     RecordingReader reader(*project.store());
     QSaveFile file(options.output);

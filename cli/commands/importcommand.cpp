@@ -114,8 +114,7 @@ void printReport(const ImportReport& r, QTextStream& err)
         << Qt::endl;
     if (r.protocol != DmxProtocol::None && !r.perUniverse.empty())
         err << Texts::tr("%1 per universe: %2.")
-                   .arg(RecordingMetadata::protocolName(qint16(r.protocol)),
-                        shownList(r.perUniverse, r.protocol))
+                   .arg(RecordingMetadata::protocolName(r.protocol), shownList(r.perUniverse, r.protocol))
             << Qt::endl;
     QStringList dropped;
     for (int i = 0; i < kImportDropCount; ++i) {

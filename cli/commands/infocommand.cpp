@@ -90,7 +90,7 @@ void printStatistics(QTextStream& out, const RecordingMetadata& m)
                                               {Part::Events, Texts::tr("Events:")},
                                               {Part::Dropped, Texts::tr("Dropped:")}};
     for (const auto& part : parts) {
-        const NetworkReportTable table = NetworkReportTable::make(m.network, m.dmxProtocol(), part.first);
+        const NetworkReportTable table = NetworkReportTable::make(m.network, m.protocol, part.first);
         if (table.rows.isEmpty() && part.first != Part::Universes)
             continue;
         if (!part.second.isEmpty())
@@ -117,7 +117,7 @@ int runInfo(const InfoOptions& options, const CommandContext& context)
     if (!openRecording(project, options.file, context.err, QuorvelProject::OpenPurpose::Summary))
         return ExitFailure;
     const RecordingMetadata& m = project.metadata();
-    const DmxProtocol protocol = m.dmxProtocol();
+    const DmxProtocol protocol = m.protocol;
 
     if (options.json) {
         QJsonObject obj;

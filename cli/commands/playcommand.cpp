@@ -81,9 +81,9 @@ bool sendingNumbers(const PlayOptions& options, const RecordingMetadata& m, QTex
 {
     QString message;
     const std::optional<UniverseNumbers::UniverseMap> map =
-        UniverseNumbers::parseMap(options.map, m.dmxProtocol(), options.protocol, &message);
+        UniverseNumbers::parseMap(options.map, m.protocol, options.protocol, &message);
     const std::optional<std::map<UniverseIndex, quint16>> sent =
-        map ? UniverseNumbers::sendingNumbers(*map, m.universes, m.dmxProtocol(), options.protocol, &message)
+        map ? UniverseNumbers::sendingNumbers(*map, m.universes, m.protocol, options.protocol, &message)
             : std::nullopt;
     if (!sent) {
         printUsageError(err, QStringLiteral("play"), QStringLiteral("--map: ") + message);

@@ -65,7 +65,7 @@ int runRecover(const RecoverOptions& options, const CommandContext& context)
                                                       ? QJsonValue(r.metadata.startTime.toString(Qt::ISODate))
                                                       : QJsonValue(QJsonValue::Null));
                 o.insert(QStringLiteral("duration_ms"), r.metadata.duration);
-                const bool known = r.metadata.dmxProtocol() != DmxProtocol::None;
+                const bool known = r.metadata.protocol != DmxProtocol::None;
                 o.insert(QStringLiteral("protocol"),
                          known ? QJsonValue(RecordingMetadata::protocolName(r.metadata.protocol))
                                : QJsonValue(QJsonValue::Null));
@@ -105,7 +105,7 @@ int runRecover(const RecoverOptions& options, const CommandContext& context)
         return ExitUsage;
     }
     // Saved without it, the universe numbers would read as another protocol's.
-    if (r->metadata.dmxProtocol() == DmxProtocol::None && options.protocol == DmxProtocol::None) {
+    if (r->metadata.protocol == DmxProtocol::None && options.protocol == DmxProtocol::None) {
         printUsageError(err, QStringLiteral("recover"),
                         Texts::tr("The protocol of '%1' is unknown (its metadata was lost); give it with "
                                   "--protocol artnet or --protocol sacn.")

@@ -83,9 +83,9 @@ void TimelinePage::setRecording(RecordingStore* store, const RecordingMetadata& 
     NetworkOutput::SourceFactory source;
     if (store)
         source = [store] { return std::make_unique<RecordingReader>(*store); };
-    m_output->setRecording(source, metadata.universes, metadata.dmxProtocol());
+    m_output->setRecording(source, metadata.universes, metadata.protocol);
     if (store)
-        m_outputControls->resetFor(metadata.dmxProtocol(), metadata.universes,
+        m_outputControls->resetFor(metadata.protocol, metadata.universes,
                                    QuorvelPreferences().interfaceMac());
     m_reader = std::move(reader);
 }
@@ -127,5 +127,5 @@ void TimelinePage::retranslate()
     for (int i = 0; i < m_tabs->count(); ++i)
         m_tabs->setTabText(
             i, tr("Universe %1")
-                   .arg(UniverseNumbers::universeText(m_tabs->tabData(i).toInt(), m_metadata.dmxProtocol())));
+                   .arg(UniverseNumbers::universeText(m_tabs->tabData(i).toInt(), m_metadata.protocol)));
 }

@@ -39,6 +39,8 @@ private slots:
     void mistypedStoredValues_data();
     void mistypedStoredValues();
     void refusedValues();
+    void storedProtocols_data();
+    void storedProtocols();
     void storedFormOfEarlierVersions_data();
     void storedFormOfEarlierVersions();
     void themeToggle_data();
@@ -82,7 +84,7 @@ void TestPreferences::defaults()
     QCOMPARE(prefs.value(Id::InterfaceMac).userType(), int(QMetaType::ULongLong));
     QCOMPARE(prefs.interfaceMac(), ~quint64(0));
     QCOMPARE(prefs.value(Id::Protocol).userType(), int(QMetaType::Int));
-    QCOMPARE(prefs.protocol(), 0);
+    QCOMPARE(prefs.protocol(), DmxProtocol::None);
     QCOMPARE(prefs.value(Id::UniverseNumbers).userType(), qMetaTypeId<QList<int>>());
     QVERIFY(prefs.universeNumbers().isEmpty());
 
@@ -208,9 +210,39 @@ void TestPreferences::refusedValues()
     prefs.setValue(Id::StartCondition, QVariant::fromValue(afterTimeStop()));
     prefs.setValue(99, 1);
     QCOMPARE(changed.count(), 0);
-    QCOMPARE(prefs.protocol(), 0);
+    QCOMPARE(prefs.protocol(), DmxProtocol::None);
     QVERIFY(!prefs.value(99).isValid());
     QVERIFY(!settings->contains(QStringLiteral("Preference/Configuration/Protocol")));
+}
+
+void TestPreferences::storedProtocols_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<DmxProtocol>("protocol");
+    QTest::newRow("Art-Net") << 4 << DmxProtocol::ArtNet;
+    QTest::newRow("sACN") << 16 << DmxProtocol::Sacn;
+    QTest::newRow("random source") << 65535 << DmxProtocol::Random;
+    QTest::newRow("no protocol's number") << 7 << DmxProtocol::None;
+}
+
+void TestPreferences::storedProtocols()
+{
+    QFETCH(int, stored);
+    QFETCH(DmxProtocol, protocol);
+    {
+        auto probe = openSettings();
+        QuorvelPreferences keys(*probe);
+        seed(keys.key(Id::Protocol), stored);
+    }
+    auto settings = openSettings();
+    QuorvelPreferences prefs(*settings);
+    QCOMPARE(prefs.protocol(), protocol);
+    if (protocol == DmxProtocol::None)
+        return;
+    // What is read is stored back as the same number.
+    prefs.setProtocol(DmxProtocol::None);
+    prefs.setProtocol(protocol);
+    QCOMPARE(prefs.value(Id::Protocol).toInt(), stored);
 }
 
 void TestPreferences::storedFormOfEarlierVersions_data()

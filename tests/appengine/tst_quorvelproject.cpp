@@ -243,22 +243,22 @@ void TestQuorvelProject::streamEntryCheck()
 void TestQuorvelProject::metadataProtocol_data()
 {
     QTest::addColumn<QByteArray>("json");
-    QTest::addColumn<int>("protocol");
-    QTest::newRow("ART-NET") << QByteArray(R"({"protocol":"ART-NET"})") << 4;
-    QTest::newRow("Art Net") << QByteArray(R"({"protocol":"Art Net"})") << 4;
-    QTest::newRow("art_net") << QByteArray(R"({"protocol":"art_net"})") << 4;
-    QTest::newRow("sACN") << QByteArray(R"({"protocol":"sACN"})") << 16;
-    QTest::newRow("E1.31") << QByteArray(R"({"protocol":"E1.31"})") << -1;
-    QTest::newRow("missing") << QByteArray(R"({})") << -1;
+    QTest::addColumn<DmxProtocol>("protocol");
+    QTest::newRow("ART-NET") << QByteArray(R"({"protocol":"ART-NET"})") << DmxProtocol::ArtNet;
+    QTest::newRow("Art Net") << QByteArray(R"({"protocol":"Art Net"})") << DmxProtocol::ArtNet;
+    QTest::newRow("art_net") << QByteArray(R"({"protocol":"art_net"})") << DmxProtocol::ArtNet;
+    QTest::newRow("sACN") << QByteArray(R"({"protocol":"sACN"})") << DmxProtocol::Sacn;
+    QTest::newRow("E1.31") << QByteArray(R"({"protocol":"E1.31"})") << DmxProtocol::Random;
+    QTest::newRow("missing") << QByteArray(R"({})") << DmxProtocol::Random;
 }
 
 void TestQuorvelProject::metadataProtocol()
 {
     QFETCH(QByteArray, json);
-    QFETCH(int, protocol);
+    QFETCH(DmxProtocol, protocol);
     RecordingMetadata m;
     QVERIFY(m.fromJson(json));
-    QCOMPARE(int(m.protocol), protocol);
+    QCOMPARE(m.protocol, protocol);
 }
 
 void TestQuorvelProject::metadataWriting()
@@ -267,7 +267,7 @@ void TestQuorvelProject::metadataWriting()
     m.reset();
     m.description = "Act 1";
     m.duration = 1234;
-    m.protocol = 16;
+    m.protocol = DmxProtocol::Sacn;
     m.universes = setOf({0, 6});
     m.frameRates.insert(0, 44.0);
     const QByteArray json = m.toJson();
@@ -354,7 +354,7 @@ void TestQuorvelProject::networkReport()
     // Kept in the metadata as it is; the rest of the metadata reads as before.
     RecordingMetadata m;
     m.reset();
-    m.protocol = 16;
+    m.protocol = DmxProtocol::Sacn;
     m.universes = setOf({0});
     m.network = report;
     RecordingMetadata back;
@@ -364,27 +364,27 @@ void TestQuorvelProject::networkReport()
     // A value that is not an object is no report.
     QVERIFY(back.fromJson(R"({"protocol":"sACN","network":[1]})"));
     QVERIFY(back.network.isEmpty());
-    QCOMPARE(back.dmxProtocol(), DmxProtocol::Sacn);
+    QCOMPARE(back.protocol, DmxProtocol::Sacn);
 }
 
 void TestQuorvelProject::sourceText_data()
 {
-    QTest::addColumn<int>("protocol");
+    QTest::addColumn<DmxProtocol>("protocol");
     QTest::addColumn<QList<int>>("indexes");
     QTest::addColumn<QString>("text");
-    QTest::newRow("sACN runs") << 16 << QList<int>{0, 1, 2, 6} << "sACN 1-3, 7";
-    QTest::newRow("Art-Net items") << 4 << QList<int>{1, 0x123} << "Art-Net 0/0/1, 1/2/3";
-    QTest::newRow("Random runs") << -1 << QList<int>{0, 1, 3, 4, 5} << "Random 0-1, 3-5";
-    QTest::newRow("none") << 0 << QList<int>{1} << "";
+    QTest::newRow("sACN runs") << DmxProtocol::Sacn << QList<int>{0, 1, 2, 6} << "sACN 1-3, 7";
+    QTest::newRow("Art-Net items") << DmxProtocol::ArtNet << QList<int>{1, 0x123} << "Art-Net 0/0/1, 1/2/3";
+    QTest::newRow("Random runs") << DmxProtocol::Random << QList<int>{0, 1, 3, 4, 5} << "Random 0-1, 3-5";
+    QTest::newRow("none") << DmxProtocol::None << QList<int>{1} << "";
 }
 
 void TestQuorvelProject::sourceText()
 {
-    QFETCH(int, protocol);
+    QFETCH(DmxProtocol, protocol);
     QFETCH(QList<int>, indexes);
     QFETCH(QString, text);
     RecordingMetadata m;
-    m.protocol = static_cast<qint16>(protocol);
+    m.protocol = protocol;
     for (int u : indexes)
         m.universes.set(u);
     QCOMPARE(m.sourceText(), text);

@@ -143,7 +143,7 @@ void TestCaptureImport::formatsAndLinks()
     QCOMPARE(r.artNetDatagrams, qint64(4));
     QCOMPARE(r.framesStored, qint64(4));
     QCOMPARE(r.protocol, DmxProtocol::ArtNet);
-    QCOMPARE(project.metadata().dmxProtocol(), DmxProtocol::ArtNet);
+    QCOMPARE(project.metadata().protocol, DmxProtocol::ArtNet);
     QVERIFY(project.metadata().universes.test(1));
     QCOMPARE(project.metadata().duration, qint64(52));
     QCOMPARE(project.metadata().startTime, QDateTime::fromMSecsSinceEpoch(kEpochNs / kMs));
@@ -208,7 +208,7 @@ void TestCaptureImport::choicesAndDrops()
         }};
         for (const auto& [drop, count] : drops)
             QVERIFY2(r.dropped[size_t(drop)] == count, qPrintable(importDropText(drop)));
-        QCOMPARE(project.metadata().dmxProtocol(), DmxProtocol::Sacn);
+        QCOMPARE(project.metadata().protocol, DmxProtocol::Sacn);
         QCOMPARE(at(project, 0, 22), values(512, 1));
         QCOMPARE(at(project, 0, 23), values(512, 3));
         QCOMPARE(at(project, 1, 23), values(512, 2));
@@ -222,7 +222,7 @@ void TestCaptureImport::choicesAndDrops()
         CaptureImport import(path, options);
         QCOMPARE(import.run(project), ImportStatus::Imported);
         QCOMPARE(import.report().dropped[size_t(ImportDrop::OtherProtocol)], qint64(4));
-        QCOMPARE(project.metadata().dmxProtocol(), DmxProtocol::ArtNet);
+        QCOMPARE(project.metadata().protocol, DmxProtocol::ArtNet);
         QCOMPARE(at(project, 3, 0), values(512, 4));
         QCOMPARE(at(project, 3, 1), padded(values(4, 0)));
         QCOMPARE(project.metadata().startTime, QDateTime::fromMSecsSinceEpoch(kEpochNs / kMs + 30));

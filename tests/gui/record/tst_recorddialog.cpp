@@ -457,7 +457,7 @@ void TestRecordDialog::readOutWritesPreferences()
     QCOMPARE(order, (QList<uint>{P::InterfaceMac, P::Protocol, P::UniverseNumbers, P::StartCondition,
                                  P::StopCondition}));
     QCOMPARE(f.preferences.interfaceMac(), quint64(0xa0b1c2d3e4f5));
-    QCOMPARE(f.preferences.protocol(), 16);
+    QCOMPARE(f.preferences.protocol(), DmxProtocol::Sacn);
     QCOMPARE(f.preferences.universeNumbers(), (QList<int>{0, 1, 4}));
     QCOMPARE(f.preferences.startCondition(), s.startCondition);
     QCOMPARE(f.preferences.stopCondition(), s.stopCondition);
@@ -469,7 +469,7 @@ void TestRecordDialog::readOutWritesPreferences()
 void TestRecordDialog::restartStartsFromSettings()
 {
     Fixture f;
-    f.preferences.setValue(QuorvelPreferences::Protocol, int(DmxProtocol::Sacn));
+    f.preferences.setProtocol(DmxProtocol::Sacn);
     f.preferences.setValue(QuorvelPreferences::UniverseNumbers, QVariant::fromValue(QList<int>{9}));
     RecordingSettings initial;
     initial.protocol = DmxProtocol::ArtNet;
@@ -488,7 +488,7 @@ void TestRecordDialog::restartStartsFromSettings()
     const RecordingSettings s = dialog->settings();
     QCOMPARE(s.universes, initial.universes);
     QCOMPARE(s.stopCondition, initial.stopCondition);
-    QCOMPARE(f.preferences.protocol(), int(DmxProtocol::ArtNet));
+    QCOMPARE(f.preferences.protocol(), DmxProtocol::ArtNet);
 }
 
 void TestRecordDialog::interfacesShowTheirState()

@@ -113,7 +113,7 @@ struct RecorderStyle
     ~RecorderStyle() { QApplication::setStyle(QStringLiteral("Fusion")); }
 };
 
-RecordingMetadata metadataOf(int protocol, int universes)
+RecordingMetadata metadataOf(DmxProtocol protocol, int universes)
 {
     RecordingMetadata metadata;
     metadata.protocol = protocol;
@@ -501,7 +501,7 @@ void TestTimelineViews::pageTabsAndKeys()
     Models models;
     TimelinePage page(&models.cursor, &models.timescale, &models.trimState, &models.player);
     RecordingMetadata metadata;
-    metadata.protocol = 4;
+    metadata.protocol = DmxProtocol::ArtNet;
     metadata.universes.set(18);
     metadata.universes.set(0);
     page.setRecording(nullptr, metadata);
@@ -540,7 +540,7 @@ void TestTimelineViews::everyTabStopShowsItsFocus()
     const RecorderStyle style;
     Models models;
     TimelinePage page(&models.cursor, &models.timescale, &models.trimState, &models.player);
-    page.setRecording(nullptr, metadataOf(16, 2));
+    page.setRecording(nullptr, metadataOf(DmxProtocol::Sacn, 2));
     page.refreshUniverses();
     // The commands the window's bar holds; two of them have no shortcut.
     auto* bar = new QToolBar;
@@ -594,7 +594,7 @@ void TestTimelineViews::tabsScrollWithVisibleButtons()
     const RecorderStyle style;
     Models models;
     TimelinePage page(&models.cursor, &models.timescale, &models.trimState, &models.player);
-    page.setRecording(nullptr, metadataOf(4, 16));
+    page.setRecording(nullptr, metadataOf(DmxProtocol::ArtNet, 16));
     page.refreshUniverses();
     page.resize(1024, 700);
     activate(&page);

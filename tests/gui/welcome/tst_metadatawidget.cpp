@@ -30,7 +30,7 @@ RecordingMetadata sampleMetadata(const QMap<UniverseIndex, double>& rates)
     RecordingMetadata metadata;
     metadata.description = QStringLiteral("Act two");
     metadata.startTime = QDateTime(QDate(2026, 5, 6), QTime(19, 30));
-    metadata.protocol = qint16(DmxProtocol::Sacn);
+    metadata.protocol = DmxProtocol::Sacn;
     for (auto it = rates.begin(); it != rates.end(); ++it)
         metadata.universes.set(it.key());
     metadata.frameRates = rates;
