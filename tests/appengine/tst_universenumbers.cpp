@@ -114,11 +114,11 @@ void TestUniverseNumbers::singleNumbers()
 
 void TestUniverseNumbers::universeMap_data()
 {
-    QTest::addColumn<int>("recorded");
-    QTest::addColumn<int>("sent");
+    QTest::addColumn<DmxProtocol>("recorded");
+    QTest::addColumn<DmxProtocol>("sent");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("pairs"); // index=index, or "error"
-    const int artNet = int(DmxProtocol::ArtNet), sacn = int(DmxProtocol::Sacn);
+    const DmxProtocol artNet = DmxProtocol::ArtNet, sacn = DmxProtocol::Sacn;
     QTest::newRow("sACN to sACN") << sacn << sacn << "1=5, 2=6"
                                   << "0=4 1=5";
     QTest::newRow("Art-Net to sACN") << artNet << sacn << "0=1,32767=63999"
@@ -137,12 +137,12 @@ void TestUniverseNumbers::universeMap_data()
 
 void TestUniverseNumbers::universeMap()
 {
-    QFETCH(int, recorded);
-    QFETCH(int, sent);
+    QFETCH(DmxProtocol, recorded);
+    QFETCH(DmxProtocol, sent);
     QFETCH(QString, text);
     QFETCH(QString, pairs);
     QString error;
-    const auto map = UniverseNumbers::parseMap(text, DmxProtocol(recorded), DmxProtocol(sent), &error);
+    const auto map = UniverseNumbers::parseMap(text, recorded, sent, &error);
     if (pairs == QLatin1String("error")) {
         QVERIFY(!map);
         QVERIFY(!error.isEmpty());
@@ -157,11 +157,11 @@ void TestUniverseNumbers::universeMap()
 
 void TestUniverseNumbers::sendingNumbers_data()
 {
-    QTest::addColumn<int>("sent");
+    QTest::addColumn<DmxProtocol>("sent");
     QTest::addColumn<QString>("map");
     QTest::addColumn<QString>("numbers"); // index=number per recorded universe, or "error"
     // The recording holds sACN universes 1, 2 and 64000's neighbour 63999 (indexes 0, 1, 63998).
-    const int artNet = int(DmxProtocol::ArtNet), sacn = int(DmxProtocol::Sacn);
+    const DmxProtocol artNet = DmxProtocol::ArtNet, sacn = DmxProtocol::Sacn;
     QTest::newRow("unmapped keep their number") << sacn << ""
                                                 << "0=1 1=2 63998=63999";
     QTest::newRow("mapped") << sacn << "1=11, 63999=12"
@@ -182,17 +182,16 @@ void TestUniverseNumbers::sendingNumbers_data()
 
 void TestUniverseNumbers::sendingNumbers()
 {
-    QFETCH(int, sent);
+    QFETCH(DmxProtocol, sent);
     QFETCH(QString, map);
     QFETCH(QString, numbers);
     bitvector universes(kUniverseCount);
     for (int u : {0, 1, 63998})
         universes.set(u);
     QString error;
-    const auto parsed = UniverseNumbers::parseMap(map, DmxProtocol::Sacn, DmxProtocol(sent), &error);
+    const auto parsed = UniverseNumbers::parseMap(map, DmxProtocol::Sacn, sent, &error);
     QVERIFY2(parsed, qPrintable(error));
-    const auto result =
-        UniverseNumbers::sendingNumbers(*parsed, universes, DmxProtocol::Sacn, DmxProtocol(sent), &error);
+    const auto result = UniverseNumbers::sendingNumbers(*parsed, universes, DmxProtocol::Sacn, sent, &error);
     if (numbers == QLatin1String("error")) {
         QVERIFY(!result);
         QVERIFY(!error.isEmpty());
