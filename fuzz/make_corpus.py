@@ -34,6 +34,10 @@ def art_dmx(port_address, values, length=None):
             + struct.pack(">H", n) + values)
 
 
+def art_timecode(frames, seconds, minutes, hours, kind):
+    return b"Art-Net\0" + b"\x00\x97\x00\x0e\x00\x00" + bytes([frames, seconds, minutes, hours, kind])
+
+
 def art_poll(flags=0, top=None, bottom=None):
     p = b"Art-Net\0" + b"\x00\x20\x00\x0e" + bytes([flags, 0])
     if top is not None:
@@ -154,6 +158,13 @@ def main():
     write("fuzz_artnet", "dmx-length-zero", art_dmx(1, bytes(4), length=0))
     write("fuzz_artnet", "poll", art_poll())
     write("fuzz_artnet", "poll-targeted", art_poll(0x20, 0x0200, 0x0100))
+    write("fuzz_timecode", "ebu", art_timecode(0, 2, 0, 1, 1))
+    write("fuzz_timecode", "film-last", art_timecode(23, 59, 59, 23, 0))
+    write("fuzz_timecode", "df-tenth-minute", art_timecode(0, 0, 10, 0, 2))
+    write("fuzz_timecode", "df-dropped-number", art_timecode(1, 0, 1, 0, 2))
+    write("fuzz_timecode", "smpte-frame-30", art_timecode(30, 0, 0, 0, 3))
+    write("fuzz_timecode", "type-4", art_timecode(0, 0, 0, 0, 4))
+    write("fuzz_timecode", "short", art_timecode(0, 0, 0, 0, 1)[:18])
 
     write("fuzz_sacn", "data-full", sacn(1, bytes(range(256)) * 2))
     write("fuzz_sacn", "data-short", sacn(7, bytes([50] * 100)))

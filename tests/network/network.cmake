@@ -10,3 +10,6 @@ quorvel_add_test(tst_networknetns LABEL net
 quorvel_add_test(tst_networkstatistics LABEL unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_networkstatistics.cpp
   LIBS quorvel_network)
+quorvel_add_test(tst_arttimecode LABEL unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_arttimecode.cpp
+  LIBS quorvel_network)
