@@ -722,9 +722,9 @@ bool QuorvelProject::writeContent(QIODevice& device, qint64*, ProgressReporter* 
     if (m_store)
         m_store->flush();
     const bool trimmed = m_saveTrimmed && m_trimmedCopy;
-    // Stopped, so no segment is in the making while they are joined; a recording that
-    // goes on gets it back afterwards.
-    const bool resume = m_compressor && m_compressor->isRunning();
+    // Stopped, so no segment is in the making while they are joined; streams that go on
+    // (a take saved while the next one records) get it back afterwards.
+    const bool resume = m_compressor && m_compressor->isRunning() && !m_compressor->haveStreamsEnded();
     if (m_compressor)
         m_compressor->stop();
     TarGzStitcher::SegmentLookup prepared;

@@ -101,7 +101,11 @@ void StreamCompressor::streamsEnded()
 void StreamCompressor::run()
 {
     for (;;) {
+        // A pass that began after the streams ended takes everything: nothing is left to do.
+        const bool ended = m_streamsEnded;
         catchUp();
+        if (ended && !m_stopping)
+            return;
         std::unique_lock<std::mutex> lock(m_wakeMutex);
         // Woken early by streamsEnded(): the next pass takes the ends at once.
         m_wake.wait_for(lock, kPause, [this] { return m_stopping || m_woken; });
@@ -230,7 +234,8 @@ bool StreamCompressor::compressNew(const QString& name)
         const DeflateSegment segment =
             DeflateSegment::compress(bytes.constData() + windowSize, length, bytes.constData(), windowSize);
         // The recording needs the disk more than its segments do.
-        if (freeBytes(m_streamsFolder) < kKeptFree)
+        const qint64 free = freeBytes(m_streamsFolder);
+        if (free >= 0 && free < kKeptFree)
             return true;
         StreamSegments::Segment made;
         if (!StreamSegments::write(folderOf(name), done, segment, &made)) {

@@ -36,14 +36,16 @@ public:
     StreamCompressor(const StreamCompressor&) = delete;
     StreamCompressor& operator=(const StreamCompressor&) = delete;
 
-    // Starts the thread that keeps up with the streams. Owner's thread.
+    // Starts the thread that keeps up with the streams. The thread that owns it.
     void start();
-    // Stops and joins it within about one segment's work. Owner's thread.
+    // Stops and joins it within about one segment's work. The thread that owns it.
     void stop();
+    // Started and not stopped (its thread may have ended after the streams did).
     bool isRunning() const { return m_thread.joinable(); }
     // The streams no longer grow (the recording stopped): what is left of each after its
-    // whole segments becomes one last, shorter segment. Any thread.
+    // whole segments becomes one last, shorter segment, and then the thread ends. Any thread.
     void streamsEnded();
+    bool haveStreamsEnded() const { return m_streamsEnded; }
     // One pass on the calling thread (when no thread runs): the first one sorts out the
     // existing segments, then every whole segment of new bytes is made.
     void catchUp();
