@@ -1,18 +1,23 @@
 #include "metadatawidget.h"
 
 #include "korrintoolbutton.h"
+#include "networkdetailspanel.h"
+#include "networkreport.h"
 #include "quorvelproject.h"
 #include "screenscale.h"
 
 #include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QTableView>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -28,13 +33,26 @@ QString dateTimeText(const QDateTime& time)
     return locale.toString(time.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
            locale.toString(time.time(), QLocale::ShortFormat);
 }
+
+// The highest mean rate of any universe in the network statistics; none without them.
+std::optional<double> meanFrameRate(const QJsonObject& network)
+{
+    const QJsonArray universes = network.value(QStringLiteral("universes")).toArray();
+    if (universes.isEmpty())
+        return std::nullopt;
+    double best = 0;
+    for (const QJsonValue& u : universes)
+        best = std::max(best, u.toObject().value(QStringLiteral("mean_rate")).toDouble());
+    return best;
+}
 } // namespace
 
 MetaDataWidget::MetaDataWidget(Mode mode, const RecordingMetadata& metadata, QWidget* parent)
     : QuorvelDialog(parent), m_saveAction(new QAction(this)), m_title(new QLabel(this)),
       m_description(new QTextEdit(this)), m_time(new QLabel(this)), m_source(new QLabel(this)),
       m_frameRate(new QLabel(this)), m_descriptionLabel(new QLabel(this)), m_timeLabel(new QLabel(this)),
-      m_sourceLabel(new QLabel(this)), m_frameRateLabel(new QLabel(this)), m_cancelAction(new QAction(this))
+      m_sourceLabel(new QLabel(this)), m_frameRateLabel(new QLabel(this)), m_meanRate(new QLabel(this)),
+      m_meanRateLabel(new QLabel(this)), m_cancelAction(new QAction(this))
 {
     m_saveAction->setShortcut(QKeySequence::Save);
     connect(m_saveAction, &QAction::triggered, this, &QDialog::accept);
@@ -57,16 +75,27 @@ MetaDataWidget::MetaDataWidget(Mode mode, const RecordingMetadata& metadata, QWi
     const std::pair<QLabel*, QWidget*> rows[] = {{m_descriptionLabel, m_description},
                                                  {m_timeLabel, m_time},
                                                  {m_sourceLabel, m_source},
-                                                 {m_frameRateLabel, m_frameRate}};
-    for (int row = 0; row < 4; ++row) {
+                                                 {m_frameRateLabel, m_frameRate},
+                                                 {m_meanRateLabel, m_meanRate}};
+    for (int row = 0; row < 5; ++row) {
         form->addWidget(rows[row].first, row, 0, Qt::AlignRight | Qt::AlignVCenter);
         form->addWidget(rows[row].second, row, 1);
         rows[row].first->setBuddy(rows[row].second);
     }
     form->setRowStretch(0, 1);
-    for (QLabel* field : {m_time, m_source, m_frameRate})
+    for (QLabel* field : {m_time, m_source, m_frameRate, m_meanRate})
         field->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     layout->addLayout(form, 1);
+    if (!metadata.network.isEmpty()) {
+        m_untrimmed = metadata.network.value(QLatin1String(NetworkReport::kUntrimmedKey)).toBool();
+        m_networkTitle = new QLabel(this);
+        m_networkTitle->setObjectName(QStringLiteral("sectionLabel"));
+        m_network = new NetworkDetailsPanel(this);
+        m_network->setReport(metadata.network, metadata.protocol);
+        m_networkTitle->setBuddy(m_network->universesView());
+        layout->addWidget(m_networkTitle);
+        layout->addWidget(m_network, 2);
+    }
 
     auto* buttons = new QHBoxLayout;
     connect(m_cancelAction, &QAction::triggered, this, &QDialog::reject);
@@ -87,6 +116,10 @@ MetaDataWidget::MetaDataWidget(Mode mode, const RecordingMetadata& metadata, QWi
     m_time->setText(dateTimeText(metadata.startTime));
     m_source->setText(metadata.sourceText());
     m_frameRate->setText(frameRateText(metadata.maximumFrameRate()));
+    const std::optional<double> mean = meanFrameRate(metadata.network);
+    m_meanRate->setText(mean ? frameRateText(*mean) : QString());
+    m_meanRate->setVisible(bool(mean));
+    m_meanRateLabel->setVisible(bool(mean));
 
     if (mode == Mode::Editing) {
         m_saveAction->setEnabled(false);
@@ -94,7 +127,7 @@ MetaDataWidget::MetaDataWidget(Mode mode, const RecordingMetadata& metadata, QWi
         connect(m_description, &QTextEdit::textChanged, m_saveAction,
                 [this] { m_saveAction->setEnabled(true); });
     }
-    resize(ScreenScale::scaled(480), sizeHint().height());
+    resize(ScreenScale::scaled(m_network ? 720 : 480), sizeHint().height());
     m_description->moveCursor(QTextCursor::End);
     m_description->setFocus();
 }
@@ -127,7 +160,17 @@ void MetaDataWidget::retranslate()
     m_description->setAccessibleName(tr("Description"));
     m_timeLabel->setText(tr("Time"));
     m_sourceLabel->setText(tr("Source"));
-    m_frameRateLabel->setText(tr("Frame rate"));
+    // The file's rate is the fastest average over four frames, which reads higher than a
+    // steady console sends; the mean beside it is what arrived on average.
+    m_frameRateLabel->setText(tr("Peak frame rate"));
+    m_frameRateLabel->setToolTip(tr("The fastest average over four frames of any universe"));
+    m_frameRate->setAccessibleName(tr("Peak frame rate"));
+    m_meanRateLabel->setText(tr("Mean frame rate"));
+    m_meanRateLabel->setToolTip(tr("Frames per second of the busiest universe over the whole recording"));
+    m_meanRate->setAccessibleName(tr("Mean frame rate"));
+    if (m_networkTitle)
+        m_networkTitle->setText(m_untrimmed ? tr("Network (of the whole recording before it was trimmed)")
+                                            : tr("Network"));
     m_cancelAction->setText(tr("Cancel"));
     m_cancelAction->setToolTip(tr("Close and discard any changes"));
     m_saveAction->setText(tr("Save"));

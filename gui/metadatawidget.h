@@ -2,6 +2,7 @@
 
 #include "quorveldialog.h"
 
+class NetworkDetailsPanel;
 class QAction;
 class QHBoxLayout;
 class QLabel;
@@ -28,6 +29,8 @@ public:
     QString description() const;
     QAction* saveAction() const { return m_saveAction; }
     QAction* cancelAction() const { return m_cancelAction; }
+    // The recording's network statistics; null when the metadata has none.
+    NetworkDetailsPanel* networkDetails() const { return m_network; }
 
     // The frame-rate text: two decimals directly followed by "Hz".
     static QString frameRateText(double framesPerSecond);
@@ -48,5 +51,10 @@ private:
     QLabel* m_timeLabel;
     QLabel* m_sourceLabel;
     QLabel* m_frameRateLabel;
+    QLabel* m_meanRate;
+    QLabel* m_meanRateLabel;
+    QLabel* m_networkTitle = nullptr;
+    NetworkDetailsPanel* m_network = nullptr;
+    bool m_untrimmed = false;
     QAction* m_cancelAction;
 };

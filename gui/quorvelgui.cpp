@@ -1,6 +1,7 @@
 #include "quorvelgui.h"
 
 #include "developermode.h"
+#include "dmxsource.h"
 #include "mainmenubar.h"
 #include "quorvelappengine.h"
 #include "quorveldocument.h"
@@ -8,6 +9,7 @@
 #include "quorvelproject.h"
 #include "recentfiles.h"
 #include "recordingpage.h"
+#include "recordingsession.h"
 #include "timecursor.h"
 #include "timelinepage.h"
 #include "timescalemodel.h"
@@ -80,6 +82,13 @@ void QuorvelGui::buildPages()
                                      m_engine->themeAction(), command(Command::Help)});
     auto* recording = new RecordingPage;
     connect(recording, &RecordingPage::stopRequested, m_engine, &QuorvelAppEngine::stopRecording);
+    recording->setStatisticsSource([engine =
+                                        m_engine]() -> std::shared_ptr<const NetworkStatistics::Snapshot> {
+        const QuorvelProject* project = engine->project();
+        const RecordingSession* session = project ? project->session() : nullptr;
+        const AbstractDmxSource* source = session && session->chain() ? session->chain()->source() : nullptr;
+        return source ? source->statistics() : nullptr;
+    });
     auto* timeline = new TimelinePage(m_engine->timeCursor(), m_engine->timescale(), m_engine->trimState(),
                                       m_engine->player());
     timeline->setMenuBar(new MainMenuBar({command(Command::ExitRecording), command(Command::RestartRecording),

@@ -2,6 +2,9 @@
 
 #include "countingvalue.h"
 #include "korrintoolbutton.h"
+#include "networkdetailspanel.h"
+#include "networkreport.h"
+#include "networkreporttable.h"
 #include "quorvelfonts.h"
 #include "recordconditions.h"
 #include "recordingsession.h"
@@ -18,6 +21,7 @@
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -56,7 +60,8 @@ RecordingPage::RecordingPage(QWidget* parent)
       m_remainingLabel(new QLabel), m_mainLabel(new QLabel), m_secondaryLabel(new QLabel),
       m_warningLabel(new QLabel), m_scrollArea(new QScrollArea), m_gridWidget(new QWidget),
       m_grid(new QGridLayout(m_gridWidget)), m_elapsed(new CountingValue(CountingValue::Up, this)),
-      m_countdown(new CountingValue(CountingValue::Down, this))
+      m_countdown(new CountingValue(CountingValue::Down, this)), m_detailsAction(new QAction(this)),
+      m_details(new NetworkDetailsPanel), m_networkTimer(new QTimer(this))
 {
     m_stopAction->setShortcut(QKeySequence::Cancel);
     addAction(m_stopAction);
@@ -72,6 +77,16 @@ RecordingPage::RecordingPage(QWidget* parent)
     top->addWidget(m_remainingLabel);
     m_remainingLabel->hide();
     top->addStretch(1);
+    m_detailsAction->setCheckable(true);
+    m_detailsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    addAction(m_detailsAction);
+    connect(m_detailsAction, &QAction::toggled, m_details, &QWidget::setVisible);
+    auto* detailsButton = new KorrinToolButton;
+    detailsButton->setObjectName(QStringLiteral("modalButton"));
+    detailsButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    detailsButton->setDefaultAction(m_detailsAction);
+    top->addWidget(detailsButton);
+    top->addSpacing(ScreenScale::scaled(20));
     top->addWidget(stopButton);
 
     m_mainLabel->setFont(quorvelFont(FontWeight::Light, 5));
@@ -103,6 +118,11 @@ RecordingPage::RecordingPage(QWidget* parent)
     layout->addWidget(m_warningLabel);
     layout->addSpacing(ScreenScale::scaled(35));
     layout->addWidget(m_scrollArea, 1);
+    m_details->setContentsMargins(side, 0, side, ScreenScale::scaled(20));
+    m_details->hide();
+    layout->addWidget(m_details, 1);
+    m_networkTimer->setInterval(kNetworkRefreshMs);
+    connect(m_networkTimer, &QTimer::timeout, this, &RecordingPage::refreshNetwork);
 
     connect(m_elapsed, &CountingValue::valueChanged, this, &RecordingPage::showElapsed);
     connect(m_countdown, &CountingValue::valueChanged, this, &RecordingPage::showCountdown);
@@ -113,6 +133,9 @@ void RecordingPage::retranslate()
 {
     m_stopAction->setText(tr("Stop"));
     m_stopAction->setToolTip(tr("Stop recording"));
+    m_detailsAction->setText(tr("Network"));
+    m_detailsAction->setToolTip(tr("Show the sources, rates and losses heard on each universe (%1)")
+                                    .arg(m_detailsAction->shortcut().toString(QKeySequence::NativeText)));
     setAccessibleName(tr("Recording"));
     m_elapsedLabel->setAccessibleName(tr("Elapsed time"));
     m_remainingLabel->setAccessibleName(tr("Remaining time"));
@@ -184,6 +207,8 @@ void RecordingPage::sessionInitiated(const RecordingSettings& settings)
         m_activity.insert(u, widget);
     }
     layoutActivity();
+    m_details->setReport(QJsonObject(), settings.protocol);
+    m_networkTimer->start();
 
     const StartRecordCondition& start = settings.startCondition;
     if (start.kind() == ConditionType::ChannelValue) {
@@ -346,8 +371,25 @@ void RecordingPage::layoutActivity()
     m_grid->setRowStretch((i + m_activityColumns - 1) / m_activityColumns, 1);
 }
 
+void RecordingPage::refreshNetwork()
+{
+    // The statistics are a copy the capture publishes for other threads (at most four a
+    // second), never the counters it works on.
+    const auto statistics = m_statisticsSource ? m_statisticsSource() : nullptr;
+    if (!statistics)
+        return;
+    const QJsonObject report = NetworkReport::fromStatistics(*statistics, NetworkReport::Use::Live);
+    for (auto it = m_activity.cbegin(); it != m_activity.cend(); ++it) {
+        const QJsonObject universe = NetworkReportTable::universe(report, it.key());
+        it.value()->setNetworkSummary(NetworkReportTable::universeSummary(universe),
+                                      NetworkReportTable::needsAttention(universe));
+    }
+    m_details->setReport(report, m_settings.protocol);
+}
+
 void RecordingPage::clearActivity()
 {
+    m_networkTimer->stop();
     while (QLayoutItem* item = m_grid->takeAt(0)) {
         delete item->widget();
         delete item;

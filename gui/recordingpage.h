@@ -1,17 +1,22 @@
 #pragma once
 
+#include "networkstatistics.h"
 #include "recordingsettings.h"
 #include "translatablewidget.h"
 
 #include <QMap>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 
 class CountingValue;
 class QAction;
 class QGridLayout;
 class QLabel;
+class NetworkDetailsPanel;
 class QScrollArea;
+class QTimer;
 class UniverseActivityWidget;
 
 // Page 1 of the main window: shows the running session (waiting for the start
@@ -49,6 +54,14 @@ public:
     UniverseActivityWidget* activityWidget(int universe) const { return m_activity.value(universe); }
     CountingValue* elapsedCounter() const { return m_elapsed; }
     CountingValue* countdownCounter() const { return m_countdown; }
+    // Where the running capture's statistics are read: the copy it last published, or null.
+    using StatisticsSource = std::function<std::shared_ptr<const NetworkStatistics::Snapshot>()>;
+    void setStatisticsSource(StatisticsSource source) { m_statisticsSource = std::move(source); }
+    // Shows or hides the network details below the indicators.
+    QAction* networkDetailsAction() const { return m_detailsAction; }
+    NetworkDetailsPanel* networkDetails() const { return m_details; }
+    // The capture's statistics are read this often while a session runs.
+    static constexpr int kNetworkRefreshMs = 250;
 
     // Up to this many universes get large tiles, two to a row; more get compact tiles, as
     // many to a row as fit (at most kMaximumColumns), so that sixteen fit on one screen.
@@ -80,6 +93,8 @@ private:
     void showRemaining(std::chrono::milliseconds elapsed);
     void showCountdown(std::chrono::milliseconds time);
     QString universeName(int universe) const;
+    // Reads the running capture's statistics into the indicators and the details.
+    void refreshNetwork();
 
     State m_state = State::Idle;
     RecordingSettings m_settings;
@@ -97,4 +112,8 @@ private:
     int m_activityColumns = 0; // as laid out; 0 for none
     CountingValue* m_elapsed;
     CountingValue* m_countdown;
+    QAction* m_detailsAction;
+    NetworkDetailsPanel* m_details;
+    QTimer* m_networkTimer;
+    StatisticsSource m_statisticsSource;
 };

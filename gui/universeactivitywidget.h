@@ -26,9 +26,15 @@ public:
     int universe() const { return m_universe; }
     UniverseBlobWidget* blob() const { return m_blob; }
     QLabel* label() const { return m_label; }
+    // The rate and source count heard, below the name.
+    QLabel* networkLabel() const { return m_networkLabel; }
+    bool needsAttention() const { return m_attention; }
 
     // Data arrived for the universe.
     void dataReceived();
+    // What the network statistics say of the universe; attention marks more than one
+    // source or lost packets.
+    void setNetworkSummary(const QString& text, bool attention);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,4 +45,6 @@ private:
     const int m_universe;
     UniverseBlobWidget* m_blob;
     QLabel* m_label;
+    QLabel* m_networkLabel;
+    bool m_attention = false;
 };

@@ -1,5 +1,6 @@
 #include "../shell/testengine.h"
 #include "countingvalue.h"
+#include "networkdetailspanel.h"
 #include "quorvelproject.h"
 #include "recentfiles.h"
 #include "recordingpage.h"
@@ -13,6 +14,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -407,6 +409,15 @@ void TestRecordingPage::newRecordStopThroughEngine()
     QTRY_VERIFY_WITH_TIMEOUT(page->activityWidget(0) && page->activityWidget(0)->blob()->opacity() > 0,
                              10000);
     QTest::qWait(300);
+    // The capture's statistics reach the indicators and, on demand, the details.
+    QTRY_VERIFY_WITH_TIMEOUT(page->activityWidget(1)->networkLabel()->text().contains("fps, 0 sources"),
+                             10000);
+    QVERIFY(!page->networkDetails()->isVisibleTo(page));
+    page->networkDetailsAction()->trigger();
+    QVERIFY(page->networkDetails()->isVisibleTo(page));
+    QTRY_COMPARE(page->networkDetails()->universesView()->model()->rowCount(), 2);
+    QCOMPARE(page->networkDetails()->sourcesView()->model()->rowCount(), 0);
+    QCOMPARE(page->networkDetails()->universesView()->focusPolicy(), Qt::StrongFocus);
 
     page->stopAction()->trigger();
     QCOMPARE(page->state(), RecordingPage::State::Idle);

@@ -1,6 +1,7 @@
 #include "dmxtypes.h"
 #include "guiprompts.h"
 #include "metadatawidget.h"
+#include "networkdetailspanel.h"
 #include "quorvelappengine.h"
 #include "quorvelgui.h"
 #include "quorvelproject.h"
@@ -12,8 +13,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
@@ -116,6 +119,7 @@ private Q_SLOTS:
     void saveEnabling();
     void shownFields_data();
     void shownFields();
+    void networkSection();
     void rejection_data();
     void rejection();
     void saveFlow();
@@ -214,6 +218,37 @@ void TestMetaDataWidget::shownFields()
     QVERIFY(showsText(editor, locale.toString(QDate(2026, 5, 6), QLocale::ShortFormat) + QLatin1Char(' ') +
                                   locale.toString(QTime(19, 30), QLocale::ShortFormat)));
     QCOMPARE(editor.description(), QStringLiteral("Act two"));
+    // Without network statistics there is no mean rate and no network section.
+    QVERIFY(!editor.networkDetails());
+    for (const QLabel* label : editor.findChildren<QLabel*>()) {
+        if (label->text() == QLatin1String("Mean frame rate"))
+            QVERIFY(!label->isVisibleTo(&editor));
+    }
+}
+
+void TestMetaDataWidget::networkSection()
+{
+    RecordingMetadata metadata = sampleMetadata({{0, 69.0}, {1, 44.0}});
+    metadata.network = QJsonDocument::fromJson(R"({"duration":1000,"untrimmed":true,"universes":[
+        {"number":0,"frames":44,"mean_rate":44.02,"max_rate":45,"max_gap_ms":30,
+         "sources":[{"name":"Desk","ip":"198.18.0.2","priority":100,"packets":44,"sequence_errors":0,
+                     "skipped":0,"active":true}]},
+        {"number":1,"frames":40,"mean_rate":40,"max_rate":41,"max_gap_ms":30,"sources":[]}]})")
+                           .object();
+    MetaDataWidget editor(MetaDataWidget::Mode::Editing, metadata);
+    editor.show();
+    // The file's peak estimate beside the mean rate.
+    QVERIFY(showsText(editor, "69.00Hz"));
+    QVERIFY(showsText(editor, "44.02Hz"));
+    QVERIFY(showsText(editor, "Peak frame rate"));
+    QVERIFY(showsText(editor, "Network (of the whole recording before it was trimmed)"));
+    QVERIFY(editor.networkDetails());
+    QCOMPARE(editor.networkDetails()->universesView()->model()->rowCount(), 2);
+    const QAbstractItemModel* sources = editor.networkDetails()->sourcesView()->model();
+    QCOMPARE(sources->rowCount(), 1);
+    QCOMPARE(sources->index(0, 1).data().toString(), QString("Desk"));
+    // Read only: the tables edit nothing.
+    QCOMPARE(editor.networkDetails()->sourcesView()->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
 void TestMetaDataWidget::rejection_data()
