@@ -449,7 +449,7 @@ ImportStatus CaptureImport::replay(QuorvelProject& project, ProgressReporter* pr
         m_error = file.errorString();
         return ImportStatus::CaptureError;
     }
-    // The recording runs to the last datagram of its protocol, as a live one runs until stopped.
+    // The recording runs to the last datagram of its universes, as a live one runs until stopped.
     const qint64 endNs = startNs < 0 ? 0 : std::max(lastNs, lastDataNs - startNs);
     // Handed to the kernel but not synced: the capture it came from is still there, and a
     // sync of hundreds of megabytes would take longer than the import itself.
