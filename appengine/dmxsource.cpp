@@ -24,6 +24,9 @@ timespec toTimespec(qint64 ns)
 AbstractDmxSource::AbstractDmxSource(DmxSink* sink, QObject* parent)
     : QObject(parent), m_recorded(kUniverseCount), m_sink(sink)
 {
+    // The capture benchmark's baseline: the same capture without the counting.
+    if (qEnvironmentVariable("QUORVEL_NETWORK_STATISTICS") == QLatin1String("off"))
+        m_statisticsEnabled = false;
     // 128 queued frames plus stop()'s wake-up fit easily below SEM_VALUE_MAX.
     sem_init(&m_pending, 0, 0);
 }

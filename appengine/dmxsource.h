@@ -64,7 +64,8 @@ public:
     // first. Its originNs is the steady time the recording started (0 until then).
     std::shared_ptr<const NetworkStatistics::Snapshot> statistics() const;
     static constexpr qint64 kStatisticsIntervalNs = 250000000;
-    // GUI thread, before start(): whether the capture counts statistics (on by default).
+    // GUI thread, before start(): whether the capture counts statistics (on by default;
+    // QUORVEL_NETWORK_STATISTICS=off in the environment turns it off for every source).
     // Off serves as the baseline of the capture benchmark.
     void setStatisticsEnabled(bool enabled) { m_statisticsEnabled = enabled; }
 

@@ -798,6 +798,21 @@ int main(int argc, char** argv)
                         protocolName(c.protocol), c.universes, c.fps,
                         static_cast<long long>(pressed.sender.sent + pressed.sender.failed),
                         static_cast<long long>(pressedLost), static_cast<long long>(lost));
+            // The same capture without the network statistics: what the counting costs.
+            qputenv("QUORVEL_NETWORK_STATISTICS", "off");
+            const RunResult bare = runCapture(pair, interfaceIndex, c.protocol, c.universes, c.fps, seconds);
+            qunsetenv("QUORVEL_NETWORK_STATISTICS");
+            printRow(c.protocol, c.universes, c.fps, "-stats", bare);
+            const qint64 bareLost = bare.sender.sent + bare.sender.failed - bare.received;
+            std::printf("RESULT\tcapture\t%s %dx%d with network statistics: frames lost of %lld (vs "
+                        "without)\t%lld\t%lld\t-\t0\n",
+                        protocolName(c.protocol), c.universes, c.fps,
+                        static_cast<long long>(ours.sender.sent + ours.sender.failed),
+                        static_cast<long long>(lost), static_cast<long long>(bareLost));
+            std::printf("RESULT\tcapture\t%s %dx%d: capture threads' cpu s per 1000 frames with network "
+                        "statistics (vs without)\t%.4f\t%.4f\t%.2f\t<= 1.10\n",
+                        protocolName(c.protocol), c.universes, c.fps, threadCost(ours), threadCost(bare),
+                        threadCost(bare) > 0 ? threadCost(ours) / threadCost(bare) : 0.0);
             std::printf("RESULT\tcapture\t%s %dx%d: capture threads' cpu s per 1000 frames with the stream "
                         "compressor (vs without)\t%.4f\t%.4f\t%.2f\t<= 1.10\n",
                         protocolName(c.protocol), c.universes, c.fps, threadCost(pressed), threadCost(ours),
