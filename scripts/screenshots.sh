@@ -71,6 +71,11 @@ shoot_theme() {
   xdotool mousemove 0 0
   sleep 6
   save_png "recording-$theme"
+  # The network details: rates, sources and losses per universe.
+  keys_to "$win" ctrl+i
+  sleep 1
+  save_png "recording-network-$theme"
+  keys_to "$win" ctrl+i
 
   keys_to "$win" Escape
   sleep 2
