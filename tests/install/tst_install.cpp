@@ -209,7 +209,7 @@ void TestInstall::completion_data()
     QTest::newRow("options of the command")
         << QStringList{"quorvel-cli", "trim", "--f"} << QStringList{"--force", "--from"};
     QTest::newRow("options after the file")
-        << QStringList{"quorvel-cli", "info", "x.tvcap", "--"} << QStringList{"--help", "--json"};
+        << QStringList{"quorvel-cli", "info", "x.tvcap", "--"} << QStringList{"--help", "--json", "--stats"};
 }
 
 void TestInstall::completion()
