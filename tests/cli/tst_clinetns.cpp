@@ -152,6 +152,23 @@ void TestCliNetns::recordsWhatWasSent()
     const QMap<int, int> counts = recordCounts(info);
     QCOMPARE(counts.value(first), 41);
     QCOMPARE(counts.value(second), 40);
+    // The network statistics name the one sender. Its sACN sequence runs across both
+    // universes, so the second sees every other number: 39 skipped over its 40 packets.
+    // Art-Net numbers 0: not numbered, nothing skipped.
+    const QJsonObject heard = info["network"]
+                                  .toObject()["universes"]
+                                  .toArray()
+                                  .at(1)
+                                  .toObject()["sources"]
+                                  .toArray()
+                                  .at(0)
+                                  .toObject();
+    QCOMPARE(heard["ip"].toString(), QString("198.18.0.2"));
+    QCOMPARE(heard["packets"].toInt(), 40);
+    QCOMPARE(heard["sequence_errors"].toInt(), 0);
+    QCOMPARE(heard["skipped"].toInt(), sacn ? 39 : 0);
+    QCOMPARE(heard["name"].toString(), QString(sacn ? "Test desk" : ""));
+    QCOMPARE(heard["priority"].toInt(-1), sacn ? 100 : -1);
     // The end as seconds with three decimals, which the hour-minute-second form reads exactly.
     const int duration = info["duration_ms"].toInt();
     const QString end = QString("%1.%2s").arg(duration / 1000).arg(duration % 1000, 3, 10, QChar('0'));
