@@ -69,28 +69,20 @@ public:
         : m_counts(counts), m_lastTimes(lastTimes), m_fault(fault), m_universe(universe)
     {
     }
-    bool feed(const char* data, qint64 size) override
-    {
-        // A fault does not stop the reading: the metadata, which may come later, gives the
-        // universe's number in the message.
-        if (m_records.check().ok())
-            m_records.feed(data, size);
-        return StreamEntryCheck::feed(data, size);
-    }
+    // A fault does not stop the reading: the metadata, which may come later, gives the
+    // universe's number in the message.
     bool finish() override
     {
-        m_records.finish();
         if (!StreamEntryCheck::finish())
             return false;
-        if (!m_records.check().ok() && !m_fault->has_value())
-            *m_fault = StreamReadError{m_universe, m_records.check(), QString()};
-        (*m_counts)[m_universe] = static_cast<int>(m_records.records());
-        (*m_lastTimes)[m_universe] = m_records.lastTime();
+        if (!records().check().ok() && !m_fault->has_value())
+            *m_fault = StreamReadError{m_universe, records().check(), QString()};
+        (*m_counts)[m_universe] = static_cast<int>(records().records());
+        (*m_lastTimes)[m_universe] = records().lastTime();
         return true;
     }
 
 private:
-    StreamFormat::IndexBuilder m_records;
     std::map<UniverseIndex, int>* m_counts;
     std::map<UniverseIndex, qint64>* m_lastTimes;
     std::optional<StreamReadError>* m_fault;

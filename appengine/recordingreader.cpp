@@ -60,7 +60,7 @@ bool RecordingReader::rewind(qint64 fromNs, qint64 toNs)
         if (!s.file->isOpen() && !s.file->open(QIODevice::ReadOnly))
             return false;
         // The index holds the position of each record's value line.
-        const StreamFormat::IndexEntry* entry = StreamFormat::indexLookup(stream->index, fromNs);
+        const std::optional<StreamFormat::IndexEntry> entry = m_store.findEntry(s.universe, fromNs);
         if (!entry || entry->first > toNs || !s.file->seek(entry->second))
             continue;
         s.recordNs = entry->first;

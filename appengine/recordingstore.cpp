@@ -12,6 +12,25 @@
 
 UniverseStream::UniverseStream(const QString& filePath) : file(filePath) {}
 
+namespace {
+// Fills out with up to want bytes of fd from pos; -1 on a read error (errno tells).
+qint64 readAt(int fd, qint64 pos, char* out, qint64 want)
+{
+    qint64 got = 0;
+    while (got < want) {
+        const ssize_t n = ::pread(fd, out + got, size_t(want - got), off_t(pos + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+} // namespace
+
 RecordingStore::RecordingStore(const QString& folderPath, const bitvector& universes,
                                qint64 initialDurationMs)
     : m_folder(folderPath), m_durationMs(initialDurationMs)
@@ -54,6 +73,8 @@ bool RecordingStore::open(bool forWriting)
             return false;
         }
         s->index.clear();
+        s->pendingEntries.clear();
+        s->lastTime = -1;
         s->lastCount = -1;
         s->writeFailed = false;
         s->recordCount = 0;
@@ -93,70 +114,30 @@ bool RecordingStore::indexStreams()
             current = u;
             const int fd = s->file.handle();
             const qint64 size = s->file.size();
-            // Fills the buffer with up to want bytes from pos; -1 on a read error.
-            const auto readAt = [&](qint64 pos, qint64 want) -> qint64 {
-                qint64 got = 0;
-                while (got < want) {
-                    const ssize_t n = ::pread(fd, buffer.data() + got, size_t(want - got), off_t(pos + got));
-                    if (n < 0 && errno == EINTR)
-                        continue;
-                    if (n < 0) {
-                        m_readError =
-                            StreamReadError{current, {}, QString::fromLocal8Bit(std::strerror(errno))};
-                        return -1;
-                    }
-                    if (n == 0)
-                        break;
-                    got += n;
-                }
-                return got;
-            };
-            const auto scan = [&](StreamFormat::IndexBuilder& builder) {
-                for (qint64 pos = 0; pos < size;) {
-                    const qint64 n = readAt(pos, std::min(size - pos, kIndexReadPiece));
-                    if (n < 0)
-                        return false;
-                    if (n == 0 || !builder.feed(buffer.data(), n))
-                        break;
-                    pos += n;
-                }
-                builder.finish();
+            UniverseStream& stream = *s;
+            StreamFormat::IndexBuilder builder([&stream](qint64 t, qint64 pos) {
+                stream.index.append(t, pos);
+                // A recording rebuilt from its streams alone has no other source of its rates.
+                stream.rate.add(t);
                 return true;
-            };
-            // Counted first, so that the index is allocated once at its exact size: growing it
-            // would hold up to three times its size at once.
-            StreamFormat::IndexBuilder counter;
-            if (size <= kIndexReadPiece) {
-                // One read serves both passes.
-                const qint64 n = readAt(0, size);
-                if (n < 0)
+            });
+            for (qint64 pos = 0; pos < size;) {
+                const qint64 n = readAt(fd, pos, buffer.data(), std::min(size - pos, kIndexReadPiece));
+                if (n < 0) {
+                    m_readError = StreamReadError{current, {}, QString::fromLocal8Bit(std::strerror(errno))};
                     return false;
-                counter.feed(buffer.data(), n);
-                counter.finish();
-                if (counter.check().ok()) {
-                    s->index.reserve(size_t(counter.entries()));
-                    StreamFormat::IndexBuilder builder(&s->index);
-                    builder.feed(buffer.data(), n);
-                    builder.finish();
                 }
-            } else {
-                if (!scan(counter))
-                    return false;
-                if (counter.check().ok()) {
-                    s->index.reserve(size_t(counter.entries()));
-                    StreamFormat::IndexBuilder builder(&s->index);
-                    if (!scan(builder))
-                        return false;
-                }
+                if (n == 0 || !builder.feed(buffer.data(), n))
+                    break;
+                pos += n;
             }
-            if (!counter.check().ok()) {
-                m_readError = StreamReadError{u, counter.check(), QString()};
+            builder.finish();
+            if (!builder.check().ok()) {
+                m_readError = StreamReadError{u, builder.check(), QString()};
                 return false;
             }
-            s->recordCount = static_cast<int>(counter.records());
-            // A recording rebuilt from its streams alone has no other source of its rates.
-            for (const StreamFormat::IndexEntry& e : s->index)
-                s->rate.add(e.first);
+            s->recordCount = static_cast<int>(builder.records());
+            s->index.shrink();
         }
     } catch (const std::bad_alloc&) {
         StreamFormat::StreamCheck check;
@@ -221,7 +202,11 @@ bool RecordingStore::writeFrame(UniverseIndex universe, const quint8* values, qu
         s.pendingSize = at + static_cast<size_t>(timeLen) + 2 * count + 1;
         StreamFormat::formatHex(values, static_cast<int>(count), rec + timeLen);
         rec[static_cast<size_t>(timeLen) + 2 * count] = '\n';
-        StreamFormat::indexInsert(s.index, t, s.writePos + timeLen);
+        // Equal times keep the first record's position, as a rebuild from the file does.
+        if (t > s.lastTime) {
+            s.pendingEntries.emplace_back(t, s.writePos + timeLen);
+            s.lastTime = t;
+        }
         s.writePos += static_cast<qint64>(s.pendingSize - at);
         std::memcpy(s.lastValues.data(), values, count);
         s.lastCount = static_cast<int>(count);
@@ -268,6 +253,9 @@ bool RecordingStore::writePending(UniverseStream& s)
     }
     if (written == size) {
         s.pendingSize = 0;
+        for (const StreamFormat::IndexEntry& e : s.pendingEntries)
+            s.index.append(e.first, e.second);
+        s.pendingEntries.clear();
         return true;
     }
     QString folder = m_folder;
@@ -291,12 +279,17 @@ void RecordingStore::cutStream(UniverseIndex universe, UniverseStream& s, qint64
     const qint64 cutPos = s.writePos - static_cast<qint64>(s.pendingSize) + kept;
     if (!s.file.resize(cutPos))
         qCWarning(lcStore) << "cannot cut stream" << s.file.fileName() << s.file.errorString();
-    // The index must not point at anything past the cut.
-    auto firstLost = std::find_if(s.index.begin(), s.index.end(),
+    // The index must not point at anything past the cut; all of it was pending.
+    auto& pending = s.pendingEntries;
+    auto firstLost = std::find_if(pending.begin(), pending.end(),
                                   [cutPos](const StreamFormat::IndexEntry& e) { return e.second > cutPos; });
-    const qint64 cutNs = firstLost != s.index.end() ? firstLost->first : s.pendingSince;
-    s.recordCount -= static_cast<int>(s.index.end() - firstLost);
-    s.index.erase(firstLost, s.index.end());
+    const qint64 cutNs = firstLost != pending.end() ? firstLost->first : s.pendingSince;
+    s.recordCount -= static_cast<int>(pending.end() - firstLost);
+    pending.erase(firstLost, pending.end());
+    for (const StreamFormat::IndexEntry& e : pending)
+        s.index.append(e.first, e.second);
+    pending.clear();
+    s.lastTime = s.index.empty() ? -1 : s.index.back().first;
     s.writePos = cutPos;
     s.pendingSize = 0;
     s.writeFailed = true;
@@ -369,8 +362,8 @@ bool RecordingStore::readFrame(UniverseIndex universe, qint64 timeMs, quint8* ou
     // Times are shown in whole milliseconds, cut down: a frame stored at 2000.4 ms is the
     // state at 2000 ms, so the lookup runs to the end of the asked millisecond. Otherwise
     // the last change of a recording could never be read at its own duration.
-    const StreamFormat::IndexEntry* e = StreamFormat::indexLookup(s.index, timeMs * 1000000 + 999999);
-    if (!e || !s.file.isOpen())
+    const std::optional<StreamFormat::IndexEntry> e = findEntry(universe, timeMs * 1000000 + 999999);
+    if (!e)
         return false;
     // A positional read: it leaves the file offset that writing appends at alone.
     char line[2 * kDmxChannels + 1];
@@ -401,6 +394,36 @@ bitvector RecordingStore::universes() const
     return set;
 }
 
+std::optional<StreamFormat::IndexEntry> RecordingStore::findEntry(UniverseIndex universe, qint64 t) const
+{
+    const auto it = m_streams.find(universe);
+    if (it == m_streams.end() || it->second->index.empty() || !it->second->file.isOpen())
+        return std::nullopt;
+    const UniverseStream& s = *it->second;
+    const StreamFormat::SparseIndex::Block block = s.index.block(t);
+    StreamFormat::IndexEntry found = block.start;
+    StreamFormat::IndexBuilder scan(block.start, [&found, t](qint64 time, qint64 pos) {
+        if (time > t)
+            return false;
+        found = StreamFormat::IndexEntry(time, pos);
+        return true;
+    });
+    // A block is a few KiB; a stream of one time throughout is one block, read in pieces.
+    constexpr qint64 kPiece = 2 * StreamFormat::SparseIndex::kBlockBytes;
+    char buffer[kPiece];
+    const qint64 end = block.endPos >= 0 ? block.endPos : s.file.size();
+    for (qint64 pos = block.start.second; pos < end;) {
+        const qint64 n = readAt(s.file.handle(), pos, buffer, std::min(kPiece, end - pos));
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0 || !scan.feed(buffer, n))
+            break;
+        pos += n;
+    }
+    scan.finish();
+    return found;
+}
+
 int RecordingStore::recordCount(UniverseIndex universe) const
 {
     auto it = m_streams.find(universe);
@@ -417,6 +440,7 @@ qint64 RecordingStore::indexMemory() const
 {
     qint64 bytes = 0;
     for (const auto& [u, s] : m_streams)
-        bytes += static_cast<qint64>(s->index.capacity() * sizeof(StreamFormat::IndexEntry));
+        bytes += s->index.memory() +
+                 static_cast<qint64>(s->pendingEntries.capacity() * sizeof(StreamFormat::IndexEntry));
     return bytes;
 }

@@ -22,7 +22,8 @@ public:
     explicit UniverseStream(const QString& filePath);
 
     QFile file;
-    StreamFormat::Index index;
+    // Of the records on the disk; those still pending wait in pendingEntries.
+    StreamFormat::SparseIndex index;
     // The last stored frame, compared before anything is formatted.
     std::array<quint8, kDmxChannels> lastValues{};
     int lastCount = -1; // none stored yet
@@ -31,9 +32,11 @@ public:
     // loses at most about a second), at flush() and at close().
     std::unique_ptr<char[]> pending; // kPendingCapacity bytes while writing
     size_t pendingSize = 0;
-    qint64 pendingSince = 0;  // time of the oldest pending record
-    bool writeFailed = false; // the stream is cut at its last whole record
-    int recordCount = 0;      // records stored, equal times included
+    qint64 pendingSince = 0;            // time of the oldest pending record
+    StreamFormat::Index pendingEntries; // index entries of the pending records
+    qint64 lastTime = -1;               // of the last record stored while writing
+    bool writeFailed = false;           // the stream is cut at its last whole record
+    int recordCount = 0;                // records stored, equal times included
 
     FrameRateEstimate rate;
 
@@ -111,6 +114,10 @@ public:
     // stored up to the end of that millisecond. False when the time lies after the
     // duration or the universe has no stored frame.
     bool readFrame(UniverseIndex universe, qint64 timeMs, quint8* out);
+    // The index entry for time t (ns) of a stream on the disk: the first record of the
+    // greatest time not after t, or the first record when t lies before it. None for an
+    // absent or empty stream or a read error.
+    std::optional<StreamFormat::IndexEntry> findEntry(UniverseIndex universe, qint64 t) const;
 
     double frameRate(UniverseIndex universe) const;
     qint64 duration() const { return m_durationMs; }

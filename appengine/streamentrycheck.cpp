@@ -1,8 +1,5 @@
 #include "streamentrycheck.h"
 
-#include "dmxtypes.h"
-#include "streamformat.h"
-
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -26,7 +23,6 @@ bool StreamEntryCheck::timeLineEnded()
     qint64 t = 0;
     if (!StreamFormat::parseTime(m_time, m_timeLength, &t))
         return false;
-    ++m_records;
     m_timeLength = 0;
     return true;
 }
@@ -35,14 +31,17 @@ bool StreamEntryCheck::feed(const char* data, qint64 size)
 {
     if (m_badOffset >= 0)
         return false;
+    // A fault the index finds (a time going back) does not refuse the bytes: the caller
+    // reads it from records().
+    m_records.feed(data, size);
     for (qint64 i = 0; i < size; ++i) {
         if (m_line == Line::Values) {
             // Value lines are nearly all of a stream: skip over their digits at once.
             const qint64 start = i;
             while (i < size && hexDigits.is[static_cast<unsigned char>(data[i])])
                 ++i;
-            m_valueLength += int(std::min<qint64>(i - start, 2 * kDmxChannels + 1));
-            if (m_valueLength > 2 * kDmxChannels) {
+            m_valueLength += int(std::min<qint64>(i - start, StreamFormat::kMaxValueDigits + 1));
+            if (m_valueLength > StreamFormat::kMaxValueDigits) {
                 m_badOffset = m_offset + i;
                 return false;
             }
@@ -77,9 +76,11 @@ bool StreamEntryCheck::feed(const char* data, qint64 size)
 
 bool StreamEntryCheck::finish()
 {
+    m_records.finish();
     if (m_badOffset >= 0)
         return false;
-    // A time line without its newline at the very end still counts, as the index has it.
+    // A time line cut short at the very end is the tail of an interrupted write: the index
+    // leaves it out, but its bytes must still be a time.
     if (m_line == Line::Time && m_timeLength > 0 && !timeLineEnded()) {
         m_badOffset = m_offset;
         return false;

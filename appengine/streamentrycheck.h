@@ -1,14 +1,16 @@
 #pragma once
 
 #include "archiveentrycheck.h"
+#include "streamformat.h"
 
 #include <QtGlobal>
 
 // Checks, piece by piece as an archive is read, that bytes are universe stream records
 // (a decimal time line and a hex value line of at most 1024 digits, each ending in "\n"),
-// and counts the records as the store's index rebuild counts them. The first byte that
-// cannot belong to a record refuses the stream, so a stream of zeros or other junk stops
-// at its first bytes. A last record cut short is accepted, as the index rebuild reads it.
+// and reads them with the store's own index rules (records(): counts, last time, faults).
+// The first byte that cannot belong to a record refuses the stream, so a stream of zeros
+// or other junk stops at its first bytes. A last record cut short is accepted, as the
+// index rebuild reads it.
 class StreamEntryCheck : public ArchiveEntryCheck
 {
 public:
@@ -16,7 +18,9 @@ public:
     bool finish() override;
     QString error() const override;
 
-    int recordCount() const { return m_records; }
+    int recordCount() const { return int(m_records.records()); }
+    // The stream as the store would index it; complete after finish().
+    const StreamFormat::IndexBuilder& records() const { return m_records; }
 
 private:
     bool timeLineEnded();
@@ -32,5 +36,5 @@ private:
     int m_valueLength = 0;
     qint64 m_offset = 0; // of the next byte
     qint64 m_badOffset = -1;
-    int m_records = 0;
+    StreamFormat::IndexBuilder m_records;
 };

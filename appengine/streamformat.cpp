@@ -105,19 +105,6 @@ bool parseTime(const char* text, qint64 len, qint64* value)
     return true;
 }
 
-void indexInsert(Index& index, qint64 t, qint64 pos)
-{
-    if (index.empty() || index.back().first < t) {
-        index.emplace_back(t, pos);
-        return;
-    }
-    auto it = std::lower_bound(index.begin(), index.end(), t,
-                               [](const IndexEntry& e, qint64 key) { return e.first < key; });
-    if (it != index.end() && it->first == t)
-        return;
-    index.insert(it, IndexEntry(t, pos));
-}
-
 const IndexEntry* indexLookup(const Index& index, qint64 t)
 {
     if (index.empty())
@@ -141,6 +128,21 @@ qint64 wholeRecordsLength(const char* data, qint64 size)
             kept = p - data + 1;
     }
     return kept;
+}
+
+IndexBuilder::IndexBuilder(Index* index)
+{
+    if (index)
+        m_sink = [index](qint64 t, qint64 pos) {
+            index->emplace_back(t, pos);
+            return true;
+        };
+}
+
+IndexBuilder::IndexBuilder(const IndexEntry& from, EntrySink sink)
+    : m_sink(std::move(sink)), m_fed(from.second), m_lineStart(from.second), m_inValues(true),
+      m_time(from.first), m_valuePos(from.second), m_lastTime(from.first - 1)
+{
 }
 
 void IndexBuilder::fail(StreamFault fault)
@@ -178,12 +180,13 @@ void IndexBuilder::line(const char* text, qint64 length, bool ended)
     if (m_records == std::numeric_limits<int>::max())
         return fail(StreamFault::TooManyRecords);
     ++m_records;
-    if (m_time != m_lastTime) {
-        ++m_entries;
-        if (m_index)
-            m_index->emplace_back(m_time, m_valuePos);
-    }
+    const bool entry = m_time != m_lastTime;
     m_lastTime = m_time;
+    if (entry) {
+        ++m_entries;
+        if (m_sink && !m_sink(m_time, m_valuePos))
+            m_done = true;
+    }
 }
 
 bool IndexBuilder::feed(const char* data, qint64 size)
@@ -253,6 +256,35 @@ bool looksLikeStream(const char* data, qint64 size)
     const qint64 scan = std::min(size - values, qint64(kMaxValueDigits) + 1);
     const void* nl = std::memchr(data + values, '\n', static_cast<size_t>(scan));
     return nl || scan <= kMaxValueDigits;
+}
+
+void SparseIndex::append(qint64 timeNs, qint64 valuePos)
+{
+    if (m_held.empty() || m_sinceHeld >= kBlockTimes || valuePos - m_held.back().second >= kBlockBytes) {
+        m_held.emplace_back(timeNs, valuePos);
+        m_sinceHeld = 0;
+    }
+    ++m_sinceHeld;
+    ++m_size;
+    m_last = IndexEntry(timeNs, valuePos);
+}
+
+void SparseIndex::clear()
+{
+    Index().swap(m_held);
+    m_last = IndexEntry(-1, 0);
+    m_size = 0;
+    m_sinceHeld = 0;
+}
+
+SparseIndex::Block SparseIndex::block(qint64 t) const
+{
+    Block b;
+    const IndexEntry* start = indexLookup(m_held, t);
+    b.start = *start;
+    if (start + 1 != m_held.data() + m_held.size())
+        b.endPos = (start + 1)->second;
+    return b;
 }
 
 } // namespace StreamFormat

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -49,15 +50,23 @@ struct StreamCheck
     bool ok() const { return fault == StreamFault::None; }
 };
 
+// Receives each distinct time of a stream with the position of its first value line, in
+// file order; returning false ends the reading there.
+using EntrySink = std::function<bool(qint64 timeNs, qint64 valuePos)>;
+
 // Reads a stream file in pieces of any size (feed them in file order, then finish()),
-// checks its records and, given an index, fills it. A time line that does not parse ends
-// the stream, as does a last record cut short (the tail of an interrupted write); equal
-// times keep their first position and add no entry. Without an index it only counts, so
-// that the index can be allocated once at its exact size.
+// checks its records and, given an index or a sink, fills it. A time line that does not
+// parse ends the stream, as does a last record cut short (the tail of an interrupted
+// write); equal times keep their first position and add no entry. Without either it only
+// counts.
 class IndexBuilder
 {
 public:
-    explicit IndexBuilder(Index* index = nullptr) : m_index(index) {}
+    explicit IndexBuilder(Index* index = nullptr);
+    explicit IndexBuilder(EntrySink sink) : m_sink(std::move(sink)) {}
+    // Reads on from the value line of an entry (a record whose time differs from the one
+    // before it), fed the bytes from that position: the entry is the first one reported.
+    IndexBuilder(const IndexEntry& from, EntrySink sink);
     // False once the stream ended or a fault was found: the rest need not be fed.
     bool feed(const char* data, qint64 size);
     void finish();
@@ -71,7 +80,7 @@ private:
     void line(const char* text, qint64 length, bool ended);
     void fail(StreamFault fault);
 
-    Index* m_index;
+    EntrySink m_sink;
     qint64 m_fed = 0;       // bytes fed before the current piece
     QByteArray m_carry;     // a line split between two pieces (at most kMaxValueDigits + 1 bytes)
     qint64 m_lineStart = 0; // file position of the line being read
@@ -99,11 +108,46 @@ bool looksLikeStream(const char* data, qint64 size);
 // value line of the last complete record.
 qint64 wholeRecordsLength(const char* data, qint64 size);
 
-// Inserts (t, pos) keeping the index ordered; an existing time keeps its position.
-void indexInsert(Index& index, qint64 t, qint64 pos);
-
 // The entry for time t: the greatest key not after t, or the first entry when t lies
 // before it. Null for an empty index.
 const IndexEntry* indexLookup(const Index& index, qint64 t);
+
+// The time index the store keeps of each stream: of its entries (distinct times in file
+// order) only the first of each block is held, a block ending after kBlockTimes entries
+// or kBlockBytes of stream. A lookup reads the block's bytes on from the held entry (see
+// block()), so memory grows by about a byte per record of 512 values, not sixteen.
+class SparseIndex
+{
+public:
+    static constexpr qint64 kBlockBytes = 16 * 1024;
+    static constexpr int kBlockTimes = 128;
+
+    // The next entry: a time after the last one, whose value line starts at valuePos.
+    void append(qint64 timeNs, qint64 valuePos);
+    void clear();
+    // Gives back what growing left unused, once no more entries come.
+    void shrink() { m_held.shrink_to_fit(); }
+    bool empty() const { return m_size == 0; }
+    qint64 size() const { return m_size; } // entries, held or not
+    const IndexEntry& front() const { return m_held.front(); }
+    const IndexEntry& back() const { return m_last; }
+    qint64 memory() const { return qint64(m_held.capacity() * sizeof(IndexEntry)); }
+
+    // Where the entry for time t (see indexLookup) lies: at start or in the stream bytes
+    // from start's value line up to endPos (-1: the end of the stream); find it with
+    // IndexBuilder(start, ...). Only for a non-empty index.
+    struct Block
+    {
+        IndexEntry start;
+        qint64 endPos = -1;
+    };
+    Block block(qint64 t) const;
+
+private:
+    Index m_held;
+    IndexEntry m_last{-1, 0};
+    qint64 m_size = 0;
+    int m_sinceHeld = 0; // entries since the last held one
+};
 
 } // namespace StreamFormat

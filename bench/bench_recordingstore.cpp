@@ -2,12 +2,16 @@
 // baseline measured in the same run:
 //   write: store.writeFrame of changed 512-value frames vs. plain buffered writes of
 //          the same record bytes (formatting excluded);
-//   read:  readFrame vs. a bare pread of one value line at the same position.
+//   index: the store's sparse index vs. a full index of every distinct time (what the
+//          store kept before), built in this run from the same files;
+//   read:  readFrame (sparse index, then a scan of one block) vs. a lookup in that full
+//          index and a pread and decode of the value line it gives.
 // Usage: bench_recordingstore [records (default 1000000)] [folder]
 #include "recordingstore.h"
 #include "streamformat.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -114,12 +118,32 @@ int main(int argc, char** argv)
     for (int u = 0; u < universes; ++u)
         stored += store.recordCount(static_cast<UniverseIndex>(u));
     std::printf("  open:   index rebuild of %lld records in %.3f s\n", stored, openSecs);
-    std::printf("  index:  %.1f bytes per record   target <= 64\n",
-                static_cast<double>(store.indexMemory()) / static_cast<double>(stored));
+    // Baseline: the full index, one entry per distinct time of each stream.
+    std::vector<StreamFormat::Index> fullIndexes(static_cast<size_t>(universes));
+    qint64 fullBytes = 0;
+    {
+        std::vector<char> piece(static_cast<size_t>(RecordingStore::kIndexReadPiece));
+        for (int u = 0; u < universes; ++u) {
+            QFile file(store.filePath(static_cast<UniverseIndex>(u)));
+            if (!file.open(QIODevice::ReadOnly))
+                return 1;
+            StreamFormat::IndexBuilder builder(&fullIndexes[static_cast<size_t>(u)]);
+            for (qint64 n; (n = file.read(piece.data(), qint64(piece.size()))) > 0;)
+                builder.feed(piece.data(), n);
+            builder.finish();
+            fullIndexes[static_cast<size_t>(u)].shrink_to_fit();
+            fullBytes +=
+                qint64(fullIndexes[static_cast<size_t>(u)].capacity() * sizeof(StreamFormat::IndexEntry));
+        }
+    }
+    const double perRecord = static_cast<double>(store.indexMemory()) / static_cast<double>(stored);
+    const double fullPerRecord = static_cast<double>(fullBytes) / static_cast<double>(stored);
+    std::printf("  index:  %.2f bytes per record   baseline (full index) %.2f   ratio %.3f   target <= 2\n",
+                perRecord, fullPerRecord, perRecord / fullPerRecord);
     std::printf("RESULT\trecordingstore\tindex rebuild s (%lld records)\t%.3f\t-\t-\t-\n",
                 static_cast<long long>(stored), openSecs);
-    std::printf("RESULT\trecordingstore\tindex bytes per record\t%.1f\t-\t-\t<= 64\n",
-                static_cast<double>(store.indexMemory()) / static_cast<double>(stored));
+    std::printf("RESULT\trecordingstore\tindex bytes per record\t%.2f\t%.2f\t%.3f\t<= 2\n", perRecord,
+                fullPerRecord, perRecord / fullPerRecord);
 
     const int lookups = 20000;
     std::mt19937_64 rng(11);
@@ -139,19 +163,19 @@ int main(int argc, char** argv)
         store.readFrame(u, ms, out);
         readUs.push_back(seconds(t0, Clock::now()) * 1e6);
 
-        const UniverseStream* s = store.stream(u);
-        const auto* e = StreamFormat::indexLookup(s->index, ms * 1000000);
         t0 = Clock::now();
+        const auto* e = StreamFormat::indexLookup(fullIndexes[u], ms * 1000000 + 999999);
         const ssize_t n = ::pread(fds[u], buf, sizeof buf, e->second);
+        StreamFormat::decodeHex(buf, n, out, 512);
         baseUs.push_back(seconds(t0, Clock::now()) * 1e6);
-        (void)n;
     }
     for (int fd : fds)
         ::close(fd);
-    std::printf("  read:   median %.2f us  p99 %.2f us   baseline pread median %.2f us  p99 %.2f us   "
-                "median ratio %.2f   target median <= 20 us\n",
-                percentile(readUs, 0.5), percentile(readUs, 0.99), percentile(baseUs, 0.5),
-                percentile(baseUs, 0.99), percentile(readUs, 0.5) / percentile(baseUs, 0.5));
+    std::printf(
+        "  read:   median %.2f us  p99 %.2f us   baseline full index + pread median %.2f us  p99 %.2f us   "
+        "median ratio %.2f   target median <= 20 us\n",
+        percentile(readUs, 0.5), percentile(readUs, 0.99), percentile(baseUs, 0.5), percentile(baseUs, 0.99),
+        percentile(readUs, 0.5) / percentile(baseUs, 0.5));
     std::printf("RESULT\trecordingstore\treadFrame median us\t%.2f\t%.2f\t%.2f\t<= 20 us\n",
                 percentile(readUs, 0.5), percentile(baseUs, 0.5),
                 percentile(readUs, 0.5) / percentile(baseUs, 0.5));

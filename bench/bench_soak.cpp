@@ -235,6 +235,11 @@ int main(int argc, char** argv)
                         c.errors.isEmpty()
                             ? ""
                             : qPrintable(QStringLiteral(", ") + c.errors.join(QStringLiteral("; "))));
+            QStringList steps;
+            for (const auto& [name, ms] : c.stepMaxMs)
+                steps << QStringLiteral("%1 %2").arg(name).arg(ms, 0, 'f', 0);
+            std::printf("  longest no-op delay per step (ms): %s\n",
+                        qPrintable(steps.join(QStringLiteral(", "))));
             std::fflush(stdout);
         }
     }

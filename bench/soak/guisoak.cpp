@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <malloc.h>
 #include <unistd.h>
 
@@ -96,6 +98,15 @@ void GuiSoak::drain()
                                                               : nullptr;
     if (bucket)
         bucket->insert(bucket->end(), delays.begin(), delays.end());
+    m_step.insert(m_step.end(), delays.begin(), delays.end());
+}
+
+void GuiSoak::endStep(GuiCycle& c, const QString& name)
+{
+    waitUntil([] { return false; }, 120);
+    drain();
+    c.stepMaxMs.emplace_back(name, m_step.empty() ? 0.0 : *std::max_element(m_step.begin(), m_step.end()));
+    m_step.clear();
 }
 
 void GuiSoak::setPhase(Phase phase)
@@ -140,9 +151,11 @@ GuiCycle GuiSoak::runCycle(int number)
     }
     setPhase(Phase::Recording);
     waitUntil([] { return false; }, int(m_options.recordSeconds * 1000));
+    setPhase(Phase::Other);
+    m_step.clear();
     engine.stopRecording();
     const bool stopped = waitUntil([&engine] { return onPage(engine, Page::Timeline); }, 60000);
-    setPhase(Phase::Other);
+    endStep(c, QStringLiteral("stop"));
     if (!stopped) {
         fail(QStringLiteral("Stop did not show the timeline"));
         return c;
@@ -155,6 +168,7 @@ GuiCycle GuiSoak::runCycle(int number)
     trim->region()->setTrimIn(length / 10);
     trim->region()->setTrimOut(length * 9 / 10);
     trim->commit();
+    endStep(c, QStringLiteral("trim"));
 
     engine.savePath = QStringLiteral("%1/cycle-%2.tvcap").arg(m_options.folder).arg(number);
     step.start();
@@ -163,9 +177,12 @@ GuiCycle GuiSoak::runCycle(int number)
         return c;
     }
     c.saveMs = step.elapsed();
+    endStep(c, QStringLiteral("save"));
     // Checked while the working streams are still there: the capture whole, the file cut.
     c.check = m_options.check(engine.savePath, engine.project()->store()->folderPath());
+    endStep(c, QStringLiteral("check"));
     engine.exitRecording();
+    endStep(c, QStringLiteral("close"));
 
     step.start();
     if (!engine.openRecording(engine.savePath) ||
@@ -174,6 +191,7 @@ GuiCycle GuiSoak::runCycle(int number)
         return c;
     }
     c.openMs = step.elapsed();
+    endStep(c, QStringLiteral("open"));
 
     auto* page = engine.gui()->findChild<TimelinePage*>();
     NetworkOutput* output = page ? page->networkOutput() : nullptr;
@@ -196,6 +214,7 @@ GuiCycle GuiSoak::runCycle(int number)
     const qint64 playLimitMs = engine.timescale()->length().count() / 10 + 30000;
     const bool ended = waitUntil([player] { return !player->isPlaying(); }, int(playLimitMs));
     setPhase(Phase::Other);
+    m_step.clear();
     c.playMs = step.elapsed();
     if (!ended)
         fail(QStringLiteral("playback did not reach the end"));
@@ -203,6 +222,7 @@ GuiCycle GuiSoak::runCycle(int number)
     player->setRateFromSlider(50);
     engine.exitRecording();
     waitUntil([&engine] { return onPage(engine, Page::Welcome); }, 10000);
+    endStep(c, QStringLiteral("close after play"));
 
     c.recordingP99Ms = quantile(m_recording, 0.99);
     c.playingP99Ms = quantile(m_playing, 0.99);

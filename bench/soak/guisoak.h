@@ -22,7 +22,9 @@ struct GuiCycle
     double seconds = 0;
     qint64 saveMs = 0, openMs = 0, playMs = 0;
     double recordingP99Ms = 0, playingP99Ms = 0; // the GUI thread's no-op delay
-    ProcessSample after;                         // the process once the cycle closed its recording
+    // The longest no-op delay of each step between Stop and Play, in the steps' order.
+    std::vector<std::pair<QString, double>> stepMaxMs;
+    ProcessSample after; // the process once the cycle closed its recording
     int workingFolders = 0;
     CountCheck check;
     QStringList errors;
@@ -66,6 +68,8 @@ public:
 private:
     void setPhase(Phase phase);
     void drain();
+    // Ends a step: lets the no-ops it held up run, then keeps their longest delay.
+    void endStep(GuiCycle& c, const QString& name);
 
     Options m_options;
     std::unique_ptr<VersionedSettings> m_settings;
@@ -73,7 +77,7 @@ private:
     std::unique_ptr<SessionRouter> m_router;
     std::unique_ptr<ResponsivenessProbe> m_probe;
     Phase m_phase = Phase::Other;
-    std::vector<double> m_window, m_recording, m_playing;
+    std::vector<double> m_window, m_recording, m_playing, m_step;
 };
 
 // Runs the application's event loop until done() holds or timeoutMs passes; done() is

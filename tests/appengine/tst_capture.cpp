@@ -266,12 +266,14 @@ void TestCapture::ringDropsWhenFull()
     f.source.stop();
     QCOMPARE(f.store.recordCount(1), 129);
     QVERIFY(f.store.open(false));
-    const UniverseStream* s = f.store.stream(1);
-    // The accepted frame after the drop follows the queued ones in time.
-    QVERIFY(s->index.back().first > s->index[127].first);
     QFile file(f.dir.filePath("1"));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.readAll().endsWith(QByteArray(1024, 'f') + '\n'));
+    const QByteArray content = file.readAll();
+    // The accepted frame after the drop follows the queued ones in time.
+    const StreamFormat::Index index = StreamFormat::rebuildIndex(content.constData(), content.size());
+    QVERIFY(index.size() >= 128);
+    QVERIFY(index.back().first > index[127].first);
+    QVERIFY(content.endsWith(QByteArray(1024, 'f') + '\n'));
 }
 
 void TestCapture::statisticsCountWhatArrived()

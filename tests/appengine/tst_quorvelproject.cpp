@@ -201,7 +201,8 @@ void TestQuorvelProject::streamEntryCheck_data()
     QTest::newRow("empty") << QByteArray() << 0;
     QTest::newRow("records") << QByteArray("0\n00ff\n25000000\nA0\n25000000\n\n") << 3;
     QTest::newRow("last record cut") << QByteArray("0\n00\n40\n0") << 2;
-    QTest::newRow("last time line cut") << QByteArray("0\n00\n40") << 2;
+    // The tail of an interrupted write: no record, as the store reads it.
+    QTest::newRow("last time line cut") << QByteArray("0\n00\n40") << 1;
     QTest::newRow("512 values") << "0\n" + QByteArray(1024, 'f') + "\n" << 1;
     QTest::newRow("513 values") << "0\n" + QByteArray(1026, 'f') + "\n" << -1;
     QTest::newRow("zeros") << QByteArray(4096, '\0') << -1;
@@ -232,12 +233,9 @@ void TestQuorvelProject::streamEntryCheck()
     }
     QCOMPARE(whole.recordCount(), records);
     QCOMPARE(pieces.recordCount(), records);
-    // Of whole records the index rebuild counts the same; a cut tail is its own business.
-    if (bytes.isEmpty() || bytes.endsWith('\n')) {
-        int rebuilt = 0;
-        StreamFormat::rebuildIndex(bytes.constData(), bytes.size(), &rebuilt);
-        QCOMPARE(rebuilt, records);
-    }
+    int rebuilt = 0;
+    StreamFormat::rebuildIndex(bytes.constData(), bytes.size(), &rebuilt);
+    QCOMPARE(rebuilt, records);
 }
 
 void TestQuorvelProject::metadataProtocol_data()

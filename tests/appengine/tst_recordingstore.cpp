@@ -8,7 +8,10 @@
 #include <QtTest>
 
 #include <array>
+#include <limits>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 using Values = std::array<quint8, 512>;
@@ -52,6 +55,9 @@ private Q_SLOTS:
     void refusedStreams_data();
     void refusedStreams();
     void indexInPieces();
+    void sparseLookupsMatchFullIndex_data();
+    void sparseLookupsMatchFullIndex();
+    void writtenIndexMatchesRebuilt();
     void looksLikeStream_data();
     void looksLikeStream();
     void elapsedKeptWithFlush();
@@ -333,12 +339,97 @@ void TestRecordingStore::indexInPieces()
     RecordingStore store(dir.path(), setOf({9}), records);
     QVERIFY(store.open(false));
     QCOMPARE(store.recordCount(9), records);
-    QCOMPARE(int(store.stream(9)->index.capacity()), records); // allocated once, at its size
+    // Sparse: far less than an entry per record.
+    QVERIFY(store.indexMemory() * 8 <= records * qint64(sizeof(StreamFormat::IndexEntry)));
     Values out{};
     for (int i : {0, 1000, 1021, 2047, records - 1}) {
         QVERIFY(store.readFrame(9, i, out.data()));
         QCOMPARE(int(out[511]), 0x11 * (i % 16));
     }
+}
+
+namespace {
+// A stream of records at the given times, each with `digits` value digits.
+QByteArray streamOf(const std::vector<qint64>& times, int digits)
+{
+    QByteArray bytes;
+    for (size_t i = 0; i < times.size(); ++i)
+        bytes += QByteArray::number(times[i]) + '\n' + QByteArray(digits, "0123456789abcdef"[i % 16]) + '\n';
+    return bytes;
+}
+
+// Each time, one below and one above: every entry, block edge and gap is asked for.
+std::vector<qint64> probesOf(const StreamFormat::Index& index)
+{
+    std::vector<qint64> probes{-1, 0, std::numeric_limits<qint64>::max()};
+    for (const StreamFormat::IndexEntry& e : index)
+        probes.insert(probes.end(), {e.first - 1, e.first, e.first + 1});
+    return probes;
+}
+} // namespace
+
+void TestRecordingStore::sparseLookupsMatchFullIndex_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    std::vector<qint64> steps(1000);
+    for (size_t i = 0; i < steps.size(); ++i)
+        steps[i] = qint64(i) * 1000000 + 7;
+    // Blocks end by count of times with short records, by bytes with full frames.
+    QTest::newRow("short records") << streamOf(steps, 2);
+    QTest::newRow("full frames") << streamOf(steps, 1024);
+    // Runs of one time across where blocks end: the first record of a time is its entry.
+    std::vector<qint64> runs;
+    for (int i = 0; i < 700; ++i)
+        runs.insert(runs.end(), 3, qint64(i / 2) * 1000);
+    QTest::newRow("equal times, short") << streamOf(runs, 4);
+    QTest::newRow("equal times, full") << streamOf(runs, 1024);
+    QTest::newRow("one time throughout") << streamOf(std::vector<qint64>(300, 5), 1024);
+    QTest::newRow("one record") << streamOf({42}, 6);
+    // Same-millisecond frames and a last value line cut short of its newline.
+    QByteArray cut = streamOf({0, 10, 999999, 1000000, 1000001, 1999999}, 1024);
+    cut.chop(1);
+    QTest::newRow("cut last line") << cut;
+    QTest::newRow("unparsable tail") << streamOf(steps, 512) + "12x\n00\n5\n00\n";
+}
+
+void TestRecordingStore::sparseLookupsMatchFullIndex()
+{
+    // The store's lookups give the entry a full index would, and so do the frames read.
+    QFETCH(QByteArray, content);
+    const StreamFormat::Index full = StreamFormat::rebuildIndex(content.constData(), content.size());
+    QTemporaryDir dir;
+    writeFile(dir.filePath("3"), content);
+    RecordingStore store(dir.path(), setOf({3}), std::numeric_limits<qint64>::max() / 1000000);
+    QVERIFY(store.open(false));
+    QCOMPARE(store.stream(3)->index.size(), qint64(full.size()));
+    QCOMPARE(store.stream(3)->index.back(), full.back());
+    for (qint64 t : probesOf(full)) {
+        const std::optional<StreamFormat::IndexEntry> found = store.findEntry(3, t);
+        QVERIFY2(found.has_value(), qPrintable(QString::number(t)));
+        QCOMPARE(*found, *StreamFormat::indexLookup(full, t));
+    }
+}
+
+void TestRecordingStore::writtenIndexMatchesRebuilt()
+{
+    // Written in chunks, with equal times and frames in one millisecond, the index kept
+    // while writing finds what the one rebuilt from the file finds.
+    QTemporaryDir dir;
+    RecordingStore store(dir.path(), setOf({1}), 0);
+    QVERIFY(store.open(true));
+    qint64 t = 0;
+    for (int i = 0; i < 3000; ++i) {
+        t += (i % 5 == 0) ? 0 : (i % 7 == 0 ? 300 : 1000000);
+        store.writeFrame(1, filled(quint8(i)).data(), i % 3 == 0 ? 512 : 3, t);
+    }
+    QVERIFY(store.finish(t));
+    QFile file(dir.filePath("1"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    const StreamFormat::Index full = StreamFormat::rebuildIndex(content.constData(), content.size());
+    QCOMPARE(store.stream(1)->index.size(), qint64(full.size()));
+    for (qint64 probe : probesOf(full))
+        QCOMPARE(*store.findEntry(1, probe), *StreamFormat::indexLookup(full, probe));
 }
 
 void TestRecordingStore::looksLikeStream_data()

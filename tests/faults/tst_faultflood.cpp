@@ -197,8 +197,10 @@ void TestFaultFlood::junkAmongFrames()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
     QVERIFY(!content.contains("ee"));
+    const StreamFormat::Index index = StreamFormat::rebuildIndex(content.constData(), content.size());
+    QCOMPARE(int(index.size()), kValidFrames);
     for (int i = 0; i < kValidFrames; ++i) {
-        const qint64 pos = stream->index[size_t(i)].second;
+        const qint64 pos = index[size_t(i)].second;
         const QByteArray line = content.mid(int(pos), content.indexOf('\n', int(pos)) - int(pos));
         const QByteArray expected = QByteArray(i % 2 ? 512 : 24 + i, char(i + 1)).toHex();
         QVERIFY2(line == expected, qPrintable(QStringLiteral("record %1 differs").arg(i)));
