@@ -13,7 +13,7 @@
 //
 // Needs root (network namespaces). Usage:
 //   bench_soak [--cycles 12] [--minutes 5] [--long-minutes 30] [--sample-seconds 10]
-//              [--quick] [--log FOLDER] [--no-cli] [--no-long | --long-only]
+//              [--quick] [--log FOLDER] [--no-cli] [--no-long | --long-only] [--long-fps 44,1000]
 // --quick: 3 cycles of 30 s, long recordings of 10 s, samples every 5 s (for CI; under 3
 // minutes). Exits 1 on a leak (memory growth, descriptors, threads or working folders) or
 // a lost, doubled or wrong frame; the other targets are reported.
@@ -34,8 +34,10 @@
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -52,7 +54,22 @@ CountCheck checkInChild(const QString& path, int firstIndex, const QString& work
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--check"), path, QString::number(firstIndex), workingFolder});
-    if (!child.waitForFinished(600000)) {
+    // On the GUI thread the wait runs its event loop: blocked, it would count as the
+    // recorder's own unresponsiveness.
+    bool ended = false;
+    if (QThread::currentThread() == qApp->thread()) {
+        QEventLoop loop;
+        QObject::connect(&child, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop,
+                         &QEventLoop::quit);
+        QObject::connect(&child, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+        if (child.state() != QProcess::NotRunning)
+            loop.exec();
+        ended = child.state() == QProcess::NotRunning;
+    } else {
+        ended = child.waitForFinished(600000);
+    }
+    if (!ended) {
         CountCheck c;
         c.error = QStringLiteral("the check of %1 did not end").arg(path);
         return c;
@@ -124,10 +141,14 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("no-cli"), QStringLiteral("Only the recorder's cycles.")});
     parser.addOption({QStringLiteral("no-long"), QStringLiteral("No long quorvel-cli recordings.")});
     parser.addOption({QStringLiteral("long-only"), QStringLiteral("Only the long quorvel-cli recordings.")});
+    parser.addOption({QStringLiteral("long-fps"),
+                      QStringLiteral("Rates of the long recordings: 44, 1000 or both."),
+                      QStringLiteral("list"), QStringLiteral("44,1000")});
     parser.process(app);
     const bool quick = parser.isSet(QStringLiteral("quick"));
     const bool longOnly = parser.isSet(QStringLiteral("long-only"));
     const bool withLong = !parser.isSet(QStringLiteral("no-long"));
+    const QStringList longRates = parser.value(QStringLiteral("long-fps")).split(QLatin1Char(','));
     const int cycles = longOnly ? 0 : quick ? 3 : parser.value(QStringLiteral("cycles")).toInt();
     const double cycleSeconds = quick ? 30 : parser.value(QStringLiteral("minutes")).toDouble() * 60;
     const double longSeconds = quick ? 10 : parser.value(QStringLiteral("long-minutes")).toDouble() * 60;
@@ -193,12 +214,15 @@ int main(int argc, char** argv)
                 cliDone = true;
                 return;
             }
-            cliRuns.push_back(
-                cliSoak.run(QStringLiteral("long-44"), QStringLiteral("1-16"), 0, longSeconds, false));
-            QProcess* fast = startSender(pair, 17, 1000);
-            cliRuns.push_back(
-                cliSoak.run(QStringLiteral("long-1000"), QStringLiteral("17-32"), 16, longSeconds, false));
-            stopSender(fast);
+            if (longRates.contains(QStringLiteral("44")))
+                cliRuns.push_back(
+                    cliSoak.run(QStringLiteral("long-44"), QStringLiteral("1-16"), 0, longSeconds, false));
+            if (longRates.contains(QStringLiteral("1000"))) {
+                QProcess* fast = startSender(pair, 17, 1000);
+                cliRuns.push_back(cliSoak.run(QStringLiteral("long-1000"), QStringLiteral("17-32"), 16,
+                                              longSeconds, false));
+                stopSender(fast);
+            }
             cliDone = true;
         });
     }
