@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 UniverseStream::UniverseStream(const QString& filePath) : file(filePath) {}
@@ -328,21 +330,51 @@ bool RecordingStore::flushDue(qint64 nowNs)
 
 bool RecordingStore::finish(qint64 endNs)
 {
-    bool ok = flush();
-    // On the disk, not only in the kernel's cache: the recording survives a power cut
-    // from here on.
-    for (auto& [u, s] : m_streams) {
-        if (s->file.isOpen() && ::fsync(s->file.handle()) != 0 && errno != EINVAL) {
-            qCWarning(lcStore) << "cannot sync stream" << s->file.fileName() << std::strerror(errno);
-            ok = false;
-        }
-    }
+    const bool ok = flush();
+    syncInBackground();
     if (hasRecords())
         m_durationMs = std::max(m_durationMs, endNs / 1000000);
     if (m_failure)
         m_durationMs = std::min(m_durationMs, std::max<qint64>(0, m_failure->cutNs / 1000000 - 1));
     writeElapsed(m_durationMs);
     return ok;
+}
+
+std::atomic<RecordingStore::SyncFunction> RecordingStore::s_sync{::fsync};
+
+void RecordingStore::syncInBackground()
+{
+    // On the disk, not only in the kernel's cache, so that the recording survives a power
+    // cut. Waiting for it here held up whoever stopped the recording (the GUI thread joins
+    // the consumer) for seconds on a busy disk; the records already are in the kernel's
+    // cache, safe from a crash of this process, so a thread of its own syncs them, on
+    // descriptors of its own.
+    std::vector<std::pair<int, QString>> files;
+    for (auto& [u, s] : m_streams) {
+        if (!s->file.isOpen())
+            continue;
+        const int fd = ::dup(s->file.handle());
+        if (fd >= 0)
+            files.emplace_back(fd, s->file.fileName());
+    }
+    if (files.empty())
+        return;
+    const SyncFunction sync = s_sync.load();
+    try {
+        std::thread([files = std::move(files), sync] {
+            for (const auto& [fd, name] : files) {
+                if (sync(fd) != 0 && errno != EINVAL)
+                    qCWarning(lcStore) << "cannot sync stream" << name << std::strerror(errno);
+                ::close(fd);
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        for (const auto& [fd, name] : files) {
+            if (sync(fd) != 0 && errno != EINVAL)
+                qCWarning(lcStore) << "cannot sync stream" << name << std::strerror(errno);
+            ::close(fd);
+        }
+    }
 }
 
 bool RecordingStore::hasRecords() const

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <limits>
 #include <map>
 #include <memory>
@@ -91,11 +92,15 @@ public:
     // kWriteDelayNs by nowNs (ns since the start) to the kernel, so that a killed process
     // loses at most about a second, also of a universe that went quiet.
     bool flushDue(qint64 nowNs);
-    // Consumer thread, at the end of a recording: flushes and syncs, and makes the duration run to
-    // endNs (ns since the start), the moment the capture stopped, unless nothing was
-    // stored at all; a write failure cuts it before the first lost record. False when a
-    // write failed.
+    // Consumer thread (GUI thread for a finished take), at the end of a recording: flushes,
+    // starts syncing the streams to the disk on a thread of their own without waiting for
+    // it, and makes the duration run to endNs (ns since the start), the moment the capture
+    // stopped, unless nothing was stored at all; a write failure cuts it before the first
+    // lost record. False when a write failed.
     bool finish(qint64 endNs);
+    // What syncs a stream's descriptor to the disk (fsync); tests put a probe in its place.
+    using SyncFunction = int (*)(int fd);
+    static void setSyncFunction(SyncFunction sync) { s_sync.store(sync); }
     // Why the last open failed; none after a successful one.
     const std::optional<StreamReadError>& readError() const { return m_readError; }
     // GUI thread, before the store is opened for writing: the file that keeps the time the
@@ -145,6 +150,7 @@ public:
 
 private:
     bool indexStreams();
+    void syncInBackground();
     void writeElapsed(qint64 ms);
     bool writePending(UniverseStream& s);
     // Cuts a stream whose write stopped short after `written` of its pending bytes.
@@ -159,4 +165,5 @@ private:
     std::optional<StreamReadError> m_readError;
     QFile m_elapsed;
     qint64 m_elapsedWrittenNs = 0;
+    static std::atomic<SyncFunction> s_sync;
 };

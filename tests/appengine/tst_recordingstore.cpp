@@ -8,9 +8,14 @@
 #include <QtTest>
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -58,6 +63,7 @@ private Q_SLOTS:
     void sparseLookupsMatchFullIndex_data();
     void sparseLookupsMatchFullIndex();
     void writtenIndexMatchesRebuilt();
+    void finishLeavesTheSyncToAThread();
     void looksLikeStream_data();
     void looksLikeStream();
     void elapsedKeptWithFlush();
@@ -430,6 +436,69 @@ void TestRecordingStore::writtenIndexMatchesRebuilt()
     QCOMPARE(store.stream(1)->index.size(), qint64(full.size()));
     for (qint64 probe : probesOf(full))
         QCOMPARE(*store.findEntry(1, probe), *StreamFormat::indexLookup(full, probe));
+}
+
+namespace {
+// A sync that waits to be let go, noting the threads it ran on.
+struct HeldSync
+{
+    static std::mutex mutex;
+    static std::condition_variable changed;
+    static bool released;
+    static std::vector<std::thread::id> threads;
+    static int sync(int fd)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        threads.push_back(std::this_thread::get_id());
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(10), [] { return released; });
+        return fsync(fd);
+    }
+    static bool waitForCalls(size_t n)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [n] { return threads.size() >= n; });
+    }
+};
+std::mutex HeldSync::mutex;
+std::condition_variable HeldSync::changed;
+bool HeldSync::released = false;
+std::vector<std::thread::id> HeldSync::threads;
+} // namespace
+
+void TestRecordingStore::finishLeavesTheSyncToAThread()
+{
+    // The GUI thread waits for finish() when it stops a recording: syncing there held the
+    // window up for seconds on a busy disk. finish() returns with the sync still held, and
+    // every stream is synced on another thread.
+    RecordingStore::setSyncFunction(&HeldSync::sync);
+    const auto restore = qScopeGuard([] {
+        {
+            std::lock_guard<std::mutex> lock(HeldSync::mutex);
+            HeldSync::released = true;
+        }
+        HeldSync::changed.notify_all();
+        RecordingStore::setSyncFunction(fsync);
+    });
+    QTemporaryDir dir;
+    RecordingStore store(dir.path(), setOf({1, 2}), 0);
+    QVERIFY(store.open(true));
+    store.writeFrame(1, filled(1).data(), 512, 0);
+    store.writeFrame(2, filled(2).data(), 512, 1000000);
+    QVERIFY(store.finish(2000000));
+    QVERIFY(HeldSync::waitForCalls(1));
+    {
+        std::lock_guard<std::mutex> lock(HeldSync::mutex);
+        QVERIFY(!HeldSync::released);
+        QVERIFY(HeldSync::threads.front() != std::this_thread::get_id());
+        HeldSync::released = true;
+    }
+    HeldSync::changed.notify_all();
+    QVERIFY(HeldSync::waitForCalls(2));
+    QCOMPARE(store.duration(), qint64(2));
+    Values out{};
+    QVERIFY(store.readFrame(2, 2, out.data()));
+    QCOMPARE(int(out[0]), 2);
 }
 
 void TestRecordingStore::looksLikeStream_data()
