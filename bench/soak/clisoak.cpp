@@ -69,7 +69,8 @@ CliRun CliSoak::run(const QString& name, const QString& universes, int firstInde
                     QStringLiteral("-u"), universes, QStringLiteral("-i"), m_options.interfaceName,
                     QStringLiteral("--stop"), QStringLiteral("after:%1s").arg(seconds),
                     QStringLiteral("--quiet"), QStringLiteral("--force"), QStringLiteral("-o"), file},
-                   seconds + 300, &r, &r.recordPeakRssKb);
+                   // The save of a long recording at 1000 fps compresses tens of GB.
+                   seconds + std::max(300.0, seconds), &r, &r.recordPeakRssKb);
     if (r.recordExit != 0) {
         r.errors.append(QStringLiteral("record exited with %1").arg(r.recordExit));
         return r;
