@@ -122,6 +122,7 @@ void RecordingMetadata::reset()
     universes = bitvector(kUniverseCount);
     frameRates.clear();
     network = QJsonObject();
+    timecode.clear();
 }
 
 QByteArray RecordingMetadata::toJson() const
@@ -142,6 +143,8 @@ QByteArray RecordingMetadata::toJson() const
     obj.insert(QStringLiteral("universes"), list);
     if (!network.isEmpty())
         obj.insert(QStringLiteral("network"), network);
+    if (!timecode.empty())
+        obj.insert(QStringLiteral("timecode"), TimecodeSegments::toJson(timecode));
     return QJsonDocument(obj).toJson(QJsonDocument::Indented);
 }
 
@@ -169,6 +172,7 @@ bool RecordingMetadata::fromJson(const QByteArray& json)
     duration = obj.value(QStringLiteral("duration")).toInt();
     protocol = protocolFromName(obj.value(QStringLiteral("protocol")).toString());
     network = obj.value(QStringLiteral("network")).toObject();
+    timecode = TimecodeSegments::fromJson(obj.value(QStringLiteral("timecode")).toArray());
     const QJsonArray list = obj.value(QStringLiteral("universes")).toArray();
     for (const QJsonValue& v : list) {
         const QJsonObject entry = v.toObject();
@@ -299,6 +303,14 @@ void QuorvelProject::setDescription(const QString& text)
         return;
     m_metadata.description = text;
     setDirty(true);
+    writeWorkingMetadata();
+}
+
+void QuorvelProject::setTimecode(std::vector<TimecodeSegment> segments)
+{
+    if (segments == m_metadata.timecode)
+        return;
+    m_metadata.timecode = std::move(segments);
     writeWorkingMetadata();
 }
 
@@ -476,6 +488,7 @@ RecordingStore* QuorvelProject::prepareTake(const RecordingSettings& settings)
     m_metadata.universes.resize(kUniverseCount);
     m_metadata.frameRates.clear();
     m_metadata.network = QJsonObject();
+    m_metadata.timecode.clear();
     m_store = std::make_unique<RecordingStore>(recordingFolderPath(), m_metadata.universes, 0);
     m_store->setElapsedFile(folderPath() + kElapsedName);
     // The store truncates these when the capture opens it, maybe after the compressor
@@ -739,6 +752,11 @@ bool QuorvelProject::writeContent(QIODevice& device, qint64*, ProgressReporter* 
     copy.duration = trimmed ? m_trimmedCopy->duration : recordingDuration();
     if (trimmed && !copy.network.isEmpty())
         copy.network.insert(QLatin1String(NetworkReport::kUntrimmedKey), true);
+    if (trimmed) {
+        const qint64 start = std::max<qint64>(0, m_trimmedCopy->range.startMs);
+        copy.timecode =
+            TimecodeSegments::cut(copy.timecode, start, std::max(start, m_trimmedCopy->range.endMs));
+    }
     TarGzStitcher archive(&device, progress);
     const bool ok = archive.begin() &&
                     archive.addFolder(trimmed ? m_trimmedCopy->folder.path() : recordingFolderPath(),

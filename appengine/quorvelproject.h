@@ -3,6 +3,7 @@
 #include "dmxtypes.h"
 #include "recordingsettings.h"
 #include "streamcompressor.h"
+#include "timecodesegment.h"
 #include "workingfolder.h"
 
 #include <QDateTime>
@@ -56,6 +57,9 @@ struct RecordingMetadata
     QMap<UniverseIndex, double> frameRates;
     // What the capture heard on the network (see NetworkReport); empty when unknown.
     QJsonObject network;
+    // The timecode heard while recording, in time order; empty when none (the key is then
+    // left out of the file).
+    std::vector<TimecodeSegment> timecode;
 
     // The protocol's name and its universes ("sACN 1-3, 7", "Art-Net 0/0/1, 0/0/2").
     QString sourceText() const;
@@ -154,6 +158,8 @@ public:
 
     void setDescription(const QString& text);
     void setStartTime(const QDateTime& time);
+    // The timecode heard while recording. GUI thread, once the capture has stopped.
+    void setTimecode(std::vector<TimecodeSegment> segments);
     bool isDirty() const { return m_dirty; }
 
     const RecordingMetadata& metadata() const { return m_metadata; }

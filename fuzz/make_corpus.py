@@ -188,6 +188,9 @@ def main():
     write("fuzz_metadata", "not-object", "[1,2]")
     write("fuzz_metadata", "start-after-2038", '{"start_timestamp":-2000000000,"universes":[{"number":4}]}')
     write("fuzz_metadata", "start-past-32-bits", '{"start_timestamp":4294967296.5}')
+    write("fuzz_metadata", "timecode", '{"protocol":"sACN","universes":[{"number":0}],"timecode":['
+          '{"at_ms":0,"end_ms":1200,"start":"01:00:02:00","type":"ebu"},'
+          '{"at_ms":1500,"end_ms":1e300,"start":"00:01:00:00","type":"df"},{"at_ms":"x"},7]}')
     write("fuzz_metadata", "repeated-keys", '{"universes":[{"number":1}],"protocol":"sACN","universes":[{"number":2}]}')
 
     write("fuzz_streamformat", "records", stream(a))

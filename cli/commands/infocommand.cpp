@@ -29,8 +29,10 @@ QVector<CommandOption> infoOptions()
          QT_TRANSLATE_NOOP("QuorvelCli",
                            "Print one JSON object with the keys \"description\", \"start\" (ISO 8601), "
                            "\"duration_ms\", \"protocol\", \"source\", \"universes\" (objects with "
-                           "\"index\", \"number\", \"frame_rate\" and \"records\") and \"network\" (what was "
-                           "heard on the network while recording; null when the file does not say).")},
+                           "\"index\", \"number\", \"frame_rate\" and \"records\"), \"network\" (what was "
+                           "heard on the network while recording; null when the file does not say) and "
+                           "\"timecode\" (the timecode segments: objects with \"at_ms\", \"start\", \"type\" "
+                           "and \"end_ms\"; empty when no timecode was heard).")},
         {{QStringLiteral("s"), QStringLiteral("stats")},
          QString(),
          QT_TRANSLATE_NOOP("QuorvelCli",
@@ -99,6 +101,18 @@ void printStatistics(QTextStream& out, const RecordingMetadata& m)
     }
 }
 
+void printTimecode(QTextStream& out, const std::vector<TimecodeSegment>& segments)
+{
+    NetworkReportTable table;
+    table.header =
+        QStringList{Texts::tr("Start"), Texts::tr("Type"), Texts::tr("From (ms)"), Texts::tr("To (ms)")};
+    for (const TimecodeSegment& segment : segments)
+        table.rows.append(QStringList{TimecodeMath::toText(segment.start),
+                                      TimecodeMath::typeName(segment.start.type),
+                                      QString::number(segment.atMs), QString::number(segment.endMs)});
+    printTable(out, table);
+}
+
 QString startText(const QDateTime& start, bool iso)
 {
     if (!start.isValid())
@@ -140,6 +154,7 @@ int runInfo(const InfoOptions& options, const CommandContext& context)
         obj.insert(QStringLiteral("universes"), universes);
         obj.insert(QStringLiteral("network"),
                    m.network.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(m.network));
+        obj.insert(QStringLiteral("timecode"), TimecodeSegments::toJson(m.timecode));
         out << QString::fromUtf8(QJsonDocument(obj).toJson(QJsonDocument::Indented));
         out.flush();
         return ExitOk;
@@ -168,6 +183,10 @@ int runInfo(const InfoOptions& options, const CommandContext& context)
                 << QString::number(project.recordCount(index)).rightJustified(10) << '\n';
         }
     }
+    line(Texts::tr("Timecode"),
+         m.timecode.empty() ? Texts::tr("none") : Texts::tr("%1 segments").arg(m.timecode.size()));
+    if (!m.timecode.empty())
+        printTimecode(out, m.timecode);
     if (options.stats)
         printStatistics(out, m);
     out.flush();
@@ -194,10 +213,11 @@ Command infoCommand()
     c.summary = QT_TRANSLATE_NOOP("QuorvelCli", "Show what a recording file holds (also as JSON).");
     c.usage = QT_TRANSLATE_NOOP("QuorvelCli", "Usage: quorvel-cli info FILE [--json] [--stats]");
     c.about = QT_TRANSLATE_NOOP(
-        "QuorvelCli", "Shows the description, start time, duration, protocol and source of a recording, and\n"
-                      "for each universe its number, frame rate and count of stored records. The frame\n"
-                      "rate is the fastest 4-frame average; --stats gives the mean rate and what was heard\n"
-                      "on the network while recording.\n");
+        "QuorvelCli", "Shows the description, start time, duration, protocol and source of a recording,\n"
+                      "for each universe its number, frame rate and count of stored records, and the\n"
+                      "timecode heard while recording as segments (where it started, its type, and the\n"
+                      "recording time it ran from and to). The frame rate is the fastest 4-frame average;\n"
+                      "--stats gives the mean rate and what was heard on the network while recording.\n");
     c.options = infoOptions();
     c.notes = QT_TRANSLATE_NOOP("QuorvelCli", "Examples:\n"
                                               "  quorvel-cli info show.tvcap\n"

@@ -105,10 +105,12 @@ private Q_SLOTS:
     void metadataWriting();
     void metadataLenient();
     void networkReport();
+    void timecodeKey();
     void sourceText_data();
     void sourceText();
     void roundTrip();
     void trimmedSave();
+    void trimmedSaveCutsTimecode();
     void trimCarriesValuesAndRenewsIdentity();
     void savedRangeSequences_data();
     void savedRangeSequences();
@@ -365,6 +367,34 @@ void TestQuorvelProject::networkReport()
     QCOMPARE(back.protocol, DmxProtocol::Sacn);
 }
 
+void TestQuorvelProject::timecodeKey()
+{
+    RecordingMetadata m;
+    m.reset();
+    m.protocol = DmxProtocol::Sacn;
+    m.universes = setOf({0});
+    const QByteArray without = m.toJson();
+    QVERIFY(!without.contains("timecode"));
+
+    m.timecode = {{0, *TimecodeMath::fromText("01:00:02:00", TimecodeType::Ebu), 4000}};
+    const QByteArray with = m.toJson();
+    const QJsonObject object = QJsonDocument::fromJson(with).object();
+    QCOMPARE(QJsonDocument(object.value("timecode").toArray()).toJson(QJsonDocument::Compact),
+             QByteArray(R"([{"at_ms":0,"end_ms":4000,"start":"01:00:02:00","type":"ebu"}])"));
+    RecordingMetadata back;
+    QVERIFY(back.fromJson(with));
+    QCOMPARE(back.timecode, m.timecode);
+    QCOMPARE(back.universes, m.universes);
+    // Everything else is written as it was without the key.
+    QJsonObject rest = object;
+    rest.remove("timecode");
+    QCOMPARE(QJsonDocument(rest).toJson(), without);
+    // A value that is not an array is no timecode; the rest still reads.
+    QVERIFY(back.fromJson(R"({"protocol":"sACN","timecode":{"at_ms":0}})"));
+    QVERIFY(back.timecode.empty());
+    QCOMPARE(back.protocol, DmxProtocol::Sacn);
+}
+
 void TestQuorvelProject::sourceText_data()
 {
     QTest::addColumn<DmxProtocol>("protocol");
@@ -468,6 +498,28 @@ void TestQuorvelProject::trimmedSave()
     QCOMPARE(lines[3].left(2), QByteArray("03"));
     // Universe 5 did not change inside the region: its values are carried to time 0.
     QCOMPARE(fileBytes(opened.recordingFolderPath() + "5"), "0\n" + QByteArray(1024, '0') + "\n");
+}
+
+void TestQuorvelProject::trimmedSaveCutsTimecode()
+{
+    Recorded r({0, 1000000000, 2600000000});
+    const auto ebu = [](const char* text) { return *TimecodeMath::fromText(text, TimecodeType::Ebu); };
+    const std::vector<TimecodeSegment> segments{{200, ebu("01:00:00:00"), 1200},
+                                                {1500, ebu("00:30:00:00"), 2500}};
+    r.project.setTimecode(segments);
+    QTemporaryDir dir;
+    QVERIFY(r.project.save(dir.filePath("whole.tvcap")));
+    QVERIFY(r.saveTrimmed(dir.filePath("trim.tvcap"), 1000, 2000));
+
+    QuorvelProject whole(false, nullptr);
+    QVERIFY(whole.open(dir.filePath("whole.tvcap")));
+    QCOMPARE(whole.metadata().timecode, segments);
+    QuorvelProject trimmed(false, nullptr);
+    QVERIFY2(trimmed.open(dir.filePath("trim.tvcap")), qPrintable(trimmed.lastError()));
+    const std::vector<TimecodeSegment> cut{{0, ebu("01:00:00:20"), 200}, {500, ebu("00:30:00:00"), 1000}};
+    QCOMPARE(trimmed.metadata().timecode, cut);
+    // The recording's own segments stay as they were.
+    QCOMPARE(r.project.metadata().timecode, segments);
 }
 
 void TestQuorvelProject::trimCarriesValuesAndRenewsIdentity()

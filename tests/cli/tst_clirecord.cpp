@@ -138,7 +138,8 @@ void TestCliRecord::recordThenInfoValuesTrim()
     // info --json: exactly the documented keys, and the engine's own view of the file.
     const QJsonObject info = m_shared.infoJson(file);
     QCOMPARE(sortedKeys(info), (QStringList{"description", "duration_ms", "network", "protocol", "source",
-                                            "start", "universes"}));
+                                            "start", "timecode", "universes"}));
+    QCOMPARE(info["timecode"], QJsonValue(QJsonArray()));
     QCOMPARE(info["description"].toString(), QString("Take 1"));
     QCOMPARE(info["protocol"].toString(), QString("Random"));
     QCOMPARE(info["source"].toString(), QString("Random 0-2"));
@@ -503,6 +504,24 @@ void TestCliRecord::oddFiles_data()
     QTest::newRow("stated duration before the last record: values reads it")
         << QByteArray(R"({"protocol":"sACN","duration":500,"universes":[{"number":0}]})") << ordered
         << QStringList{"values", "-u", "1", "--at", "2"} << 0 << QByteArray("3 0 0") << QByteArray("warning");
+    const QByteArray timecode =
+        R"({"protocol":"sACN","duration":3000,"universes":[{"number":0}],"timecode":[)"
+        R"({"at_ms":0,"end_ms":1200,"start":"01:00:02:00","type":"ebu"},)"
+        R"({"at_ms":1500,"end_ms":2960,"start":"00:10:00:00","type":"df"}]})";
+    QTest::newRow("timecode: info lists the segments")
+        << timecode << ordered << QStringList{} << 0
+        << QByteArray("Timecode:    2 segments\n"
+                      "  Start        Type  From (ms)  To (ms)\n"
+                      "  01:00:02:00  ebu           0     1200\n"
+                      "  00:10:00:00  df         1500     2960\n")
+        << QByteArray();
+    QTest::newRow("timecode: info --json has them") << timecode << ordered << QStringList{"info", "--json"}
+                                                    << 0 << QByteArray(R"("at_ms": 1500,
+            "end_ms": 2960,
+            "start": "00:10:00:00",
+            "type": "df")") << QByteArray();
+    QTest::newRow("timecode: none") << sacn << ordered << QStringList{} << 0
+                                    << QByteArray("Timecode:    none\n") << QByteArray();
     QTest::newRow("time going back: info")
         << sacn << backwards << QStringList{} << 1 << QByteArray() << damaged;
     QTest::newRow("time going back: export")
