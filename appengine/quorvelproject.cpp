@@ -6,6 +6,7 @@
 #include "networkreport.h"
 #include "recordingsession.h"
 #include "recordingstore.h"
+#include "sessionevents.h"
 #include "streamcompressor.h"
 #include "streamformat.h"
 #include "targzstitcher.h"
@@ -327,6 +328,18 @@ const QString kElapsedName = QStringLiteral("/.elapsed");
 const QString kSegmentsName = QStringLiteral("/segments");
 } // namespace
 
+namespace {
+// Without these files a crash loses the recording: the user hears of it through the
+// session handlers.
+void reportRecoveryWrite(bool ok, const QFileDevice& file)
+{
+    if (ok)
+        return;
+    qCWarning(lcProject) << "cannot write" << file.fileName() << file.errorString();
+    postSessionEvent(new CrashRecoveryWriteFailedEvent(file.fileName(), file.errorString()));
+}
+} // namespace
+
 void QuorvelProject::setUnsaved(bool unsaved)
 {
     m_unsaved = unsaved;
@@ -334,8 +347,7 @@ void QuorvelProject::setUnsaved(bool unsaved)
         return;
     QFile marker(folderPath() + kUnsavedMarker);
     if (unsaved) {
-        if (!marker.open(QIODevice::WriteOnly))
-            qCWarning(lcProject) << "cannot mark the working folder:" << marker.errorString();
+        reportRecoveryWrite(marker.open(QIODevice::WriteOnly), marker);
     } else if (marker.exists() && !marker.remove()) {
         qCWarning(lcProject) << "cannot unmark the working folder:" << marker.errorString();
     }
@@ -348,8 +360,8 @@ void QuorvelProject::writeWorkingMetadata()
     RecordingMetadata copy = m_metadata;
     copy.duration = recordingDuration();
     QSaveFile file(folderPath() + QLatin1Char('/') + RecordingMetadata::kFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(copy.toJson()) < 0 || !file.commit())
-        qCWarning(lcProject) << "cannot write the working metadata:" << file.errorString();
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(copy.toJson()) >= 0 && file.commit();
+    reportRecoveryWrite(written, file);
 }
 
 bool QuorvelProject::holdsUnsavedRecording(const QString& folderPath)

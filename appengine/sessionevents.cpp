@@ -19,6 +19,7 @@ QUORVEL_EVENT_TYPE(TakeFinishedEvent)
 QUORVEL_EVENT_TYPE(FailedToOpenFileEvent)
 QUORVEL_EVENT_TYPE(FailedToStartProtocol)
 QUORVEL_EVENT_TYPE(ProtocolWarningEvent)
+QUORVEL_EVENT_TYPE(CrashRecoveryWriteFailedEvent)
 
 #if defined(__SANITIZE_THREAD__)
 extern "C" void __tsan_acquire(void* addr);

@@ -102,6 +102,21 @@ public:
     const QString warning;
 };
 
+// A file that lets a crashed recording be recovered (the working folder's unsaved mark or
+// its metadata) could not be written: the recording goes on, but a crash would lose it.
+// Posted by the project on the GUI thread.
+class CrashRecoveryWriteFailedEvent : public QEvent
+{
+public:
+    CrashRecoveryWriteFailedEvent(const QString& file, const QString& why)
+        : QEvent(eventType()), path(file), error(why)
+    {
+    }
+    static QEvent::Type eventType();
+    const QString path;
+    const QString error;
+};
+
 // Posts to the application object (thread-safe); drops the event when there is none.
 void postSessionEvent(QEvent* event);
 

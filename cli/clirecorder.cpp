@@ -278,6 +278,8 @@ void Recorder::printProgress()
                     (takes ? Texts::tr("new take in %1").arg(leftText) : Texts::tr("%1 left").arg(leftText));
         }
     }
+    if (m_recoveryLost)
+        line += QStringLiteral("  ") + Texts::tr("no crash recovery");
     if (m_activity.any())
         line += QStringLiteral("  ") +
                 Texts::tr("data: %1").arg(UniverseNumbers::formatList(m_activity, m_options.protocol));
@@ -315,6 +317,18 @@ QString Recorder::networkWarning()
     if (m_warning.isEmpty() || m_warningShown.elapsed() >= kWarningShownMs)
         return QString();
     return QStringLiteral("! ") + m_warning;
+}
+
+void Recorder::crashRecoveryWriteFailed(const QString& path, const QString& error)
+{
+    if (m_state == State::Done || m_recoveryLost)
+        return;
+    m_recoveryLost = true;
+    m_news = true;
+    fail(Texts::tr("warning: %1")
+             .arg(Texts::tr("the recording goes on, but it could not be recovered after a crash: %1 "
+                            "cannot be written (%2).")
+                      .arg(path, error)));
 }
 
 void Recorder::recordingStopped(const StoppedRecordingEvent& event)

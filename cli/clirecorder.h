@@ -40,6 +40,8 @@ public:
     void failedToOpenFile() override;
     void failedToStartProtocol(const QString& reason) override;
     void protocolWarning(const QString& warning) override;
+    // Said once, and kept in the status line: the recording goes on.
+    void crashRecoveryWriteFailed(const QString& path, const QString& error) override;
 
 private:
     enum class State
@@ -84,6 +86,7 @@ private:
     QString m_warning;
     QElapsedTimer m_warningShown;
     static constexpr qint64 kWarningShownMs = 10000;
+    bool m_recoveryLost = false; // a crash-recovery file of this recording could not be written
 };
 
 } // namespace Cli

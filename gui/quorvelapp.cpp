@@ -12,8 +12,8 @@
 #include "quorvelpreferences.h"
 #include "quorvelstyle.h"
 #include "recordconditions.h"
-#include "sessionevents.h"
-#include "sessionhandler.h"
+#include "recordingpage.h"
+#include "sessionrouter.h"
 #include "singleinstance.h"
 #include "themeresources.h"
 
@@ -77,6 +77,7 @@ QuorvelApp::QuorvelApp(int& argc, char** argv, const QString& instanceKey) : QAp
 
 QuorvelApp::~QuorvelApp()
 {
+    m_sessionRouter.reset();
     m_engine.reset();
     if (!m_terminationNotifier)
         return;
@@ -146,6 +147,12 @@ QuorvelApp::StartOptions QuorvelApp::parseArguments(const QStringList& arguments
     return options;
 }
 
+std::unique_ptr<SessionRouter> QuorvelApp::createSessionRouter(QuorvelAppEngine* engine)
+{
+    return std::make_unique<SessionRouter>(
+        std::vector<SessionHandler*>{engine, engine->gui()->recordingPage()});
+}
+
 std::unique_ptr<QuorvelAppEngine> QuorvelApp::createEngine()
 {
     return std::make_unique<QuorvelAppEngine>();
@@ -164,6 +171,7 @@ void QuorvelApp::startUp()
     });
     // Icons made while the engine is built need the prefix; the theme's own follows.
     setupResourcePaths();
+    m_sessionRouter.reset();
     m_engine.reset();
     m_engine = createEngine();
     // A logout must not wait on a question about a running capture: it is kept.
@@ -178,6 +186,7 @@ void QuorvelApp::startUp()
     setupResourcePaths();
     ThemeResources::registerFonts();
     m_engine->gui()->buildPages();
+    m_sessionRouter = createSessionRouter(m_engine.get());
     applyStyle();
     m_engine->gui()->show();
     // Once the window is up, and after a file named on the command line has opened.
@@ -215,14 +224,6 @@ bool QuorvelApp::event(QEvent* event)
                 m_engine->openRecording(opened->path);
         }
         return true;
-    }
-    if (dispatchSessionEvent(event, m_engine.get())) {
-        // The failures are the engine's alone; the rest also go to the recording page.
-        const bool engineOnly =
-            type == FailedToOpenFileEvent::eventType() || type == FailedToStartProtocol::eventType();
-        if (!m_engine || engineOnly)
-            return true;
-        return m_engine->gui()->recordingEvent(event);
     }
     if (type == QEvent::LanguageChange && m_engine)
         m_engine->retranslate();

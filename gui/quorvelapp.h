@@ -7,12 +7,13 @@
 
 class QSocketNotifier;
 class QuorvelAppEngine;
+class SessionRouter;
 class SingleInstance;
 
 // The recorder's application object: refuses a second instance, reads the command line
 // and, on the first turn of the event loop, builds the engine, the resources, the fonts
-// and the style. Routes the session events that the capture threads post to it.
-// GUI thread only.
+// and the style. Routes the session events that the capture threads post to it through
+// createSessionRouter(). GUI thread only.
 class QuorvelApp : public QApplication
 {
     Q_OBJECT
@@ -35,6 +36,9 @@ public:
     // Reads the options; an unknown option or a help request prints and ends the process.
     static StartOptions parseArguments(const QStringList& arguments);
     static QEvent::Type startupEventType();
+    // Hands the session events to the engine and then to its recording page; after the
+    // pages are built, deleted before the engine.
+    static std::unique_ptr<SessionRouter> createSessionRouter(QuorvelAppEngine* engine);
 
     // Points "tvrn:" at the theme's resources; again on every theme change.
     void setupResourcePaths();
@@ -57,5 +61,6 @@ private:
 
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<QuorvelAppEngine> m_engine;
+    std::unique_ptr<SessionRouter> m_sessionRouter;
     QSocketNotifier* m_terminationNotifier = nullptr;
 };

@@ -439,3 +439,15 @@ void QuorvelAppEngine::failedToStartProtocol(const QString& reason)
     m_prompts->showMessage(UserPrompts::MessageIcon::Critical, tr("Failed to start the recording"), text);
     exitRecording();
 }
+
+void QuorvelAppEngine::crashRecoveryWriteFailed(const QString&, const QString& error)
+{
+    QuorvelProject* open = project();
+    if (isRecording() || !open || m_recoveryWarned.data() == open)
+        return;
+    m_recoveryWarned = open;
+    m_prompts->showMessage(UserPrompts::MessageIcon::Warning, tr("Unsaved recording"),
+                           tr("This recording could not be recovered after a crash: its working files cannot "
+                              "be written (%1). Save it to keep it.")
+                               .arg(error));
+}

@@ -4,6 +4,7 @@
 #include "sessionhandler.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <array>
 #include <memory>
@@ -134,6 +135,9 @@ public:
     void takeFinished(const TakeFinishedEvent& event) override;
     void failedToOpenFile() override;
     void failedToStartProtocol(const QString& reason) override;
+    // While a capture runs the recording page tells of it; after, a message does, once for
+    // each recording.
+    void crashRecoveryWriteFailed(const QString& path, const QString& error) override;
 
 private:
     void createActions();
@@ -154,4 +158,6 @@ private:
     TimescaleModel* m_timescale = nullptr;
     TrimState* m_trimState = nullptr;
     TimelinePlayer* m_player = nullptr;
+    // The recording whose lost crash recovery a message told of.
+    QPointer<QObject> m_recoveryWarned;
 };

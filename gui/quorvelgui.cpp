@@ -153,10 +153,9 @@ void QuorvelGui::setPageWidget(int index, QWidget* widget)
         m_pages->setCurrentIndex(index);
 }
 
-bool QuorvelGui::recordingEvent(QEvent* event)
+RecordingPage* QuorvelGui::recordingPage() const
 {
-    QWidget* recordingPage = page(int(QuorvelAppEngine::Page::Recording));
-    return recordingPage ? QCoreApplication::sendEvent(recordingPage, event) : false;
+    return qobject_cast<RecordingPage*>(page(int(QuorvelAppEngine::Page::Recording)));
 }
 
 bool QuorvelGui::event(QEvent* event)

@@ -9,6 +9,7 @@
 class QStackedWidget;
 class QuorvelAppEngine;
 class QuorvelPopoverWidgetDelegate;
+class RecordingPage;
 
 // The recorder's one top-level window: shows one page at a time (0 welcome, 1 recording,
 // 2 timeline) and hands the recording events to the recording page. Commands belong to
@@ -33,8 +34,8 @@ public:
     // modified mark follows the recording's unsaved changes.
     void updateWindowTitle();
 
-    // A session event for the recording page (sent on to it); returns the page's result.
-    bool recordingEvent(QEvent* event);
+    // Null until the pages are built.
+    RecordingPage* recordingPage() const;
 
 signals:
     // The timeline page was shown with the models set to the open recording.

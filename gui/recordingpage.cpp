@@ -43,16 +43,6 @@ QString operatorPrefix(ChannelValueOperator op)
     return QString();
 }
 
-bool isSessionEvent(QEvent::Type type)
-{
-    return type == InitiatedRecordingSessionEvent::eventType() ||
-           type == StartedRecordingEvent::eventType() || type == ReceivedUniverseDataEvent::eventType() ||
-           type == ReceivedTriggerChannelDataEvent::eventType() ||
-           type == StoppedRecordingEvent::eventType() || type == TakeFinishedEvent::eventType() ||
-           type == FailedToOpenFileEvent::eventType() || type == FailedToStartProtocol::eventType() ||
-           type == ProtocolWarningEvent::eventType();
-}
-
 } // namespace
 
 RecordingPage::RecordingPage(QWidget* parent)
@@ -142,48 +132,50 @@ void RecordingPage::retranslate()
     showRemaining(m_elapsed->value());
 }
 
-bool RecordingPage::event(QEvent* event)
+void RecordingPage::universeDataReceived(const bitvector& universes)
 {
-    if (isSessionEvent(event->type()))
-        return sessionEvent(event);
-    return TranslatableWidget<QWidget>::event(event);
+    for (auto it = m_activity.cbegin(); it != m_activity.cend(); ++it) {
+        if (universes.test(it.key()))
+            it.value()->dataReceived();
+    }
 }
 
-bool RecordingPage::sessionEvent(QEvent* event)
+void RecordingPage::takeFinished(const TakeFinishedEvent&)
 {
-    receiveSessionEvent(event);
-    const QEvent::Type type = event->type();
-    if (type == InitiatedRecordingSessionEvent::eventType()) {
-        sessionInitiated(static_cast<InitiatedRecordingSessionEvent*>(event)->settings);
-    } else if (type == StartedRecordingEvent::eventType()) {
-        return recordingStarted();
-    } else if (type == ReceivedUniverseDataEvent::eventType()) {
-        const bitvector& universes = static_cast<ReceivedUniverseDataEvent*>(event)->universes;
-        for (auto it = m_activity.cbegin(); it != m_activity.cend(); ++it) {
-            if (universes.test(it.key()))
-                it.value()->dataReceived();
-        }
-    } else if (type == ReceivedTriggerChannelDataEvent::eventType()) {
-        if (m_state == State::Idle)
-            return false;
-        const auto* trigger = static_cast<ReceivedTriggerChannelDataEvent*>(event);
-        triggerValue(trigger->universe, trigger->value);
-    } else if (type == TakeFinishedEvent::eventType()) {
-        // The recording goes on in a new one: its time counts from 0 again.
-        if (m_state == State::Recording)
-            m_elapsed->start(std::chrono::milliseconds(m_limitMs));
-    } else if (type == StoppedRecordingEvent::eventType()) {
-        const auto* stopped = static_cast<StoppedRecordingEvent*>(event);
-        if (stopped->maxLengthReached && m_settings.stopCondition.kind() != ConditionType::AfterTime)
-            showMaximumLengthMessage();
-        reset();
-    } else if (type == ProtocolWarningEvent::eventType()) {
-        if (m_state == State::Idle)
-            return false;
-        m_warningLabel->setText(static_cast<ProtocolWarningEvent*>(event)->warning);
-        m_warningLabel->show();
-    }
-    return true;
+    // The recording goes on in a new one: its time counts from 0 again.
+    if (m_state == State::Recording)
+        m_elapsed->start(std::chrono::milliseconds(m_limitMs));
+}
+
+void RecordingPage::recordingStopped(const StoppedRecordingEvent& event)
+{
+    if (event.maxLengthReached && m_settings.stopCondition.kind() != ConditionType::AfterTime)
+        showMaximumLengthMessage();
+    reset();
+}
+
+void RecordingPage::protocolWarning(const QString& warning)
+{
+    if (m_state != State::Idle)
+        addWarning(warning);
+}
+
+void RecordingPage::crashRecoveryWriteFailed(const QString&, const QString& error)
+{
+    // Without the path: every take has a working folder of its own, and one line is enough.
+    if (m_state != State::Idle)
+        addWarning(tr("The recording goes on, but it could not be recovered after a crash: its working "
+                      "files cannot be written (%1).")
+                       .arg(error));
+}
+
+void RecordingPage::addWarning(const QString& text)
+{
+    if (m_warnings.contains(text))
+        return;
+    m_warnings.append(text);
+    m_warningLabel->setText(m_warnings.join(QLatin1Char('\n')));
+    m_warningLabel->show();
 }
 
 QString RecordingPage::universeName(int universe) const
@@ -191,7 +183,7 @@ QString RecordingPage::universeName(int universe) const
     return UniverseNumbers::universeText(universe, m_settings.protocol);
 }
 
-void RecordingPage::sessionInitiated(const RecordingSettings& settings)
+void RecordingPage::recordingInitiated(const RecordingSettings& settings)
 {
     m_state = State::Waiting;
     showElapsed(m_elapsed->value());
@@ -227,13 +219,13 @@ void RecordingPage::sessionInitiated(const RecordingSettings& settings)
     }
 }
 
-bool RecordingPage::recordingStarted()
+void RecordingPage::recordingStarted(const QDateTime&)
 {
     const StopRecordCondition& stop = m_settings.stopCondition;
     const ConditionType kind = stop.kind();
     if (kind != ConditionType::WaitingUserStop && kind != ConditionType::ChannelValue &&
         kind != ConditionType::AfterTime)
-        return false;
+        return;
     m_state = State::Recording;
     m_limitMs = recordingLimitMs();
     m_elapsed->start(std::chrono::milliseconds(m_limitMs));
@@ -258,11 +250,12 @@ bool RecordingPage::recordingStarted()
         m_countdown->start(std::chrono::milliseconds(stop.duration()));
         break;
     }
-    return true;
 }
 
-void RecordingPage::triggerValue(quint32 universe, quint32 value)
+void RecordingPage::triggerValueReceived(quint32 universe, quint32 value)
 {
+    if (m_state == State::Idle)
+        return;
     const UniverseIndex watched = m_state == State::Waiting ? m_settings.startCondition.triggerUniverse()
                                                             : m_settings.stopCondition.triggerUniverse();
     if (universe == watched)
@@ -318,6 +311,7 @@ void RecordingPage::reset()
     m_settings = RecordingSettings();
     m_mainLabel->setText(tr("Not recording"));
     m_secondaryLabel->setText(tr("No data is being received on any universes"));
+    m_warnings.clear();
     m_warningLabel->clear();
     m_warningLabel->hide();
     m_elapsed->stop();

@@ -2,6 +2,7 @@
 
 #include "networkstatistics.h"
 #include "recordingsettings.h"
+#include "sessionhandler.h"
 #include "translatablewidget.h"
 
 #include <QMap>
@@ -22,9 +23,9 @@ class UniverseActivityWidget;
 // Page 1 of the main window: shows the running session (waiting for the start
 // condition, recording), the elapsed time, the countdown of a timed stop, the trigger
 // channel's live value and one activity indicator per recorded universe. Driven only by
-// the session events, which reach it on the GUI thread; it reads the events' copies and
-// never the engine's data. Its Stop asks for the session's end. GUI thread only.
-class RecordingPage : public TranslatableWidget<QWidget>
+// the session events, whose second handler it is after the engine: it reads the events'
+// copies and never the engine's data. Its Stop asks for the session's end. GUI thread only.
+class RecordingPage : public TranslatableWidget<QWidget>, public SessionHandler
 {
     Q_OBJECT
 public:
@@ -36,9 +37,6 @@ public:
     };
 
     explicit RecordingPage(QWidget* parent = nullptr);
-
-    // One session event; returns whether it was handled.
-    bool sessionEvent(QEvent* event);
 
     State state() const { return m_state; }
     const RecordingSettings& sessionSettings() const { return m_settings; }
@@ -68,21 +66,30 @@ public:
     static constexpr int kLargeTileUniverses = 4;
     static constexpr int kMaximumColumns = 4;
 
+    // SessionHandler; what comes while no session runs is ignored.
+    void recordingInitiated(const RecordingSettings& settings) override;
+    void recordingStarted(const QDateTime& startTime) override;
+    void universeDataReceived(const bitvector& universes) override;
+    void triggerValueReceived(quint32 universe, quint32 value) override;
+    void recordingStopped(const StoppedRecordingEvent& event) override;
+    void takeFinished(const TakeFinishedEvent& event) override;
+    void protocolWarning(const QString& warning) override;
+    // Shown until the session ends; the engine tells of a failure after it.
+    void crashRecoveryWriteFailed(const QString& path, const QString& error) override;
+
 Q_SIGNALS:
     // The user pressed Stop: the running session is to end.
     void stopRequested();
 
 protected:
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void retranslate() override;
     // The message of a recording cut by the length limit; waits until it is closed.
     virtual void showMaximumLengthMessage();
 
 private:
-    void sessionInitiated(const RecordingSettings& settings);
-    bool recordingStarted();
-    void triggerValue(quint32 universe, quint32 value);
+    // Each warning once, in the order they came.
+    void addWarning(const QString& text);
     void stop();
     void reset();
     void clearActivity();
@@ -105,6 +112,7 @@ private:
     QLabel* m_mainLabel;
     QLabel* m_secondaryLabel;
     QLabel* m_warningLabel;
+    QStringList m_warnings;
     QScrollArea* m_scrollArea;
     QWidget* m_gridWidget;
     QGridLayout* m_grid;

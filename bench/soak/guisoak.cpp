@@ -2,11 +2,12 @@
 
 #include "model/trimregion.h"
 #include "networkoutput.h"
+#include "quorvelapp.h"
 #include "quorvelgui.h"
 #include "quorvelproject.h"
 #include "recordingstore.h"
 #include "responsivenessprobe.h"
-#include "sessionhandler.h"
+#include "sessionrouter.h"
 #include "soakengine.h"
 #include "timelinepage.h"
 #include "timelineplayer.h"
@@ -28,21 +29,6 @@
 #include <unistd.h>
 
 using namespace std::chrono_literals;
-
-// Hands the session events posted to the application object to the engine, as the
-// recorder's application object does.
-class SessionRouter : public QObject
-{
-public:
-    explicit SessionRouter(QuorvelAppEngine* engine) : m_engine(engine) { qApp->installEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        return watched == qApp && dispatchSessionEvent(event, m_engine);
-    }
-
-private:
-    QuorvelAppEngine* m_engine;
-};
 
 namespace {
 
@@ -79,11 +65,10 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 GuiSoak::GuiSoak(const Options& options)
     : m_options(options), m_settings(std::make_unique<VersionedSettings>(
                               VersionNumber(1, 0, 2), options.settingsFile, QSettings::IniFormat)),
-      m_engine(std::make_unique<SoakEngine>(*m_settings)),
-      m_router(std::make_unique<SessionRouter>(m_engine.get())),
-      m_probe(std::make_unique<ResponsivenessProbe>())
+      m_engine(std::make_unique<SoakEngine>(*m_settings)), m_probe(std::make_unique<ResponsivenessProbe>())
 {
     m_engine->gui()->buildPages();
+    m_router = QuorvelApp::createSessionRouter(m_engine.get());
     m_engine->gui()->show();
 }
 

@@ -1,10 +1,16 @@
 #include "dmxsink.h"
+#include "dmxsource.h"
 #include "eventcatcher.h"
+#include "quorvelproject.h"
+#include "recordingsession.h"
 #include "recordingstore.h"
 #include "sessionevents.h"
+#include "sessionrouter.h"
 
 #include "universesets.h"
 #include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -12,9 +18,61 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
+
+namespace {
+// Writes each call it gets, after its name, into a shared log.
+class LogHandler : public SessionHandler
+{
+public:
+    LogHandler(const QString& name, QStringList* log) : m_name(name), m_log(log) {}
+    void recordingInitiated(const RecordingSettings& s) override
+    {
+        add(QStringLiteral("initiated %1").arg(s.universes.findFirst()));
+    }
+    void recordingStarted(const QDateTime& t) override
+    {
+        add(QStringLiteral("started %1").arg(t.toSecsSinceEpoch()));
+    }
+    void universeDataReceived(const bitvector& u) override
+    {
+        add(QStringLiteral("data %1").arg(u.findFirst()));
+    }
+    void triggerValueReceived(quint32 u, quint32 v) override
+    {
+        add(QStringLiteral("trigger %1 %2").arg(u).arg(v));
+    }
+    void recordingStopped(const StoppedRecordingEvent& e) override
+    {
+        add(QStringLiteral("stopped %1").arg(e.maxLengthReached));
+    }
+    void takeFinished(const TakeFinishedEvent& e) override { add(QStringLiteral("take %1").arg(e.take)); }
+    void failedToOpenFile() override { add(QStringLiteral("open failed")); }
+    void failedToStartProtocol(const QString& r) override { add(QStringLiteral("start failed ") + r); }
+    void protocolWarning(const QString& w) override { add(QStringLiteral("warning ") + w); }
+    void crashRecoveryWriteFailed(const QString& path, const QString& error) override
+    {
+        add(QStringLiteral("recovery %1 %2").arg(QFileInfo(path).fileName(), error.isEmpty() ? "-" : "!"));
+    }
+
+private:
+    void add(const QString& call) { m_log->append(m_name + QLatin1Char(' ') + call); }
+    QString m_name;
+    QStringList* m_log;
+};
+
+RecordingSettings universeSettings(int universe)
+{
+    RecordingSettings s;
+    s.universes.set(universe);
+    return s;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(std::function<QEvent*()>)
 
 class TestSessionEvents : public QObject
 {
@@ -25,6 +83,9 @@ private Q_SLOTS:
     void sinkFailedOpen();
     void triggerReportsThrottled();
     void initiatedCarriesIndependentCopy();
+    void routedToEveryHandlerInOrder_data();
+    void routedToEveryHandlerInOrder();
+    void crashRecoveryWriteFailuresReported();
 };
 
 void TestSessionEvents::typesRegisteredOnceAcrossThreads()
@@ -132,6 +193,88 @@ void TestSessionEvents::initiatedCarriesIndependentCopy()
     QVERIFY(e.settings.universes.test(3));
     QVERIFY(!e.settings.universes.test(4));
     QCOMPARE(e.settings.stopCondition.kind(), ConditionType::AfterTime);
+}
+
+void TestSessionEvents::routedToEveryHandlerInOrder_data()
+{
+    using Make = std::function<QEvent*()>;
+    QTest::addColumn<Make>("make");
+    QTest::addColumn<QString>("call");
+    QTest::newRow("initiated") << Make([] { return new InitiatedRecordingSessionEvent(universeSettings(4)); })
+                               << "initiated 4";
+    QTest::newRow("started") << Make([] {
+        return new StartedRecordingEvent(QDateTime::fromSecsSinceEpoch(7));
+    }) << "started 7";
+    QTest::newRow("data") << Make([] {
+        bitvector u(kUniverseCount);
+        u.set(9);
+        return new ReceivedUniverseDataEvent(u);
+    }) << "data 9";
+    QTest::newRow("trigger") << Make([] { return new ReceivedTriggerChannelDataEvent(2, 77); })
+                             << "trigger 2 77";
+    QTest::newRow("stopped") << Make([] { return new StoppedRecordingEvent(1); }) << "stopped 1";
+    QTest::newRow("take") << Make([] { return new TakeFinishedEvent(3, 5, QDateTime()); }) << "take 3";
+    QTest::newRow("open failed") << Make([] { return new FailedToOpenFileEvent; }) << "open failed";
+    QTest::newRow("start failed") << Make([] { return new FailedToStartProtocol(QStringLiteral("busy")); })
+                                  << "start failed busy";
+    QTest::newRow("warning") << Make([] { return new ProtocolWarningEvent(QStringLiteral("shared")); })
+                             << "warning shared";
+    QTest::newRow("crash recovery") << Make([] {
+        return new CrashRecoveryWriteFailedEvent(QStringLiteral("/w/.unsaved"),
+                                                 QStringLiteral("Is a directory"));
+    }) << "recovery .unsaved !";
+}
+
+// Posted from a capture thread to the application object, each event reaches the
+// handlers in the order given; other events pass on.
+void TestSessionEvents::routedToEveryHandlerInOrder()
+{
+    QFETCH(std::function<QEvent*()>, make);
+    QFETCH(QString, call);
+    QStringList log;
+    LogHandler first(QStringLiteral("engine"), &log);
+    LogHandler second(QStringLiteral("page"), &log);
+    SessionRouter router({&first, nullptr, &second});
+    std::thread([&make] { postSessionEvent(make()); }).join();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(log, QStringList({QStringLiteral("engine ") + call, QStringLiteral("page ") + call}));
+
+    QEvent other(QEvent::User);
+    QVERIFY(!dispatchSessionEvent(&other, &first));
+    QCOMPARE(log.size(), 2);
+}
+
+// A folder where the unsaved mark or the working metadata goes makes their writes fail:
+// each failure is reported, a write that works is not, and the capture goes on.
+void TestSessionEvents::crashRecoveryWriteFailuresReported()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QStringList log;
+    LogHandler handler(QStringLiteral("cli"), &log);
+    SessionRouter router({&handler});
+    QuorvelProject project(true);
+    QDir folder(project.folderPath());
+    QVERIFY2(!project.folderPath().isEmpty(), qPrintable(project.lastError()));
+    QVERIFY(folder.mkdir(QStringLiteral(".unsaved")));
+    QVERIFY(folder.mkdir(QStringLiteral("metadata")));
+
+    RecordingSettings settings = universeSettings(1);
+    settings.protocol = DmxProtocol::Random;
+    project.startRecording(settings);
+    const auto reports = [&log] {
+        QCoreApplication::sendPostedEvents();
+        return log.filter(QStringLiteral(" recovery "));
+    };
+    QCOMPARE(reports(), QStringList({"cli recovery .unsaved !", "cli recovery metadata !"}));
+
+    QVERIFY(folder.rmdir(QStringLiteral("metadata")));
+    project.setStartTime(QDateTime::currentDateTime());
+    QVERIFY(QFileInfo(folder.filePath(QStringLiteral("metadata"))).isFile());
+    QCOMPARE(reports().size(), 2);
+
+    const AbstractDmxSource* source = project.session()->chain()->source();
+    QVERIFY(source && source->state() != SourceState::Idle);
+    project.stopRecording();
 }
 
 QTEST_GUILESS_MAIN(TestSessionEvents)

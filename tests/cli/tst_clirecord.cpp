@@ -88,6 +88,7 @@ private Q_SLOTS:
     void failedSaveKeepsTheRecording_data();
     void failedSaveKeepsTheRecording();
     void takesSaveEveryTake();
+    void crashRecoveryLossIsSaid();
     void oddFiles_data();
     void oddFiles();
     void recoverWithoutMetadata();
@@ -479,6 +480,39 @@ void TestCliRecord::takesSaveEveryTake()
             QVERIFY(ended[ended.size() - 2].toLongLong() < limitMs * 1000000);
         }
     }
+}
+
+void TestCliRecord::crashRecoveryLossIsSaid()
+{
+    // Folders where the working metadata goes: at the take boundary the next take's start
+    // time cannot be written beside its streams. The program says so, keeps saying it in
+    // its status line, and records and saves on.
+    qputenv("QUORVEL_RECORDING_LIMIT_MS", "1500");
+    const auto unset = qScopeGuard([] { qunsetenv("QUORVEL_RECORDING_LIMIT_MS"); });
+    const auto p = m_cli->start({"record", "-p", "random", "-u", "1", "--takes", "-o", "lost.tvcap"});
+    QByteArray err;
+    QVERIFY2(CliRunner::waitForError(*p, "Recording started", &err), err.constData());
+    // The running take's folder and the next one's, made ready.
+    const QDir root(m_cli->dataHome() + "/Tavrin/Quorvel/projects");
+    const QStringList folders = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(folders.size(), 2);
+    for (const QString& folder : folders) {
+        QVERIFY(QFile::remove(root.filePath(folder + "/metadata")));
+        QVERIFY(root.mkdir(folder + "/metadata"));
+    }
+    QVERIFY2(CliRunner::waitForError(
+                 *p, "warning: the recording goes on, but it could not be recovered after a crash: ", &err),
+             err.constData());
+    QVERIFY2(CliRunner::waitForError(*p, "  no crash recovery", &err), err.constData());
+    ::kill(pid_t(p->processId()), SIGINT);
+    const CliResult r = CliRunner::finish(*p);
+    err += r.err;
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(err.count("could not be recovered after a crash"), 1);
+    const QList<QByteArray> saved = r.out.trimmed().split('\n');
+    QVERIFY2(saved.size() >= 2, r.out.constData());
+    QCOMPARE(QString::fromUtf8(saved[1]), m_cli->work("lost-2.tvcap"));
+    QVERIFY(m_cli->infoJson(m_cli->work("lost-2.tvcap"))["duration_ms"].toInt() > 0);
 }
 
 void TestCliRecord::oddFiles_data()

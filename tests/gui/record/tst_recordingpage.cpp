@@ -1,11 +1,12 @@
 #include "../shell/testengine.h"
 #include "countingvalue.h"
 #include "networkdetailspanel.h"
+#include "quorvelapp.h"
 #include "quorvelproject.h"
 #include "recentfiles.h"
 #include "recordingpage.h"
 #include "sessionevents.h"
-#include "sessionhandler.h"
+#include "sessionrouter.h"
 #include "universeactivitywidget.h"
 #include "universeblobwidget.h"
 #include "versionedsettings.h"
@@ -31,12 +32,11 @@ protected:
     void showMaximumLengthMessage() override { ++maximumLengthMessages; }
 };
 
-// Delivers an event the way the capture threads do: posted, then handled in the loop.
-bool post(QObject* page, QEvent* event)
+// Hands a session event to the page alone, as the application's router does.
+bool post(RecordingPage* page, QEvent* event)
 {
-    QCoreApplication::postEvent(page, event);
-    QCoreApplication::sendPostedEvents(page);
-    return true;
+    const std::unique_ptr<QEvent> owned(event);
+    return dispatchSessionEvent(event, page);
 }
 
 RecordingSettings settingsFor(DmxProtocol protocol, std::initializer_list<int> universes)
@@ -55,23 +55,35 @@ QString secondaryAfterStart(TestPage& page, const RecordingSettings& s)
     return page.secondaryLabel()->text();
 }
 
-// Hands the session events posted to the application object to the engine and then to
-// the recording page, as the recorder's application object does.
-class SessionRouter : public QObject
+// Takes of limitMs each, saved into a home folder (and so a documents folder) of the test's
+// own; the working folders go there too.
+struct ShortTakes
 {
-public:
-    explicit SessionRouter(QuorvelAppEngine* engine) : m_engine(engine) { qApp->installEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override
+    explicit ShortTakes(const QByteArray& limitMs)
+        : home(qgetenv("HOME")), configHome(qgetenv("XDG_CONFIG_HOME"))
     {
-        if (watched != qApp || !dispatchSessionEvent(event, m_engine))
-            return false;
-        m_engine->gui()->recordingEvent(event);
-        return true;
+        qputenv("HOME", dir.path().toLocal8Bit());
+        qunsetenv("XDG_CONFIG_HOME");
+        qputenv("QUORVEL_RECORDING_LIMIT_MS", limitMs);
     }
-
-private:
-    QuorvelAppEngine* m_engine;
+    ~ShortTakes()
+    {
+        qunsetenv("QUORVEL_RECORDING_LIMIT_MS");
+        qputenv("HOME", home);
+        if (!configHome.isEmpty())
+            qputenv("XDG_CONFIG_HOME", configHome);
+    }
+    QTemporaryDir dir;
+    const QByteArray home;
+    const QByteArray configHome;
 };
+
+RecordingSettings inTakes()
+{
+    RecordingSettings takes = settingsFor(DmxProtocol::Random, {0, 1});
+    takes.takes = TakeMode::Consecutive;
+    return takes;
+}
 
 } // namespace
 
@@ -85,7 +97,8 @@ private Q_SLOTS:
     void recordingTexts_data();
     void recordingTexts();
     void triggerValueOnlyForWatchedUniverse();
-    void protocolWarningUntilTheSessionEnds();
+    void warningsUntilTheSessionEnds_data();
+    void warningsUntilTheSessionEnds();
     void countdownRoundsUp();
     void maximumLengthMessage_data();
     void maximumLengthMessage();
@@ -98,6 +111,7 @@ private Q_SLOTS:
     void remainingTime_data();
     void remainingTime();
     void takesThroughEngine();
+    void crashRecoveryLossThroughEngine();
 };
 
 void TestRecordingPage::initTestCase()
@@ -187,8 +201,9 @@ void TestRecordingPage::recordingTexts()
 void TestRecordingPage::triggerValueOnlyForWatchedUniverse()
 {
     TestPage page(nullptr);
-    ReceivedTriggerChannelDataEvent idle(1, 9);
-    QVERIFY(!page.sessionEvent(&idle));
+    const QString idle = page.secondaryLabel()->text();
+    post(&page, new ReceivedTriggerChannelDataEvent(1, 9));
+    QCOMPARE(page.secondaryLabel()->text(), idle);
 
     RecordingSettings s = settingsFor(DmxProtocol::ArtNet, {1, 2});
     s.startCondition.setChannelValue(1, 0, 5, ChannelValueOperator::EqualTo);
@@ -207,19 +222,39 @@ void TestRecordingPage::triggerValueOnlyForWatchedUniverse()
     QCOMPARE(page.secondaryLabel()->text(), QStringLiteral("The current value is 43"));
 }
 
-void TestRecordingPage::protocolWarningUntilTheSessionEnds()
+void TestRecordingPage::warningsUntilTheSessionEnds_data()
 {
+    QTest::addColumn<bool>("recovery"); // else a protocol warning
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("protocol") << false << "Port shared";
+    QTest::newRow("crash recovery") << true
+                                    << "The recording goes on, but it could not be recovered after a crash: "
+                                       "its working files cannot be written (Is a directory).";
+}
+
+void TestRecordingPage::warningsUntilTheSessionEnds()
+{
+    QFETCH(bool, recovery);
+    QFETCH(QString, shown);
+    const auto warning = [recovery]() -> QEvent* {
+        if (recovery)
+            return new CrashRecoveryWriteFailedEvent(QStringLiteral("/w/metadata"),
+                                                     QStringLiteral("Is a directory"));
+        return new ProtocolWarningEvent(QStringLiteral("Port shared"));
+    };
     TestPage page(nullptr);
-    ProtocolWarningEvent idle(QStringLiteral("stale"));
-    QVERIFY(!page.sessionEvent(&idle));
+    post(&page, warning());
     QVERIFY(!page.warningLabel()->isVisibleTo(&page));
 
     post(&page, new InitiatedRecordingSessionEvent(settingsFor(DmxProtocol::ArtNet, {1})));
-    post(&page, new ProtocolWarningEvent(QStringLiteral("Port shared")));
+    post(&page, warning());
     QVERIFY(page.warningLabel()->isVisibleTo(&page));
-    QCOMPARE(page.warningLabel()->text(), QStringLiteral("Port shared"));
+    QCOMPARE(page.warningLabel()->text(), shown);
     post(&page, new StartedRecordingEvent(QDateTime::currentDateTime()));
-    QCOMPARE(page.warningLabel()->text(), QStringLiteral("Port shared"));
+    // Said again (the next take's folder), shown once; another warning goes below it.
+    post(&page, warning());
+    post(&page, new ProtocolWarningEvent(QStringLiteral("Other")));
+    QCOMPARE(page.warningLabel()->text(), shown + QStringLiteral("\nOther"));
 
     post(&page, new StoppedRecordingEvent(false));
     QVERIFY(!page.warningLabel()->isVisibleTo(&page));
@@ -397,8 +432,8 @@ void TestRecordingPage::newRecordStopThroughEngine()
     TestEngine engine(settings);
     // New Recording answered with the random source on two universes until Stop.
     engine.script().recordingSettings = settingsFor(DmxProtocol::Random, {0, 1});
-    SessionRouter router(&engine);
     engine.gui()->buildPages();
+    const auto router = QuorvelApp::createSessionRouter(&engine);
     auto* page = qobject_cast<RecordingPage*>(engine.gui()->page(int(QuorvelAppEngine::Page::Recording)));
     QVERIFY(page);
 
@@ -480,30 +515,17 @@ void TestRecordingPage::takesThroughEngine()
     // Consecutive takes with a limit short enough to watch: each finished take is saved
     // into the documents folder in the background and listed in the recent files, while
     // the page goes on with the running recording; Stop leaves the last take open.
-    QTemporaryDir dir;
-    // The takes go to the documents folder: one of this test's own.
-    const QByteArray home = qgetenv("HOME");
-    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
-    qputenv("HOME", dir.path().toLocal8Bit());
-    qunsetenv("XDG_CONFIG_HOME");
-    qputenv("QUORVEL_RECORDING_LIMIT_MS", "800");
-    const auto restore = qScopeGuard([&] {
-        qunsetenv("QUORVEL_RECORDING_LIMIT_MS");
-        qputenv("HOME", home);
-        if (!configHome.isEmpty())
-            qputenv("XDG_CONFIG_HOME", configHome);
-    });
+    ShortTakes home("800");
+    QTemporaryDir& dir = home.dir;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QVERIFY2(documents.startsWith(dir.path()), qPrintable(documents));
     VersionedSettings settings(VersionNumber(1, 0, 2), dir.filePath(QStringLiteral("s.ini")),
                                QSettings::IniFormat);
     TestEngine engine(settings);
     // New Recording answered with the random source continuing in takes.
-    RecordingSettings takes = settingsFor(DmxProtocol::Random, {0, 1});
-    takes.takes = TakeMode::Consecutive;
-    engine.script().recordingSettings = takes;
-    SessionRouter router(&engine);
+    engine.script().recordingSettings = inTakes();
     engine.gui()->buildPages();
+    const auto router = QuorvelApp::createSessionRouter(&engine);
     auto* page = qobject_cast<RecordingPage*>(engine.gui()->page(int(QuorvelAppEngine::Page::Recording)));
     QVERIFY(page);
 
@@ -525,6 +547,51 @@ void TestRecordingPage::takesThroughEngine()
     QVERIFY(engine.project());
     QVERIFY(engine.project()->recordingDuration() <= 800);
     QVERIFY(engine.project()->isDirty());
+}
+
+void TestRecordingPage::crashRecoveryLossThroughEngine()
+{
+    // Folders where the working metadata goes: the next take's start time cannot be
+    // written beside its streams. The page says so at the take boundary and the recording
+    // goes on; after Stop the open take's metadata fails again and a message says so.
+    ShortTakes home("1500");
+    VersionedSettings settings(VersionNumber(1, 0, 2), home.dir.filePath(QStringLiteral("s.ini")),
+                               QSettings::IniFormat);
+    TestEngine engine(settings);
+    engine.script().recordingSettings = inTakes();
+    engine.gui()->buildPages();
+    const auto router = QuorvelApp::createSessionRouter(&engine);
+    RecordingPage* page = engine.gui()->recordingPage();
+    QVERIFY(page);
+
+    engine.action(QuorvelAppEngine::Command::NewRecording)->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(page->state(), RecordingPage::State::Recording, 10000);
+    QVERIFY(!page->warningLabel()->isVisibleTo(page));
+    // The running take's folder and the next one's, made ready.
+    const QDir root(QuorvelProject::workingFoldersRoot());
+    QVERIFY2(root.path().startsWith(home.dir.path()), qPrintable(root.path()));
+    const QStringList folders = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(folders.size(), 2);
+    for (const QString& folder : folders) {
+        QVERIFY(QFile::remove(root.filePath(folder + QStringLiteral("/metadata"))));
+        QVERIFY(root.mkdir(folder + QStringLiteral("/metadata")));
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(page->warningLabel()->isVisibleTo(page), 10000);
+    QVERIFY2(page->warningLabel()->text().startsWith(
+                 QStringLiteral("The recording goes on, but it could not be recovered after a crash")),
+             qPrintable(page->warningLabel()->text()));
+    QCOMPARE(page->state(), RecordingPage::State::Recording);
+    const auto& messages = engine.script().messages;
+    QVERIFY(messages.isEmpty());
+
+    page->stopAction()->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(engine.gui()->currentPage(), int(QuorvelAppEngine::Page::Timeline), 10000);
+    QTRY_COMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().icon, UserPrompts::MessageIcon::Warning);
+    QVERIFY2(messages.first().text.endsWith(QStringLiteral("Save it to keep it.")),
+             qPrintable(messages.first().text));
+    QVERIFY(!page->warningLabel()->isVisibleTo(page));
 }
 
 QTEST_MAIN(TestRecordingPage)

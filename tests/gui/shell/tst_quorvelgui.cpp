@@ -1,5 +1,6 @@
 #include "guiprompts.h"
 #include "licensedialog.h"
+#include "quorvelapp.h"
 #include "quorvelproject.h"
 #include "quorvelstyle.h"
 #include "quorveltabbar.h"
@@ -8,7 +9,7 @@
 #include "recoverydialog.h"
 #include "screenscale.h"
 #include "sessionevents.h"
-#include "sessionhandler.h"
+#include "sessionrouter.h"
 #include "testengine.h"
 #include "timelinepage.h"
 #include "timelineview.h"
@@ -35,28 +36,14 @@ Q_DECLARE_METATYPE(UserPrompts::SaveChangesAnswer)
 
 namespace {
 
-// Hands the session events posted to the application object to the engine, as the
-// recorder's application object does.
-class SessionRouter : public QObject
-{
-public:
-    explicit SessionRouter(QuorvelAppEngine* engine) : m_engine(engine) { qApp->installEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        return watched == qApp && dispatchSessionEvent(event, m_engine);
-    }
-
-private:
-    QuorvelAppEngine* m_engine;
-};
-
 struct Fixture
 {
     explicit Fixture(const QString& folder)
         : settings(VersionNumber(1, 0, 2), folder + QStringLiteral("/s.ini"), QSettings::IniFormat),
-          engine(settings), prompts(engine.script()), router(&engine)
+          engine(settings), prompts(engine.script())
     {
         engine.gui()->buildPages();
+        router = QuorvelApp::createSessionRouter(&engine);
     }
 
     bool enabled(QuorvelAppEngine::Command c) const { return engine.action(c)->isEnabled(); }
@@ -86,7 +73,7 @@ struct Fixture
     VersionedSettings settings;
     TestEngine engine;
     ScriptedPrompts& prompts;
-    SessionRouter router;
+    std::unique_ptr<SessionRouter> router;
 };
 
 using Command = QuorvelAppEngine::Command;

@@ -2,12 +2,13 @@
 #include "guiprompts.h"
 #include "metadatawidget.h"
 #include "networkdetailspanel.h"
+#include "quorvelapp.h"
 #include "quorvelappengine.h"
 #include "quorvelgui.h"
 #include "quorvelproject.h"
 #include "recordconditions.h"
 #include "sessionevents.h"
-#include "sessionhandler.h"
+#include "sessionrouter.h"
 #include "themeresources.h"
 #include "versionedsettings.h"
 
@@ -94,20 +95,6 @@ public:
     }
 };
 
-// Hands the session events posted to the application to the engine, as the recorder does.
-class SessionEvents : public QObject
-{
-public:
-    explicit SessionEvents(QuorvelAppEngine* engine) : m_engine(engine) { qApp->installEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        return watched == qApp && dispatchSessionEvent(event, m_engine);
-    }
-
-private:
-    QuorvelAppEngine* m_engine;
-};
-
 } // namespace
 
 class TestMetaDataWidget : public QObject
@@ -132,7 +119,7 @@ private:
     std::unique_ptr<VersionedSettings> m_settings;
     std::unique_ptr<QuorvelAppEngine> m_engine;
     EditorPrompts* m_prompts = nullptr;
-    std::unique_ptr<SessionEvents> m_events;
+    std::unique_ptr<SessionRouter> m_events;
 };
 
 void TestMetaDataWidget::initTestCase()
@@ -149,8 +136,8 @@ void TestMetaDataWidget::initTestCase()
         std::make_unique<EditorPrompts>(m_engine->gui(), m_engine->preferences(), m_engine->interfaces());
     m_prompts = prompts.get();
     m_engine->setPrompts(std::move(prompts));
-    m_events = std::make_unique<SessionEvents>(m_engine.get());
     m_engine->gui()->buildPages();
+    m_events = QuorvelApp::createSessionRouter(m_engine.get());
     RecordingSettings recording;
     recording.protocol = DmxProtocol::Random;
     recording.universes.set(1);
