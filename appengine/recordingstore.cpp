@@ -1,5 +1,7 @@
 #include "recordingstore.h"
 
+#include "channelsummary.h"
+
 #include "fileutilities.h"
 #include "logging.h"
 
@@ -88,6 +90,7 @@ bool RecordingStore::open(bool forWriting)
     }
     m_open = true;
     m_writing = forWriting;
+    m_summary = forWriting ? std::make_shared<ChannelSummary>() : nullptr;
     m_failure.reset();
     if (forWriting && !m_elapsed.fileName().isEmpty()) {
         // A kept time of an earlier recording in the folder must not outlast it.
@@ -213,6 +216,7 @@ bool RecordingStore::writeFrame(UniverseIndex universe, const quint8* values, qu
         std::memcpy(s.lastValues.data(), values, count);
         s.lastCount = static_cast<int>(count);
         ++s.recordCount;
+        m_summary->addRecord(universe, t, values, static_cast<int>(count));
         if ((s.pendingSize >= kWriteChunk || t - s.pendingSince >= kWriteDelayNs) && !writePending(s))
             return false;
     }

@@ -16,6 +16,8 @@
 #include <optional>
 #include <vector>
 
+class ChannelSummary;
+
 // One universe's change-only text stream with its time index and frame-rate estimate.
 class UniverseStream
 {
@@ -136,6 +138,9 @@ public:
     // Number of stored records of a universe (0 when absent), equal times included.
     int recordCount(UniverseIndex universe) const;
     const UniverseStream* stream(UniverseIndex universe) const;
+    // What the channels did in the records this store wrote since it was opened for writing;
+    // null for a store opened for reading. Read once the capture was joined.
+    std::shared_ptr<const ChannelSummary> summary() const { return m_summary; }
     // Memory held by the time indexes, in bytes.
     qint64 indexMemory() const;
 
@@ -164,6 +169,7 @@ private:
     std::optional<StoreFailure> m_failure;
     std::optional<StreamReadError> m_readError;
     QFile m_elapsed;
+    std::shared_ptr<ChannelSummary> m_summary;
     qint64 m_elapsedWrittenNs = 0;
     static std::atomic<SyncFunction> s_sync;
 };
