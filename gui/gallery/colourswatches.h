@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-// The 32 colour roles of the installed style as labelled swatches.
+// The colour roles of the installed style as labelled swatches.
 class ColourSwatches : public QWidget
 {
     Q_OBJECT

@@ -99,6 +99,38 @@ QRect CellSheet::cellRect(int index) const
     return QRect(x, y, c < wider ? w + 1 : w, m_cellHeight);
 }
 
+int CellSheet::cellAt(const QPoint& point) const
+{
+    if (point.x() < 0 || point.y() < 0)
+        return -1;
+    const int columns = m_layout.columns;
+    const int wider = m_layout.widerColumns;
+    const int w = std::max(1, m_layout.cellWidth);
+    const int widerEnd = wider * (w + 1);
+    const int c = point.x() < widerEnd ? point.x() / (w + 1) : wider + (point.x() - widerEnd) / w;
+    if (c >= columns)
+        return -1;
+    const int index = (point.y() / m_cellHeight + verticalScrollBar()->value()) * columns + c;
+    return index < m_cellCount ? index : -1;
+}
+
+int CellSheet::visibleRows() const
+{
+    return std::max(1, viewport()->height() / m_cellHeight);
+}
+
+void CellSheet::ensureCellVisible(int index)
+{
+    if (index < 0 || index >= m_cellCount)
+        return;
+    const int row = index / m_layout.columns;
+    QScrollBar* bar = verticalScrollBar();
+    if (row < bar->value())
+        bar->setValue(row);
+    else if (row >= bar->value() + visibleRows())
+        bar->setValue(row - visibleRows() + 1);
+}
+
 void CellSheet::updateCells(int first, int last)
 {
     first = std::max(first, m_firstPainted);

@@ -44,6 +44,12 @@ public:
 
     // The cell's rectangle in viewport coordinates at the current scroll position.
     QRect cellRect(int index) const;
+    // The cell under a viewport point; -1 outside the cells.
+    int cellAt(const QPoint& point) const;
+    // Scrolls by whole rows until the cell's row is in the viewport.
+    void ensureCellVisible(int index);
+    // Whole rows the viewport shows.
+    int visibleRows() const;
     // Repaints the rows from the one holding first to the one holding last, in the cache
     // and on screen: one rectangle, however many of their cells changed.
     void updateCells(int first, int last);
@@ -51,6 +57,7 @@ public:
     void repaintAll();
 
 protected:
+    int cellCount() const { return m_cellCount; }
     void setCellCount(int count);
     void setCellHeight(int height);
     void setMinimumCellWidth(int width);

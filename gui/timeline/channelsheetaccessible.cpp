@@ -90,6 +90,13 @@ UniverseChannelSheet* ChannelSheetAccessible::sheet() const
     return static_cast<UniverseChannelSheet*>(widget());
 }
 
+QString ChannelSheetAccessible::text(QAccessible::Text t) const
+{
+    if (t == QAccessible::Value && !sheet()->showsNoData())
+        return sheet()->currentCellText();
+    return QAccessibleWidget::text(t);
+}
+
 int ChannelSheetAccessible::childCount() const
 {
     // Without data the sheet's description says so and there are no rows to read.

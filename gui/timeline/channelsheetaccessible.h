@@ -20,6 +20,8 @@ public:
 
     UniverseChannelSheet* sheet() const;
 
+    // The value is the current cell: "Channel 47: 255".
+    QString text(QAccessible::Text t) const override;
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
     int indexOfChild(const QAccessibleInterface* child) const override;

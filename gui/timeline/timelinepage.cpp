@@ -1,5 +1,7 @@
 #include "timelinepage.h"
 
+#include "changenavigator.h"
+#include "channelsummaryloader.h"
 #include "networkinterfacemodel.h"
 #include "networkoutput.h"
 #include "networkoutputcontrols.h"
@@ -8,11 +10,13 @@
 #include "recordingreader.h"
 #include "recordingstoreframereader.h"
 #include "timelineview.h"
+#include "timelinewidget.h"
 #include "universechannelsheet.h"
 #include "universenumbers.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QShortcut>
 #include <QTabBar>
 #include <QToolButton>
@@ -24,8 +28,13 @@ TimelinePage::TimelinePage(TimeCursor* cursor, TimescaleModel* timescale, TrimSt
       m_sheet(new UniverseChannelSheet(cursor)),
       m_view(new TimelineView(cursor, timescale, trimState, player)),
       m_output(new NetworkOutput(cursor, player, this)),
-      m_outputControls(new NetworkOutputControls(m_output, new NetworkInterfaceModel(this)))
+      m_outputControls(new NetworkOutputControls(m_output, new NetworkInterfaceModel(this))),
+      m_summary(new ChannelSummaryLoader(this)),
+      m_navigator(new ChangeNavigator(cursor, m_sheet, m_summary, this)), m_status(new QLabel)
 {
+    addAction(m_navigator->nextAction());
+    addAction(m_navigator->previousAction());
+    connect(m_navigator, &ChangeNavigator::statusChanged, m_status, &QLabel::setText);
 
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
@@ -33,6 +42,7 @@ TimelinePage::TimelinePage(TimeCursor* cursor, TimescaleModel* timescale, TrimSt
     auto* tabRow = new QHBoxLayout;
     tabRow->setContentsMargins(0, 0, 0, 0);
     tabRow->addWidget(m_tabs, 1);
+    tabRow->addWidget(m_status);
     tabRow->addWidget(m_outputControls);
     column->addLayout(tabRow);
     column->addWidget(m_sheet, 1);
@@ -42,7 +52,9 @@ TimelinePage::TimelinePage(TimeCursor* cursor, TimescaleModel* timescale, TrimSt
 
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
         m_sheet->setUniverse(index < 0 ? UniverseChannelSheet::NoUniverse : m_tabs->tabData(index).toInt());
+        showActivity();
     });
+    connect(m_summary, &ChannelSummaryLoader::summaryChanged, this, &TimelinePage::showActivity);
     auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Right), this);
     next->setContext(Qt::WindowShortcut);
     connect(next, &QShortcut::activated, this, [this] { selectNeighbourTab(1); });
@@ -57,6 +69,7 @@ TimelinePage::~TimelinePage()
 {
     // The sheet holds the reader; let go of it before the reader goes.
     m_sheet->setFrameReader(nullptr);
+    m_summary->load(nullptr);
     m_output->setRecording(nullptr, bitvector(), DmxProtocol::None);
 }
 
@@ -80,6 +93,7 @@ void TimelinePage::setRecording(RecordingStore* store, const RecordingMetadata& 
     if (store)
         reader = std::make_unique<RecordingStoreFrameReader>(store);
     m_sheet->setFrameReader(reader.get());
+    m_summary->load(store);
     NetworkOutput::SourceFactory source;
     if (store)
         source = [store] { return std::make_unique<RecordingReader>(*store); };
@@ -104,6 +118,12 @@ void TimelinePage::refreshUniverses()
     retranslate();
     m_tabs->setCurrentIndex(m_tabs->count() > 0 ? 0 : -1);
     m_sheet->setUniverse(m_tabs->count() > 0 ? universes.findFirst() : UniverseChannelSheet::NoUniverse);
+    showActivity();
+}
+
+void TimelinePage::showActivity()
+{
+    m_view->timelineWidget()->setActivity(m_summary->summary(), m_sheet->universe());
 }
 
 void TimelinePage::selectNeighbourTab(int step)
@@ -123,6 +143,7 @@ void TimelinePage::changeEvent(QEvent* event)
 void TimelinePage::retranslate()
 {
     m_output->retranslate();
+    m_navigator->retranslate();
     m_tabs->setAccessibleName(tr("Universes"));
     for (int i = 0; i < m_tabs->count(); ++i)
         m_tabs->setTabText(

@@ -6,9 +6,12 @@
 
 #include <memory>
 
+class ChangeNavigator;
+class ChannelSummaryLoader;
 class NetworkOutput;
 class NetworkOutputControls;
 class QHBoxLayout;
+class QLabel;
 class QTabBar;
 class RecordingStore;
 class TimeCursor;
@@ -49,12 +52,17 @@ public:
     UniverseChannelSheet* channelSheet() const { return m_sheet; }
     TimelineView* timelineView() const { return m_view; }
     NetworkOutput* networkOutput() const { return m_output; }
+    ChannelSummaryLoader* summaryLoader() const { return m_summary; }
+    ChangeNavigator* changeNavigator() const { return m_navigator; }
+    // Says why a command did nothing (a change search at the recording's end).
+    QLabel* statusLabel() const { return m_status; }
 
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
     void selectNeighbourTab(int step);
+    void showActivity();
     void retranslate();
 
     QHBoxLayout* m_layout;
@@ -63,6 +71,9 @@ private:
     TimelineView* m_view;
     NetworkOutput* m_output;
     NetworkOutputControls* m_outputControls;
+    ChannelSummaryLoader* m_summary;
+    ChangeNavigator* m_navigator;
+    QLabel* m_status;
     QWidget* m_menuBar = nullptr;
     std::unique_ptr<UniverseFrameReader> m_reader;
     RecordingMetadata m_metadata;

@@ -1,5 +1,6 @@
 #include "timelinewidget.h"
 
+#include "channelsummary.h"
 #include "focusframe.h"
 #include "quorvelstyle.h"
 #include "timecursor.h"
@@ -13,6 +14,7 @@
 #include <QPainterPath>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 using std::chrono::milliseconds;
@@ -191,6 +193,59 @@ void TimelineWidget::paintEvent(QPaintEvent*)
     drawKeyboardFocusFrame(painter, this, rect());
 }
 
+void TimelineWidget::setActivity(const ChannelSummary* summary, int universe)
+{
+    m_activity = summary;
+    m_activityUniverse = universe;
+    update();
+}
+
+std::vector<int> TimelineWidget::activityColumns(const TimelineGeometry& geometry) const
+{
+    const int width = std::max(0, geometry.usableWidth());
+    std::vector<int> columns(static_cast<size_t>(width), 0);
+    if (!m_activity || m_activityUniverse < 0)
+        return columns;
+    const auto universe = static_cast<UniverseIndex>(m_activityUniverse);
+    const qint64 blocks = m_activity->blockCount(universe);
+    const qint64 nsPerMs = 1000000;
+    const qint64 regionNs = m_region->start().count() * nsPerMs;
+    const int margin = geometry.metrics().margin;
+    for (int i = 0; i < width; ++i) {
+        const qint64 from = regionNs + geometry.overviewTime(margin + i).count() * nsPerMs;
+        const qint64 to = regionNs + geometry.overviewTime(margin + i + 1).count() * nsPerMs;
+        const qint64 first = from / ChannelSummary::kBlockNs;
+        const qint64 end = std::min(
+            blocks, std::max(first + 1, (to + ChannelSummary::kBlockNs - 1) / ChannelSummary::kBlockNs));
+        int most = 0;
+        for (qint64 b = first; b < end; ++b)
+            most = std::max(most, m_activity->changedChannels(universe, b));
+        columns[static_cast<size_t>(i)] = most;
+    }
+    return columns;
+}
+
+void TimelineWidget::paintActivity(QPainter& painter, const TimelineGeometry& geometry) const
+{
+    if (!m_activity)
+        return;
+    const std::vector<int> columns = activityColumns(geometry);
+    const int busiest = columns.empty() ? 0 : *std::max_element(columns.begin(), columns.end());
+    if (busiest == 0)
+        return;
+    // Intensity relative to the busiest column: a show that changes a few channels at a
+    // time still shows where it is busy.
+    QColor colour = QuorvelStyle::colour(Role::AccentButton);
+    const int margin = geometry.metrics().margin;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i] == 0)
+            continue;
+        colour.setAlpha(64 + 191 * columns[i] / busiest);
+        painter.fillRect(QRect(margin + static_cast<int>(i), m_metrics.barTop, 1, m_metrics.barHeight),
+                         colour);
+    }
+}
+
 void TimelineWidget::paintTicks(QPainter& painter, const TimelineGeometry& geometry) const
 {
     const std::optional<TickSpacing> spacing = TimelineGeometry::tickSpacing(geometry.tickSpan(m_labelWidth));
@@ -263,6 +318,7 @@ void TimelineWidget::paintOverview(QPainter& painter, const TimelineGeometry& ge
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(QRectF(gs, bar.top(), ge - gs, bar.height()),
                      m_hit.kind == HitKind::ScaleBody ? hover : text);
+    paintActivity(painter, geometry);
 
     const double r = m_metrics.handleDiameter / 2.0;
     const double cy = bar.center().y();

@@ -4,6 +4,9 @@
 
 #include <QWidget>
 
+#include <vector>
+
+class ChannelSummary;
 class TimeCursor;
 class TimescaleModel;
 class TrimRegion;
@@ -23,6 +26,13 @@ public:
 
     // A snapshot of the mapping at the current size and model values.
     TimelineGeometry geometryNow() const;
+
+    // The summary whose changes in one universe the overview bar shows as an activity
+    // strip; null shows none. Not owned: set it to null before it goes.
+    void setActivity(const ChannelSummary* summary, int universe);
+    // Per pixel column of the overview bar (from the left margin), the most channels of the
+    // universe that changed in one summary block under it.
+    std::vector<int> activityColumns(const TimelineGeometry& geometry) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -46,6 +56,7 @@ private:
     void paintCursor(QPainter& painter, const TimelineGeometry& geometry) const;
     void paintTrim(QPainter& painter, const TimelineGeometry& geometry) const;
     void paintOverview(QPainter& painter, const TimelineGeometry& geometry) const;
+    void paintActivity(QPainter& painter, const TimelineGeometry& geometry) const;
 
     TimeCursor* m_cursor;
     TimescaleModel* m_timescale;
@@ -55,4 +66,6 @@ private:
     double m_labelWidth = 0.0;
     TimelineMetrics m_metrics;
     bool m_updatingFont = false;
+    const ChannelSummary* m_activity = nullptr;
+    int m_activityUniverse = -1;
 };

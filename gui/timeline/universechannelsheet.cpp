@@ -7,6 +7,9 @@
 #include "timecursor.h"
 #include "universeframereader.h"
 
+#include <QAccessible>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -60,6 +63,10 @@ void UniverseChannelSheet::setUniverse(int universe)
 
 void UniverseChannelSheet::refresh()
 {
+    if (std::any_of(m_marks.begin(), m_marks.end(), [](bool m) { return m; })) {
+        m_marks.fill(false);
+        repaintAll();
+    }
     setNoData(m_reader && m_universe >= 0 && !m_reader->hasFrames(static_cast<quint16>(m_universe)));
     std::array<quint8, kChannels> values{};
     if (!m_reader || m_universe < 0 ||
@@ -106,6 +113,114 @@ QString UniverseChannelSheet::rowText(int row) const
     return tr("Channels %1 to %2: %3").arg(first + 1).arg(end).arg(values.join(QStringLiteral(", ")));
 }
 
+void UniverseChannelSheet::moveCurrent(int channelIndex, SelectionMode mode)
+{
+    const ChannelSelection before = m_selection;
+    m_selection.moveTo(channelIndex, mode);
+    const int current = m_selection.current();
+    ensureCellVisible(current);
+    // Repaint the span of cells whose frame may differ.
+    int first = std::min(before.current(), current);
+    int last = std::max(before.current(), current);
+    for (int i = 0; i < kChannels; ++i) {
+        if (before.isSelected(i) != m_selection.isSelected(i)) {
+            first = std::min(first, i);
+            last = std::max(last, i);
+        }
+    }
+    updateCells(first, last);
+    if (before.current() != current) {
+        QAccessibleValueChangeEvent announce(this, currentCellText());
+        QAccessible::updateAccessibility(&announce);
+    }
+    emit selectionChanged();
+}
+
+QString UniverseChannelSheet::currentCellText() const
+{
+    const int current = m_selection.current();
+    return tr("Channel %1: %2").arg(current + 1).arg(m_values[static_cast<size_t>(current)]);
+}
+
+void UniverseChannelSheet::setChangeMarks(const std::vector<int>& channelIndexes)
+{
+    m_marks.fill(false);
+    for (int i : channelIndexes)
+        if (i >= 0 && i < kChannels)
+            m_marks[static_cast<size_t>(i)] = true;
+    repaintAll();
+}
+
+void UniverseChannelSheet::keyPressEvent(QKeyEvent* event)
+{
+    const int columns = cellLayout().columns;
+    const int current = m_selection.current();
+    int target = -1;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        target = current - 1;
+        break;
+    case Qt::Key_Right:
+        target = current + 1;
+        break;
+    case Qt::Key_Up:
+        target = current - columns;
+        break;
+    case Qt::Key_Down:
+        target = current + columns;
+        break;
+    case Qt::Key_Home:
+        target = 0;
+        break;
+    case Qt::Key_End:
+        target = kChannels - 1;
+        break;
+    case Qt::Key_PageUp:
+        target = current - columns * visibleRows();
+        break;
+    case Qt::Key_PageDown:
+        target = current + columns * visibleRows();
+        break;
+    case Qt::Key_Space:
+        moveCurrent(current, SelectionMode::Toggle);
+        return;
+    default:
+        CellSheet::keyPressEvent(event);
+        return;
+    }
+    // A step off the grid stays on its edge cell, in the same column for rows.
+    if (target < 0 || target >= kChannels)
+        target = (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)
+                     ? current
+                     : std::clamp(target, 0, kChannels - 1);
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    moveCurrent(target, modifiers & Qt::ShiftModifier     ? SelectionMode::Extend
+                        : modifiers & Qt::ControlModifier ? SelectionMode::Keep
+                                                          : SelectionMode::Replace);
+}
+
+void UniverseChannelSheet::mousePressEvent(QMouseEvent* event)
+{
+    const int index = cellAt(event->pos());
+    if (event->button() != Qt::LeftButton || index < 0 || m_noData) {
+        CellSheet::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    moveCurrent(index, event->modifiers() & Qt::ShiftModifier     ? SelectionMode::Extend
+                       : event->modifiers() & Qt::ControlModifier ? SelectionMode::Toggle
+                                                                  : SelectionMode::Replace);
+}
+
+void UniverseChannelSheet::mouseMoveEvent(QMouseEvent* event)
+{
+    // Dragging selects the cells from the one pressed.
+    const int index = cellAt(event->pos());
+    if ((event->buttons() & Qt::LeftButton) && index >= 0 && index != m_selection.current() &&
+        !(event->modifiers() & Qt::ControlModifier))
+        moveCurrent(index, SelectionMode::Extend);
+}
+
 void UniverseChannelSheet::paintEvent(QPaintEvent* event)
 {
     if (m_noData) {
@@ -116,6 +231,9 @@ void UniverseChannelSheet::paintEvent(QPaintEvent* event)
     const QColor shading = QuorvelStyle::colour(Role::ChannelCellShading);
     const QColor outline = QuorvelStyle::colour(Role::Outline);
     const QColor text = palette().color(QPalette::Text);
+    m_focus = QuorvelStyle::colour(Role::AccentButton);
+    m_selected = QuorvelStyle::colour(Role::ChannelSelection);
+    m_mark = QuorvelStyle::colour(Role::TimelineCursor);
     const QSize size(cellLayout().cellWidth, cellHeight());
     if (background != m_background || shading != m_shading || outline != m_outline || text != m_text ||
         size != m_templateSize) {
@@ -186,4 +304,18 @@ void UniverseChannelSheet::paintCell(QPainter& painter, int index, const QRect& 
         return;
     painter.drawPixmap(rect.topLeft(), cellTemplate(m_values[static_cast<size_t>(index)], rect.width()));
     painter.drawStaticText(rect.left() + 7, rect.top() + 5, m_numberTexts[static_cast<size_t>(index)]);
+    // Frames two pixels wide inside the rim: the current cell in the focus colour.
+    const bool current = index == m_selection.current();
+    if (current || m_selection.isSelected(index)) {
+        const QColor& colour = current ? m_focus : m_selected;
+        const QRect inner = rect.adjusted(1, 1, -1, -1);
+        painter.fillRect(inner.left(), inner.top(), inner.width(), 2, colour);
+        painter.fillRect(inner.left(), inner.bottom() - 1, inner.width(), 2, colour);
+        painter.fillRect(inner.left(), inner.top(), 2, inner.height(), colour);
+        painter.fillRect(inner.right() - 1, inner.top(), 2, inner.height(), colour);
+    }
+    if (m_marks[static_cast<size_t>(index)]) {
+        const int side = std::max(4, rect.height() / 6);
+        painter.fillRect(rect.right() - 2 - side, rect.top() + 3, side, side, m_mark);
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cellsheet.h"
+#include "channelselection.h"
 
 #include <QColor>
 #include <QFont>
@@ -43,7 +44,23 @@ public:
     // "Channels 1 to 12: 0, 255, …" for one row, read by screen readers.
     QString rowText(int row) const;
 
+    // The current cell (arrows, Home/End, Page Up/Down, the mouse) and the selected
+    // channels (Shift extends from the anchor, Ctrl+click and Space toggle).
+    const ChannelSelection& selection() const { return m_selection; }
+    void moveCurrent(int channelIndex, SelectionMode mode);
+    // "Channel 47: 255", announced to screen readers whenever the current cell moves.
+    QString currentCellText() const;
+    // Cells marked as changed at the cursor, until the cursor moves again.
+    void setChangeMarks(const std::vector<int>& channelIndexes);
+    bool isMarked(int channelIndex) const { return m_marks[static_cast<size_t>(channelIndex)]; }
+
+signals:
+    void selectionChanged();
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void preparePainter(QPainter& painter) const override;
     void paintCell(QPainter& painter, int index, const QRect& rect) override;
@@ -58,6 +75,8 @@ private:
     int m_universe = NoUniverse;
     bool m_noData = false;
     std::array<quint8, kChannels> m_values{};
+    ChannelSelection m_selection{kChannels};
+    std::array<bool, kChannels> m_marks{};
     // A cell without its channel number for every value, at both column widths: painting a
     // changed cell is one copy and one text. Dropped when the colours or the size change.
     const QPixmap& cellTemplate(int value, int width);
@@ -66,6 +85,9 @@ private:
     QColor m_shading;
     QColor m_outline;
     QColor m_text;
+    QColor m_focus;
+    QColor m_selected;
+    QColor m_mark;
     QSize m_templateSize;
     std::array<QPixmap, 256> m_templates;
     std::array<QPixmap, 256> m_widerTemplates;
