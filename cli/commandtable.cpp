@@ -11,6 +11,7 @@ namespace Cli {
     COMMAND(record)                                                                                          \
     COMMAND(info)                                                                                            \
     COMMAND(values)                                                                                          \
+    COMMAND(changes)                                                                                         \
     COMMAND(trim)                                                                                            \
     COMMAND(recover)                                                                                         \
     COMMAND(play)                                                                                            \
