@@ -27,6 +27,7 @@ public:
     void load(const RecordingStore* store);
     // Null until the summary is built.
     const ChannelSummary* summary() const { return m_summary.get(); }
+    std::shared_ptr<const ChannelSummary> sharedSummary() const { return m_summary; }
 
 signals:
     void summaryChanged();

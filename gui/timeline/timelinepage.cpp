@@ -11,6 +11,9 @@
 #include "recordingstoreframereader.h"
 #include "timelineview.h"
 #include "timelinewidget.h"
+#include "traceband.h"
+#include "traceset.h"
+#include "trimstate.h"
 #include "universechannelsheet.h"
 #include "universenumbers.h"
 
@@ -30,8 +33,15 @@ TimelinePage::TimelinePage(TimeCursor* cursor, TimescaleModel* timescale, TrimSt
       m_output(new NetworkOutput(cursor, player, this)),
       m_outputControls(new NetworkOutputControls(m_output, new NetworkInterfaceModel(this))),
       m_summary(new ChannelSummaryLoader(this)),
-      m_navigator(new ChangeNavigator(cursor, m_sheet, m_summary, this)), m_status(new QLabel)
+      m_navigator(new ChangeNavigator(cursor, m_sheet, m_summary, this)), m_status(new QLabel),
+      m_traces(new TraceSet(m_sheet, this)),
+      m_band(new TraceBand(m_traces, m_view->timelineWidget(), timescale, trimState->region()))
 {
+    addAction(m_traces->toggleAction());
+    addAction(m_traces->pairAction());
+    // The page's commands, the traces' above all, on a right click anywhere on it.
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(m_traces, &TraceSet::statusChanged, m_status, &QLabel::setText);
     addAction(m_navigator->nextAction());
     addAction(m_navigator->previousAction());
     connect(m_navigator, &ChangeNavigator::statusChanged, m_status, &QLabel::setText);
@@ -46,6 +56,7 @@ TimelinePage::TimelinePage(TimeCursor* cursor, TimescaleModel* timescale, TrimSt
     tabRow->addWidget(m_outputControls);
     column->addLayout(tabRow);
     column->addWidget(m_sheet, 1);
+    column->addWidget(m_band);
     column->addWidget(m_view);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->addLayout(column, 1);
@@ -54,7 +65,7 @@ TimelinePage::TimelinePage(TimeCursor* cursor, TimescaleModel* timescale, TrimSt
         m_sheet->setUniverse(index < 0 ? UniverseChannelSheet::NoUniverse : m_tabs->tabData(index).toInt());
         showActivity();
     });
-    connect(m_summary, &ChannelSummaryLoader::summaryChanged, this, &TimelinePage::showActivity);
+    connect(m_summary, &ChannelSummaryLoader::summaryChanged, this, &TimelinePage::summaryChanged);
     auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Right), this);
     next->setContext(Qt::WindowShortcut);
     connect(next, &QShortcut::activated, this, [this] { selectNeighbourTab(1); });
@@ -69,6 +80,7 @@ TimelinePage::~TimelinePage()
 {
     // The sheet holds the reader; let go of it before the reader goes.
     m_sheet->setFrameReader(nullptr);
+    m_traces->setRecording(nullptr, nullptr, DmxProtocol::None);
     m_summary->load(nullptr);
     m_output->setRecording(nullptr, bitvector(), DmxProtocol::None);
 }
@@ -93,6 +105,8 @@ void TimelinePage::setRecording(RecordingStore* store, const RecordingMetadata& 
     if (store)
         reader = std::make_unique<RecordingStoreFrameReader>(store);
     m_sheet->setFrameReader(reader.get());
+    m_store = store;
+    m_traces->setRecording(nullptr, nullptr, DmxProtocol::None);
     m_summary->load(store);
     NetworkOutput::SourceFactory source;
     if (store)
@@ -121,6 +135,12 @@ void TimelinePage::refreshUniverses()
     showActivity();
 }
 
+void TimelinePage::summaryChanged()
+{
+    m_traces->setRecording(m_store, m_summary->sharedSummary(), m_metadata.dmxProtocol());
+    showActivity();
+}
+
 void TimelinePage::showActivity()
 {
     m_view->timelineWidget()->setActivity(m_summary->summary(), m_sheet->universe());
@@ -144,6 +164,7 @@ void TimelinePage::retranslate()
 {
     m_output->retranslate();
     m_navigator->retranslate();
+    m_traces->retranslate();
     m_tabs->setAccessibleName(tr("Universes"));
     for (int i = 0; i < m_tabs->count(); ++i)
         m_tabs->setTabText(

@@ -18,6 +18,8 @@ class TimeCursor;
 class TimelinePlayer;
 class TimelineView;
 class TimescaleModel;
+class TraceBand;
+class TraceSet;
 class TrimState;
 class UniverseChannelSheet;
 class UniverseFrameReader;
@@ -54,6 +56,8 @@ public:
     NetworkOutput* networkOutput() const { return m_output; }
     ChannelSummaryLoader* summaryLoader() const { return m_summary; }
     ChangeNavigator* changeNavigator() const { return m_navigator; }
+    TraceSet* traces() const { return m_traces; }
+    TraceBand* traceBand() const { return m_band; }
     // Says why a command did nothing (a change search at the recording's end).
     QLabel* statusLabel() const { return m_status; }
 
@@ -63,6 +67,7 @@ protected:
 private:
     void selectNeighbourTab(int step);
     void showActivity();
+    void summaryChanged();
     void retranslate();
 
     QHBoxLayout* m_layout;
@@ -74,6 +79,9 @@ private:
     ChannelSummaryLoader* m_summary;
     ChangeNavigator* m_navigator;
     QLabel* m_status;
+    TraceSet* m_traces;
+    TraceBand* m_band;
+    RecordingStore* m_store = nullptr;
     QWidget* m_menuBar = nullptr;
     std::unique_ptr<UniverseFrameReader> m_reader;
     RecordingMetadata m_metadata;

@@ -10,6 +10,8 @@
 #include "timelineview.h"
 #include "timelinewidget.h"
 #include "timescalemodel.h"
+#include "traceband.h"
+#include "traceset.h"
 #include "trimregion.h"
 #include "trimstate.h"
 #include "universechannelsheet.h"
@@ -18,9 +20,11 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <array>
+#include <cmath>
 
 using std::chrono::milliseconds;
 
@@ -108,6 +112,8 @@ private slots:
     void navigation();
     void navigationByShortcut();
     void activityStrip();
+    void traces();
+    void traceLimitAndPair();
 };
 
 void TestTimelineChanges::initTestCase()
@@ -314,6 +320,89 @@ void TestTimelineChanges::activityStrip()
             image.pixelColor(margin + int(columnAt(1500)), y));
     QVERIFY(image.pixelColor(margin + int(columnAt(2500)), y) !=
             image.pixelColor(margin + int(columnAt(3700)), y));
+}
+
+void TestTimelineChanges::traces()
+{
+    Fixture f;
+    f.page.resize(900, 700);
+    f.page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.page));
+    QTRY_VERIFY(f.page.summaryLoader()->summary());
+    TraceSet* traces = f.page.traces();
+    TraceBand* band = f.page.traceBand();
+    QVERIFY(!band->isVisible());
+    f.page.channelSheet()->moveCurrent(0, SelectionMode::Replace);
+    QVERIFY(traces->toggleSelected());
+    QCOMPARE(int(traces->traces().size()), 1);
+    QTRY_VERIFY(traces->traces().front().series);
+    QVERIFY(band->isVisible());
+    QApplication::processEvents();
+    const TimelineGeometry geometry = f.page.timelineView()->timelineWidget()->geometryNow();
+    const auto columns = band->columns(traces->traces().front(), geometry);
+    QCOMPARE(int(columns.size()), geometry.usableWidth());
+    const auto at = [&](int ms) {
+        const auto c =
+            columns[size_t(std::lround(geometry.timeToX(milliseconds(ms)))) - geometry.metrics().margin];
+        return std::make_pair(c.min, c.max);
+    };
+    // Steps: 0 until 2 s, then 255; the column of the jump spans both values.
+    QCOMPARE(at(1000), std::make_pair(0, 0));
+    QCOMPARE(at(2700), std::make_pair(255, 255));
+    const size_t jump = size_t(std::lround(geometry.timeToX(milliseconds(2000)))) - geometry.metrics().margin;
+    int risers = 0;
+    for (size_t i = jump - 2; i <= jump + 2; ++i)
+        risers += columns[i].min == 0 && columns[i].max == 255;
+    QCOMPARE(risers, 1);
+    QCOMPARE(at(4200), std::make_pair(255, 255));
+    const QRect plot = band->plotRect();
+    const QImage image = band->grab().toImage();
+    const int x = int(std::lround(geometry.timeToX(milliseconds(2700))));
+    // 255 at the plot's top, 0 at its bottom, both in the trace's colour over the empty band.
+    const int early = int(std::lround(geometry.timeToX(milliseconds(1000))));
+    QVERIFY(image.pixelColor(x, plot.top()) != image.pixelColor(x, plot.center().y()));
+    QCOMPARE(image.pixelColor(early, plot.bottom()), image.pixelColor(x, plot.top()));
+    QVERIFY(band->toolTipAt(x).endsWith(QStringLiteral("U0 ch 1: 255")));
+    // The legend names it and removes it with a click.
+    auto* button = band->legend()->findChild<QToolButton*>();
+    QVERIFY(button);
+    QCOMPARE(button->text(), QStringLiteral("U0 ch 1"));
+    button->click();
+    QTRY_VERIFY(traces->traces().empty());
+    QVERIFY(!band->isVisible());
+}
+
+void TestTimelineChanges::traceLimitAndPair()
+{
+    Fixture f;
+    QTRY_VERIFY(f.page.summaryLoader()->summary());
+    TraceSet* traces = f.page.traces();
+    UniverseChannelSheet* sheet = f.page.channelSheet();
+    sheet->moveCurrent(0, SelectionMode::Replace);
+    sheet->moveCurrent(9, SelectionMode::Extend);
+    QVERIFY(traces->toggleSelected());
+    QCOMPARE(int(traces->traces().size()), TraceSet::kMaxTraces);
+    QVERIFY(traces->status().startsWith(QStringLiteral("At most 8 traces")));
+    // Toggling again removes the eight and traces the two left over.
+    QVERIFY(traces->toggleSelected());
+    QCOMPARE(int(traces->traces().size()), 2);
+    QCOMPARE(traces->traces().front().channel, 8);
+    sheet->moveCurrent(8, SelectionMode::Replace);
+    sheet->moveCurrent(9, SelectionMode::Extend);
+    QVERIFY(traces->toggleSelected());
+    QVERIFY(traces->traces().empty());
+    // A coarse and fine pair: channel 1 jumps to 255 at 2 s, channel 3 to 9 half a ms later.
+    sheet->moveCurrent(0, SelectionMode::Replace);
+    QVERIFY(!traces->tracePair());
+    sheet->moveCurrent(2, SelectionMode::Toggle);
+    QVERIFY(traces->tracePair());
+    QTRY_VERIFY(traces->traces().front().series);
+    const TraceSeries& series = *traces->traces().front().series;
+    QCOMPARE(int(series.valueAt(2000 * kMs)), 255 * 256);
+    QCOMPARE(int(series.valueAt(2000 * kMs + kMs / 2)), 255 * 256 + 9);
+    QCOMPARE(int(series.valueAt(4000 * kMs)), 255 * 256 + 9);
+    QCOMPARE(int(series.valueAt(1999 * kMs)), 0);
+    QCOMPARE(traces->name(traces->traces().front()), QStringLiteral("U0 ch 1+3"));
 }
 
 QTEST_MAIN(TestTimelineChanges)
