@@ -49,13 +49,38 @@ void ChannelSummary::addRecord(UniverseIndex universe, qint64 timeNs, const quin
 ChannelSummary ChannelSummary::fromStore(const RecordingStore& store, const std::atomic<bool>* cancel)
 {
     ChannelSummary summary;
+    // Sized once from the index: growing by doubling would hold up to twice the memory.
+    const bitvector universes = store.universes();
+    for (int u = universes.findFirst(); u != bitvector::npos; u = universes.findNext(u)) {
+        const auto index = static_cast<UniverseIndex>(u);
+        const UniverseStream* stream = store.stream(index);
+        if (!stream || stream->index.empty())
+            continue;
+        Universe& entry = summary.m_universes[index];
+        entry.times.reserve(stream->index.size());
+        const qint64 blocks = stream->index.back().first / kBlockNs + 1;
+        entry.blocks.reserve(
+            static_cast<size_t>(std::min<qint64>(blocks, static_cast<qint64>(stream->index.size()))));
+    }
     RecordingReader reader(store);
     if (!reader.rewind(0, std::numeric_limits<qint64>::max()))
         return summary;
     StoredRecord record;
     while ((!cancel || !cancel->load(std::memory_order_relaxed)) && reader.next(&record))
         summary.addRecord(record.universe, record.timeNs, record.values.data(), record.count);
+    summary.squeeze();
     return summary;
+}
+
+void ChannelSummary::squeeze()
+{
+    for (auto& [number, u] : m_universes) {
+        Q_UNUSED(number)
+        u.times.shrink_to_fit();
+        u.blocks.shrink_to_fit();
+        for (std::vector<Run>& runs : u.runs)
+            runs.shrink_to_fit();
+    }
 }
 
 const ChannelSummary::Universe* ChannelSummary::find(UniverseIndex universe) const

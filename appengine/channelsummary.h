@@ -43,6 +43,9 @@ public:
     // when cancel (set by another thread) turns true.
     static ChannelSummary fromStore(const RecordingStore& store, const std::atomic<bool>* cancel = nullptr);
 
+    // Gives back the room containers kept for growth, once the last record was added.
+    void squeeze();
+
     bool contains(UniverseIndex universe) const { return m_universes.count(universe) != 0; }
     int recordCount(UniverseIndex universe) const;
 

@@ -341,6 +341,8 @@ bool RecordingStore::finish(qint64 endNs)
     if (m_failure)
         m_durationMs = std::min(m_durationMs, std::max<qint64>(0, m_failure->cutNs / 1000000 - 1));
     writeElapsed(m_durationMs);
+    if (m_summary)
+        m_summary->squeeze();
     return ok;
 }
 
