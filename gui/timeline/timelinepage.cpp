@@ -39,6 +39,8 @@ TimelinePage::TimelinePage(TimeCursor* cursor, TimescaleModel* timescale, TrimSt
 {
     addAction(m_traces->toggleAction());
     addAction(m_traces->pairAction());
+    m_sheet->addGridAction(m_traces->toggleAction());
+    m_sheet->addGridAction(m_traces->pairAction());
     // The page's commands, the traces' above all, on a right click anywhere on it.
     setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(m_traces, &TraceSet::statusChanged, m_status, &QLabel::setText);

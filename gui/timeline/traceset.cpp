@@ -25,6 +25,10 @@ TraceSet::TraceSet(UniverseChannelSheet* sheet, QObject* parent)
 {
     m_toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     m_pair->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    // Ctrl+T trims elsewhere in the window: the grid takes it while it has the focus
+    // (UniverseChannelSheet::addGridAction), so the actions' own shortcuts stay local.
+    m_toggle->setShortcutContext(Qt::WidgetShortcut);
+    m_pair->setShortcutContext(Qt::WidgetShortcut);
     connect(m_toggle, &QAction::triggered, this, [this] { toggleSelected(); });
     connect(m_pair, &QAction::triggered, this, [this] { tracePair(); });
     retranslate();

@@ -8,6 +8,7 @@
 #include "universeframereader.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -151,8 +152,36 @@ void UniverseChannelSheet::setChangeMarks(const std::vector<int>& channelIndexes
     repaintAll();
 }
 
+void UniverseChannelSheet::addGridAction(QAction* action)
+{
+    m_gridActions.push_back(action);
+}
+
+QAction* UniverseChannelSheet::gridActionFor(const QKeyEvent* event) const
+{
+    const QKeySequence pressed(static_cast<int>(event->modifiers()) | event->key());
+    for (QAction* action : m_gridActions)
+        if (action->isEnabled() && action->shortcut() == pressed)
+            return action;
+    return nullptr;
+}
+
+bool UniverseChannelSheet::event(QEvent* event)
+{
+    // Accepting the override keeps the window's shortcut from taking the key.
+    if (event->type() == QEvent::ShortcutOverride && gridActionFor(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return CellSheet::event(event);
+}
+
 void UniverseChannelSheet::keyPressEvent(QKeyEvent* event)
 {
+    if (QAction* action = gridActionFor(event)) {
+        action->trigger();
+        return;
+    }
     const int columns = cellLayout().columns;
     const int current = m_selection.current();
     int target = -1;

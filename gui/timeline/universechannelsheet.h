@@ -11,6 +11,7 @@
 #include <array>
 #include <vector>
 
+class QAction;
 class TimeCursor;
 class UniverseFrameReader;
 
@@ -54,10 +55,15 @@ public:
     void setChangeMarks(const std::vector<int>& channelIndexes);
     bool isMarked(int channelIndex) const { return m_marks[static_cast<size_t>(channelIndex)]; }
 
+    // Commands whose shortcut the grid takes while it has the focus, though the window uses
+    // it otherwise (Ctrl+T traces here and trims elsewhere). Not owned.
+    void addGridAction(QAction* action);
+
 signals:
     void selectionChanged();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -75,7 +81,10 @@ private:
     int m_universe = NoUniverse;
     bool m_noData = false;
     std::array<quint8, kChannels> m_values{};
+    QAction* gridActionFor(const QKeyEvent* event) const;
+
     ChannelSelection m_selection{kChannels};
+    std::vector<QAction*> m_gridActions;
     std::array<bool, kChannels> m_marks{};
     // A cell without its channel number for every value, at both column widths: painting a
     // changed cell is one copy and one text. Dropped when the colours or the size change.

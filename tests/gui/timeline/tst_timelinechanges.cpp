@@ -291,6 +291,14 @@ void TestTimelineChanges::navigationByShortcut()
     QCOMPARE(f.page.statusLabel()->text(), QStringLiteral("No later change"));
     QTest::keyClick(&f.page, Qt::Key_Left, Qt::AltModifier);
     QCOMPARE(f.page.statusLabel()->text(), QStringLiteral("No earlier change"));
+    // Ctrl+T traces in the grid and still enters trim mode elsewhere.
+    QTest::keyClick(f.page.channelSheet(), Qt::Key_T, Qt::ControlModifier);
+    QCOMPARE(int(f.page.traces()->traces().size()), 1);
+    QVERIFY(!f.models.trimState.isTrimMode());
+    f.page.timelineView()->timelineWidget()->setFocus();
+    QTest::keyClick(f.page.timelineView()->timelineWidget(), Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(f.models.trimState.isTrimMode());
+    QCOMPARE(int(f.page.traces()->traces().size()), 1);
 }
 
 void TestTimelineChanges::activityStrip()
