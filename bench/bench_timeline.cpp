@@ -3,11 +3,19 @@
 //   cursor change: a new cursor time until the page (1280 x 800, offscreen) has repainted
 //                  the grid, vs. the bare readFrame of the same universe and time;
 //   playing:       the GUI thread's CPU while playing at 10x for 10 s, vs. the same event
-//                  loop standing still.
+//                  loop standing still;
+//   summary:       building the channel summary from the streams, vs. opening the store
+//                  (indexing the same streams), and the summary's memory;
+//   next change:   the summary's search for a channel's next change from a random time, vs.
+//                  a linear scan of the records from there;
+//   traces:        repainting the band with 8 traces at full zoom-out and at 1 s per screen.
 // Usage: bench_timeline [minutes (default 30)] [folder]
+#include "channelsummary.h"
+#include "channelsummaryloader.h"
 #include "korrinslider.h"
 #include "quorvelfonts.h"
 #include "quorvelstyle.h"
+#include "recordingreader.h"
 #include "recordingstore.h"
 #include "themeresources.h"
 #include "timecursor.h"
@@ -15,8 +23,11 @@
 #include "timelineplayer.h"
 #include "timelineview.h"
 #include "timescalemodel.h"
+#include "traceband.h"
+#include "traceset.h"
 #include "trimregion.h"
 #include "trimstate.h"
+#include "universechannelsheet.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,6 +39,8 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <limits>
+#include <optional>
 #include <random>
 #include <time.h>
 #include <vector>
@@ -177,6 +190,119 @@ int main(int argc, char** argv)
     std::printf("RESULT\ttimeline\tcursor change to repainted grid p99 ms\t%.3f\t%.3f\t%.2f\t<= 8 ms\n",
                 changeP99, percentile(readUs, 0.99) / 1000.0,
                 changeP99 / (percentile(readUs, 0.99) / 1000.0));
+
+    {
+        // The summary as an open builds it, beside the store's own open of the same streams.
+        auto t0 = Clock::now();
+        RecordingStore reopened(tmp.path(), set, durationMs);
+        if (!reopened.open(false)) {
+            std::fprintf(stderr, "cannot open the recording\n");
+            return 1;
+        }
+        const double openMs = microseconds(t0, Clock::now()) / 1000.0;
+        t0 = Clock::now();
+        const ChannelSummary summary = ChannelSummary::fromStore(reopened);
+        const double buildMs = microseconds(t0, Clock::now()) / 1000.0;
+        const double mib = static_cast<double>(summary.memory()) / (1024.0 * 1024.0);
+        std::printf("  summary build: %.0f ms (%.0f %% of the store's open, %.0f ms)   memory %.1f MiB   "
+                    "target <= 15 %% of the open, <= 64 MB\n",
+                    buildMs, 100.0 * buildMs / openMs, openMs, mib);
+        std::printf("RESULT\ttimeline\tsummary build ms\t%.1f\t%.1f\t%.2f\t<= 0.15 of the open\n", buildMs,
+                    openMs, buildMs / openMs);
+        std::printf("RESULT\ttimeline\tsummary memory MiB\t%.1f\t-\t-\t<= 61 MiB (64 MB)\n", mib);
+
+        // Next change of one channel from random times; the baseline reads the records on.
+        std::vector<double> searchUs, scanUs;
+        RecordingReader reader(reopened);
+        for (int i = 0; i < 200; ++i) {
+            const qint64 from = static_cast<qint64>(rng() % static_cast<quint64>(durationMs)) * 1000000;
+            const int channel = static_cast<int>(rng() % 512);
+            const auto u = static_cast<UniverseIndex>(rng() % kUniverses);
+            auto s0 = Clock::now();
+            const std::optional<qint64> found = summary.nextChange(u, channel, from);
+            searchUs.push_back(microseconds(s0, Clock::now()));
+            if (i >= 50)
+                continue;
+            s0 = Clock::now();
+            reader.rewind(from, std::numeric_limits<qint64>::max());
+            StoredRecord r;
+            int before = -1;
+            qint64 scanned = -1;
+            while (reader.next(&r)) {
+                if (r.universe != u)
+                    continue;
+                const int v = r.values[static_cast<size_t>(channel)];
+                if (before >= 0 && v != before) {
+                    scanned = r.timeNs;
+                    break;
+                }
+                before = v;
+            }
+            scanUs.push_back(microseconds(s0, Clock::now()));
+            if (found && scanned >= 0 && *found < scanned) {
+                std::fprintf(stderr, "the summary found %lld, the scan %lld\n",
+                             static_cast<long long>(*found), static_cast<long long>(scanned));
+                return 1;
+            }
+        }
+        const double searchMedian = percentile(searchUs, 0.5) / 1000.0;
+        const double scanMedian = percentile(scanUs, 0.5) / 1000.0;
+        std::printf("  next change: median %.4f ms   baseline linear scan median %.3f ms   target <= 1 ms\n",
+                    searchMedian, scanMedian);
+        std::printf("RESULT\ttimeline\tnext change median ms\t%.4f\t%.3f\t%.4f\t<= 1 ms\n", searchMedian,
+                    scanMedian, searchMedian / scanMedian);
+    }
+
+    // Eight traces, channel 1 of universes 0 to 7, read once, then the band repainted.
+    {
+        QElapsedTimer wait;
+        wait.start();
+        while (!page.summaryLoader()->summary() && wait.elapsed() < 600000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        for (int u = 0; u < 8; ++u) {
+            page.channelSheet()->setUniverse(u);
+            page.channelSheet()->moveCurrent(0, SelectionMode::Replace);
+            page.traces()->toggleSelected();
+        }
+        const auto allRead = [&page] {
+            for (const Trace& t : page.traces()->traces())
+                if (!t.series)
+                    return false;
+            return page.traces()->traces().size() == 8;
+        };
+        while (!allRead() && wait.elapsed() < 600000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        QApplication::processEvents();
+        const auto repaintTimes = [&page, &timescale, &rng, &store](qint64 windowMs) {
+            std::vector<double> us;
+            for (int i = 0; i < 300; ++i) {
+                if (windowMs > 0) {
+                    const qint64 start =
+                        static_cast<qint64>(rng() % static_cast<quint64>(store.duration() - windowMs));
+                    timescale.setRange(milliseconds(start), milliseconds(start + windowMs));
+                } else {
+                    timescale.zoomToFit();
+                }
+                const auto t0 = Clock::now();
+                page.traceBand()->repaint();
+                us.push_back(microseconds(t0, Clock::now()));
+            }
+            return us;
+        };
+        for (const auto& [label, windowMs] :
+             {std::make_pair("full zoom-out", qint64(0)), std::make_pair("1 s per screen", qint64(1000))}) {
+            const std::vector<double> us = repaintTimes(windowMs);
+            const double median = percentile(us, 0.5) / 1000.0;
+            const double p99 = percentile(us, 0.99) / 1000.0;
+            std::printf(
+                "  8 traces, %s: repaint median %.3f ms  p99 %.3f ms   target median <= 4 ms, p99 <= 12 ms\n",
+                label, median, p99);
+            std::printf("RESULT\ttimeline\t8 traces repaint %s median ms\t%.3f\t-\t-\t<= 4 ms\n", label,
+                        median);
+            std::printf("RESULT\ttimeline\t8 traces repaint %s p99 ms\t%.3f\t-\t-\t<= 12 ms\n", label, p99);
+        }
+        timescale.zoomToFit();
+    }
 
     const int playMs = 10000;
     const double idle = cpuShareOverLoop(playMs);

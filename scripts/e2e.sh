@@ -4,7 +4,7 @@
 # screenshots, the files written and quorvel-cli's reading of them. Each journey gets its
 # own settings, data, cache and runtime folders. Without Xvfb or xdotool it skips.
 #
-#   scripts/e2e.sh [journey ...]      journeys: open single recover theme crash record keep
+#   scripts/e2e.sh [journey ...]      journeys: open single recover theme crash record keep traces
 #
 # record and keep need root (network namespaces, 198.18.0.1 and .2 on a veth pair) and skips without.
 #
@@ -427,6 +427,72 @@ PY
   ok "recorded sACN 1-2 through the dialog, trimmed, undone, redone and saved with a description; the file holds the sent frames"
 }
 
+# A recording file written byte by byte: Art-Net universe 0 over 4 s, channel 1 jumping from
+# 0 to 255 at 2.000 s.
+write_jump_recording() {
+  python3 - "$1" <<'PY'
+import io, json, struct, sys, tarfile, uuid
+stream = b"0\n" + b"00" * 512 + b"\n" + b"2000000000\n" + b"ff" + b"00" * 511 + b"\n"
+metadata = json.dumps({"description": "Jump", "start_timestamp": 0, "duration": 4000, "protocol": "Art-Net",
+                       "universes": [{"number": 0, "frame_rate": 1.0}]}).encode()
+archive = io.BytesIO()
+with tarfile.open(fileobj=archive, mode="w:gz", format=tarfile.USTAR_FORMAT) as tar:
+    for name, data in (("recording/0", stream), ("metadata", metadata)):
+        info = tarfile.TarInfo(name)
+        info.size = len(data)
+        info.mode = 0o600
+        tar.addfile(info, io.BytesIO(data))
+with open(sys.argv[1], "wb") as f:
+    f.write(struct.pack(">ih", 0x43616765, 0) + uuid.uuid4().bytes + archive.getvalue())
+PY
+}
+
+# Pixels of an image in one colour, within a rectangle (x y w h).
+count_colour() {
+  convert "$1" -crop "$3x$4+$5+$6" +repage -fill black +opaque "$2" -fill white -opaque "$2" \
+    -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+
+# Where channel 1's cell and the time label are in a 1280x800 window.
+FIRST_CELL=(90 60)
+TIME_LABEL=(160 18 62 758)
+
+# Channel 1 jumps at 2.000 s: selected, Alt+Right moves the cursor there, Ctrl+T traces it.
+journey_traces() {
+  new_home traces
+  write_jump_recording "$WORK/jump.tvcap"
+  start_app "$WORK/jump.tvcap"
+  local win
+  win="$(wait_window 'jump\.tvcap - Quorvel')" || { fail "the recording did not open"; stop_app; return 1; }
+  sleep 1.5
+  click_in "$win" "${FIRST_CELL[@]}"
+  sleep 0.3
+  shot "$win" "$WORK/traces-before.png"
+  keys_to "$win" alt+Right
+  sleep 0.5
+  shot "$win" "$WORK/traces-moved.png"
+  convert "$WORK/traces-before.png" -crop "${TIME_LABEL[0]}x${TIME_LABEL[1]}+${TIME_LABEL[2]}+${TIME_LABEL[3]}" "$WORK/label-before.png"
+  convert "$WORK/traces-moved.png" -crop "${TIME_LABEL[0]}x${TIME_LABEL[1]}+${TIME_LABEL[2]}+${TIME_LABEL[3]}" "$WORK/label-moved.png"
+  local changed
+  changed="$(differing_pixels "$WORK/label-before.png" "$WORK/label-moved.png")"
+  [ "${changed%%.*}" -gt 20 ] || fail "Alt+Right did not change the time label ($changed pixels)"
+  "$QUORVEL_CLI" changes "$WORK/jump.tvcap" --universe 0 --channel 1 | grep -qx "2000.000 0 1 255" ||
+    fail "quorvel-cli changes does not list the jump"
+  ok "Alt+Right moved the cursor to the jump ($changed pixels of the time label changed)"
+  keys_to "$win" ctrl+t
+  sleep 1
+  shot "$win" "$WORK/traces-traced.png"
+  local traced=0 colour
+  # The first trace's colour in the dark or the light theme, in the lower part of the window.
+  for colour in "rgb(90,176,255)" "rgb(31,111,180)"; do
+    traced=$((traced + $(count_colour "$WORK/traces-traced.png" "$colour" 1200 300 70 400)))
+  done
+  # More than the legend swatch: the steps run across the band.
+  [ "$traced" -gt 400 ] || fail "Ctrl+T drew no trace ($traced pixels in its colour)"
+  ok "Ctrl+T drew channel 1's trace ($traced pixels in its colour)"
+  stop_app
+}
+
 # Where the reporter's comment field and Save Report button are, inside its dialog.
 REPORTER_COMMENT=(160 250)
 REPORTER_SAVE=(51 496)
@@ -436,7 +502,7 @@ THEME_BUTTON_X=59
 THEME_BUTTON_Y=770
 
 JOURNEYS=("$@")
-[ ${#JOURNEYS[@]} -gt 0 ] || JOURNEYS=(open single recover theme crash record keep)
+[ ${#JOURNEYS[@]} -gt 0 ] || JOURNEYS=(open single recover theme crash record keep traces)
 make_recording
 for j in "${JOURNEYS[@]}"; do
   CURRENT="$j"
