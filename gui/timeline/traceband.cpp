@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QVector>
 
 #include <algorithm>
 #include <cmath>
@@ -127,7 +128,10 @@ void TraceBand::paintEvent(QPaintEvent*)
         const double scale = static_cast<double>(plot.height() - 1) / trace.maximum();
         const auto y = [&](int v) { return plot.bottom() - static_cast<int>(std::lround(v * scale)); };
         const std::vector<Column> columns = this->columns(trace, geometry);
-        // Steps: a flat run is one rectangle, a change a vertical stroke in its column.
+        // Steps as one batch of lines: a flat run is one horizontal line, a column with a
+        // change a vertical stroke (a fill per column was most of a full zoom-out repaint).
+        QVector<QLine> lines;
+        lines.reserve(static_cast<int>(columns.size()));
         for (size_t i = 0; i < columns.size();) {
             size_t end = i + 1;
             while (end < columns.size() && columns[end].min == columns[i].min &&
@@ -135,11 +139,18 @@ void TraceBand::paintEvent(QPaintEvent*)
                 ++end;
             const int top = y(columns[i].max);
             const int bottom = y(columns[i].min);
-            painter.fillRect(
-                QRect(margin + static_cast<int>(i), top, static_cast<int>(end - i), bottom - top + 1),
-                colour);
+            const int left = margin + static_cast<int>(i);
+            if (top == bottom) {
+                lines.append(QLine(left, top, margin + static_cast<int>(end) - 1, top));
+            } else {
+                for (size_t c = i; c < end; ++c)
+                    lines.append(
+                        QLine(margin + static_cast<int>(c), top, margin + static_cast<int>(c), bottom));
+            }
             i = end;
         }
+        painter.setPen(QPen(colour, 0));
+        painter.drawLines(lines);
     }
 }
 
