@@ -65,7 +65,7 @@ int runChanges(const ChangesOptions& options, const CommandContext& context)
     if (!openRecording(project, options.file, err))
         return ExitFailure;
     const RecordingMetadata& m = project.metadata();
-    const DmxProtocol protocol = m.dmxProtocol();
+    const DmxProtocol protocol = m.protocol;
     const std::optional<UniverseIndex> index = UniverseNumbers::parseNumber(options.universe, protocol);
     if (!index || !m.universes.test(*index)) {
         printUsageError(err, QStringLiteral("changes"),

@@ -139,7 +139,7 @@ void TimelinePage::refreshUniverses()
 
 void TimelinePage::summaryChanged()
 {
-    m_traces->setRecording(m_store, m_summary->sharedSummary(), m_metadata.dmxProtocol());
+    m_traces->setRecording(m_store, m_summary->sharedSummary(), m_metadata.protocol);
     showActivity();
 }
 

@@ -76,7 +76,7 @@ struct Fixture
         store = std::make_unique<RecordingStore>(dir.path(), universes, 5000);
         store->open(false);
         RecordingMetadata metadata;
-        metadata.protocol = 4;
+        metadata.protocol = DmxProtocol::ArtNet;
         metadata.universes = universes;
         page.setRecording(store.get(), metadata);
         page.refreshUniverses();
