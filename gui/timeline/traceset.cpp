@@ -13,6 +13,7 @@
 #include <array>
 #include <iterator>
 #include <limits>
+#include <optional>
 
 quint16 TraceSeries::valueAt(qint64 t) const
 {
@@ -197,7 +198,7 @@ void TraceSet::read(Trace& trace)
             for (qint64 t : times) {
                 if (*cancel)
                     return;
-                const StreamFormat::IndexEntry* entry = StreamFormat::indexLookup(stream->index, t);
+                const std::optional<StreamFormat::IndexEntry> entry = store->findEntry(universe, t);
                 if (!entry || entry->first != t || !file.seek(entry->second))
                     continue;
                 const QByteArray line = file.readLine(2 * kDmxChannels + 2);
