@@ -8,15 +8,18 @@
 
 #include <QAction>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QScreen>
 #include <QTableView>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -127,7 +130,11 @@ MetaDataWidget::MetaDataWidget(Mode mode, const RecordingMetadata& metadata, QWi
         connect(m_description, &QTextEdit::textChanged, m_saveAction,
                 [this] { m_saveAction->setEnabled(true); });
     }
-    resize(ScreenScale::scaled(m_network ? 720 : 480), sizeHint().height());
+    // The network tables shrink: the dialog never grows past the screen, which would hide its buttons.
+    int height = sizeHint().height();
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        height = std::min(height, screen->availableGeometry().height() * 9 / 10);
+    resize(ScreenScale::scaled(m_network ? 720 : 480), height);
     m_description->moveCursor(QTextCursor::End);
     m_description->setFocus();
 }

@@ -296,7 +296,7 @@ journey_record() {
   local meta
   meta="$(wait_window Metadata)" || { fail "Save did not ask for a description"; stop_app; return 1; }
   xdotool type --delay 40 "Journey through the dialog"
-  click_in "$meta" 463 337
+  keys_to "$meta" ctrl+s
   local chooser
   chooser="$(wait_window 'Choose a location to save the file')" || { fail "Save showed no file chooser"; stop_app; return 1; }
   # Cancelled, the typed description stays: the next Save goes straight to the chooser.
