@@ -14,7 +14,7 @@ class FragmentReassembler
 {
 public:
     static constexpr int kMaxPending = 64;
-    // What the IPv4 specification suggests as the reassembly time-out.
+    // The reassembly time-out RFC 791 suggests.
     static constexpr qint64 kTimeoutNs = 30LL * 1000000000;
 
     FragmentReassembler();
