@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -354,14 +355,14 @@ void RecordingStore::syncInBackground()
     // cut. Waiting for it here held up whoever stopped the recording (the GUI thread joins
     // the consumer) for seconds on a busy disk; the records already are in the kernel's
     // cache, safe from a crash of this process, so a thread of its own syncs them, on
-    // descriptors of its own.
-    std::vector<std::pair<int, QString>> files;
+    // descriptors of its own, and names of its own: no implicitly shared Qt data crosses over.
+    std::vector<std::pair<int, std::string>> files;
     for (auto& [u, s] : m_streams) {
         if (!s->file.isOpen())
             continue;
         const int fd = ::dup(s->file.handle());
         if (fd >= 0)
-            files.emplace_back(fd, s->file.fileName());
+            files.emplace_back(fd, s->file.fileName().toStdString());
     }
     if (files.empty())
         return;
@@ -370,14 +371,14 @@ void RecordingStore::syncInBackground()
         std::thread([files = std::move(files), sync] {
             for (const auto& [fd, name] : files) {
                 if (sync(fd) != 0 && errno != EINVAL)
-                    qCWarning(lcStore) << "cannot sync stream" << name << std::strerror(errno);
+                    qCWarning(lcStore) << "cannot sync stream" << name.c_str() << std::strerror(errno);
                 ::close(fd);
             }
         }).detach();
     } catch (const std::system_error&) {
         for (const auto& [fd, name] : files) {
             if (sync(fd) != 0 && errno != EINVAL)
-                qCWarning(lcStore) << "cannot sync stream" << name << std::strerror(errno);
+                qCWarning(lcStore) << "cannot sync stream" << name.c_str() << std::strerror(errno);
             ::close(fd);
         }
     }
